@@ -1,0 +1,26 @@
+// Code pages. The program's 8-bit texts (templates, NFO, file_id.diz) are OEM code page 437;
+// its strings are ANSI on Windows and UTF-8 on Linux.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace codepage {
+
+// ANSI/OEM conversion of the whole text, keeping one byte per character on Windows
+// (CharToOemA / OemToCharA). On Linux: UTF-8 -> code page 437, a character that code page
+// 437 lacks becoming "?"; and code page 437 -> UTF-8.
+std::string CharToOem(const std::string& text);
+std::string OemToChar(const std::string& oem);
+
+// True when every character of the UTF-8 text exists in code page 437 (ASCII included).
+bool RepresentableInCp437(const std::string& utf8);
+
+// Byte-exact code page 437 <-> Unicode. With `graphicControls` the bytes 0x01-0x1F and 0x7F map
+// to their drawn glyphs (smileys, arrows, the house), as the editors show them; otherwise they are
+// the ASCII control characters. Line-break bytes (0x0A, 0x0D) are always themselves.
+char32_t Cp437ToUnicode(std::uint8_t byte, bool graphicControls);
+// The code page 437 byte for a Unicode character, or -1 when it has none.
+int UnicodeToCp437(char32_t ch, bool graphicControls);
+
+}  // namespace codepage

@@ -1,0 +1,71 @@
+// Files and folders: the small set of file-system operations the program needs, with the
+// same meaning on Windows (the "A" functions, ANSI paths) and Linux (UTF-8 paths).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace files {
+
+#ifdef _WIN32
+inline constexpr char PathDelim = '\\';
+#else
+inline constexpr char PathDelim = '/';
+#endif
+
+// Attribute bits as the MS-DOS/Windows attribute word has them.
+enum : std::uint32_t {
+    faReadOnly = 0x01,
+    faHidden = 0x02,
+    faSysFile = 0x04,
+    faVolumeID = 0x08,
+    faDirectory = 0x10,
+    faArchive = 0x20,
+};
+
+struct DirEntry {
+    std::string name;         // file name only
+    std::uint32_t attributes; // attribute word; on Linux derived from mode and name (dot = hidden)
+    std::uint64_t size;       // bytes
+    std::uint32_t dosDateTime;  // last write, local time, MS-DOS form (date high, time low)
+};
+
+// On Linux a backslash is read as a separator too, so paths stored on Windows still work.
+std::string NormalizeSeparators(const std::string& path);
+// Appends the platform separator unless the path already ends in one (or is empty).
+std::string IncludeTrailingDelimiter(const std::string& path);
+std::string ExtractFileName(const std::string& path);
+std::string ExtractFileDir(const std::string& path);   // without trailing separator
+std::string ExtractFilePath(const std::string& path);  // with trailing separator
+std::string ExtractFileExt(const std::string& path);   // ".txt", or empty
+
+// The operating system's expansion of a path against the current folder (GetFullPathNameA).
+std::string FullPath(const std::string& path);
+bool FileExists(const std::string& path);       // an existing non-directory
+bool DirectoryExists(const std::string& path);
+bool ForceDirectories(const std::string& path); // creates the folder and its missing parents
+bool DeleteFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);  // replaces `to` atomically
+
+std::string CurrentDir();
+bool SetCurrentDir(const std::string& path);
+std::string ProgramPath();  // full path of the running program
+std::string ProgramDir();   // its folder, with trailing separator
+std::string TempDir();      // with trailing separator
+
+// Entries of a folder in the order the system lists them, without "." and "..".
+// Throws EInOutError when the folder cannot be read.
+std::vector<DirEntry> ListDirectory(const std::string& folder);
+// Attribute word, size and last-write time of one path; false when it does not exist.
+bool GetEntryInfo(const std::string& path, DirEntry& info);
+
+// MS-DOS date/time (date in the high 16 bits) from a local broken-down time, and back.
+std::uint32_t DosDateTimeFromLocal(int year, int month, int day, int hour, int minute, int second);
+
+// Whole-file helpers; throw EFOpenError / EInOutError / EFCreateError with the path in the message.
+std::string ReadFileBytes(const std::string& path);
+// Writes through a temporary file in the same folder and renames it over `path`.
+void WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+}  // namespace files

@@ -1,0 +1,40 @@
+#include "platform/UiSeams.h"
+
+#include <iostream>
+
+namespace ui {
+namespace {
+
+// Used until the application installs its dialogs: the command-line tool's behaviour.
+class ConsoleDialogs final : public IDialogs {
+public:
+    void Information(const std::string& text) override { std::cerr << text << '\n'; }
+    bool Question(const std::string& text) override
+    {
+        std::cerr << text << " [answered No]\n";
+        return false;
+    }
+    std::optional<std::string> BrowseForFolder(const std::string&) override { return std::nullopt; }
+    std::optional<std::string> OpenFile(const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+};
+
+ConsoleDialogs consoleDialogs;
+IDialogs* currentDialogs = &consoleDialogs;
+ProcessMessagesFn processMessages = nullptr;
+
+}  // namespace
+
+IDialogs& Dialogs() { return *currentDialogs; }
+void SetDialogs(IDialogs* dialogs) { currentDialogs = dialogs ? dialogs : &consoleDialogs; }
+
+void SetProcessMessages(ProcessMessagesFn fn) { processMessages = fn; }
+void DoProcessMessages()
+{
+    if (processMessages)
+        processMessages();
+}
+
+}  // namespace ui
