@@ -1,0 +1,76 @@
+// Streams of the zip code that read and write through an 8,192-byte buffer, so that reading
+// one byte at a time (the local-header scan) stays cheap.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zip/Stream.h"
+
+// The buffering over an abstract random-access file. Writes collect in the buffer and reach
+// the file when it is full, before a seek elsewhere, on Flush and on destruction.
+class TBufferStream : public TStream {
+public:
+    static constexpr std::size_t BufferSize = 8192;
+
+    TBufferStream();
+    ~TBufferStream() override;  // derived classes call Flush in their own destructor
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    // A seek to the current position changes nothing; any other first writes out pending bytes
+    // ("Seek error" when that fails). An unknown origin raises "Invalid seek origin (%d)".
+    std::uint64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    // Counts bytes not yet written out.
+    std::uint64_t Size() override;
+    // Writes out pending bytes; false when the file took fewer than all of them.
+    bool Flush();
+
+protected:
+    // The file underneath, addressed by absolute offsets.
+    virtual std::size_t RawRead(std::uint64_t offset, void* buffer, std::size_t count) = 0;
+    virtual std::size_t RawWrite(std::uint64_t offset, const void* buffer, std::size_t count) = 0;
+    virtual std::uint64_t RawSize() = 0;
+
+private:
+    std::vector<unsigned char> buffer_;
+    std::uint64_t base_ = 0;  // file offset of buffer_[0]
+    std::size_t pos_ = 0;     // position inside the buffer
+    std::size_t len_ = 0;     // valid bytes in the buffer
+    bool dirty_ = false;      // the buffer holds bytes still to be written at base_
+};
+
+// How a file is opened. The share modes are those of Windows; on Linux they have no effect.
+enum TFileOpenMode {
+    fmOpenReadDenyWrite,  // read an archive, others may not write it meanwhile
+    fmOpenReadShared,     // read a source file, others may read and write it
+    fmCreate,             // create empty (replacing an existing file), read and write
+};
+
+class TBufferedFileStream : public TBufferStream {
+public:
+    // Raises EFOpenError (open modes) or EFCreateError (fmCreate) with the path and the
+    // system's reason.
+    TBufferedFileStream(const std::string& path, TFileOpenMode mode);
+    ~TBufferedFileStream() override;
+    TBufferedFileStream(const TBufferedFileStream&) = delete;
+    TBufferedFileStream& operator=(const TBufferedFileStream&) = delete;
+
+    const std::string& FileName() const { return path_; }
+    // Last write of the open file, local time, MS-DOS form (date high, time low).
+    std::uint32_t LastWriteDosDateTime() const;
+
+protected:
+    std::size_t RawRead(std::uint64_t offset, void* buffer, std::size_t count) override;
+    std::size_t RawWrite(std::uint64_t offset, const void* buffer, std::size_t count) override;
+    std::uint64_t RawSize() override;
+
+private:
+    std::string path_;
+#ifdef _WIN32
+    void* handle_;
+#else
+    int fd_;
+#endif
+};

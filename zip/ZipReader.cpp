@@ -1,0 +1,262 @@
+#include "zip/ZipReader.h"
+
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/UiSeams.h"
+#include "zip/AsciiCase.h"
+#include "zip/LittleEndian.h"
+
+namespace {
+
+// Bytes scanned without a "P" between two chances for the application to handle its messages.
+constexpr unsigned ScanMessageInterval = 10240;
+// A data descriptor with its signature.
+constexpr std::uint64_t DataDescriptorSize = 16;
+
+bool EndsInSeparator(const std::string& text) {
+    return !text.empty() && (text.back() == files::PathDelim || text.back() == '\\');
+}
+
+// Closes the archive when a comment fetch ends, also by an exception.
+struct ArchiveCloser {
+    TZipReader& reader;
+    ~ArchiveCloser() { reader.CloseArchive(); }
+};
+
+}  // namespace
+
+TZipReader::TZipReader() = default;
+
+TZipReader::~TZipReader() = default;
+
+void TZipReader::SetZipName(const std::string& name) {
+    if (SameTextAscii(name, zipName_)) return;
+    zipName_ = name;
+    ForgetDirectory();
+    archive_.reset();
+}
+
+void TZipReader::SetRootDir(const std::string& dir) {
+    rootDir_ = dir.empty() ? dir : files::IncludeTrailingDelimiter(dir);
+}
+
+void TZipReader::SetDestDir(const std::string& dir) {
+    destDir_ = EndsInSeparator(dir) ? dir.substr(0, dir.size() - 1) : dir;
+}
+
+void TZipReader::ForgetDirectory() {
+    sorted_.reset();
+    entries_.reset();
+    endCentral_.Clear();
+    haveStamp_ = false;
+    scanned_ = false;
+}
+
+void TZipReader::ResetArchiveState() {
+    archive_.reset();
+    ForgetDirectory();
+    totalDisks_ = 1;
+    zipName_.clear();
+}
+
+TBufferedFileStream& TZipReader::ArchiveStream() {
+    if (!archive_) throw EAssertionFailed("The archive \"" + zipName_ + "\" is not open");
+    return *archive_;
+}
+
+void TZipReader::OpenArchive() {
+    if (!archive_) archive_ = std::make_unique<TBufferedFileStream>(zipName_, fmOpenReadDenyWrite);
+    if (entries_ && haveStamp_ && archive_->LastWriteDosDateTime() == loadedArchiveDate_ &&
+        archive_->Size() == loadedArchiveSize_)
+        return;
+    LoadDirectory();
+}
+
+void TZipReader::CloseArchive() {
+    if (!keepZipOpen_) archive_.reset();
+}
+
+void TZipReader::RememberArchiveStamp() {
+    TBufferedFileStream file(zipName_, fmOpenReadShared);
+    loadedArchiveDate_ = file.LastWriteDosDateTime();
+    loadedArchiveSize_ = file.Size();
+    haveStamp_ = true;
+}
+
+void TZipReader::LoadDirectory() {
+    if (!archive_) archive_ = std::make_unique<TBufferedFileStream>(zipName_, fmOpenReadDenyWrite);
+    TBufferedFileStream& stream = *archive_;
+    ForgetDirectory();
+    loadedArchiveDate_ = stream.LastWriteDosDateTime();
+    loadedArchiveSize_ = stream.Size();
+    haveStamp_ = true;
+    try {
+        bool scannedEntries = false;
+        if (endCentral_.ReadFromStream(stream)) {
+            if (endCentral_.ThisDiskNumber != 0 || endCentral_.CentralStartDisk != 0)
+                throw EZipFormatError("\"" + zipName_ +
+                                      "\" is one part of an archive spread over several disks, which is not supported");
+            currentDisk_ = 0;
+            const std::uint64_t offset = endCentral_.CentralDirectoryOffset;
+            unsigned char signature[4];
+            bool atCentral = false;
+            if (offset + sizeof signature <= stream.Size()) {
+                stream.SetPosition(offset);
+                atCentral = stream.Read(signature, sizeof signature) == sizeof signature &&
+                            le::Get32(signature) == CentralHeaderSignature;
+            }
+            if (atCentral) {
+                stream.SetPosition(offset);
+                entries_ = std::make_shared<TSortedZip>(RejectDuplicates);
+            } else {
+                // The central directory is not where the end record says: rebuild from the
+                // local headers, whatever IncompleteZipMode says.
+                if (!ScanLocalHeaders()) return ApplySortMode(sortMode_);
+                scannedEntries = true;
+            }
+        } else {
+            if (OnInCompleteZip) OnInCompleteZip(*this, incompleteZipMode_);
+            if (incompleteZipMode_ == izAssumeMulti) throw EIncompleteZip("Incomplete Zip File");
+            if (!ScanLocalHeaders()) return ApplySortMode(sortMode_);
+            scannedEntries = true;
+        }
+
+        for (unsigned i = 0; i < endCentral_.TotalEntries; ++i) {
+            auto entry = std::make_shared<TZipHeaderInfo>();
+            if (!entry->ReadCentralFromStream(stream)) break;
+            if (!scannedEntries) {
+                entries_->Add(entry);
+                continue;
+            }
+            // A central record completes the scanned entry of the same local header.
+            int at = 0;
+            if (!entries_->Find(*entry, at)) continue;
+            TZipHeaderInfo& scanned = entries_->Items(at);
+            const std::uint32_t offset = scanned.RelativeOffset;
+            scanned = *entry;
+            scanned.RelativeOffset = offset;
+        }
+        totalDisks_ = endCentral_.ThisDiskNumber + 1;
+        currentDisk_ = endCentral_.ThisDiskNumber;
+        ApplySortMode(sortMode_);
+    } catch (...) {
+        ForgetDirectory();
+        throw;
+    }
+}
+
+bool TZipReader::ScanLocalHeaders() {
+    TBufferedFileStream& stream = ArchiveStream();
+    scanned_ = true;
+    sorted_.reset();
+    entries_.reset();
+
+    stream.SetPosition(0);
+    std::uint32_t lastFour = 0;
+    std::uint64_t read = 0;
+    unsigned sinceMessages = 0;
+    unsigned char c = 0;
+    bool found = false;
+    while (stream.Read(&c, 1) == 1) {
+        lastFour = (lastFour >> 8) | (static_cast<std::uint32_t>(c) << 24);
+        if (++read >= 4 && lastFour == LocalHeaderSignature) {
+            found = true;
+            break;
+        }
+        if (c != 'P' && doProcessMessages_ && ++sinceMessages == ScanMessageInterval) {
+            sinceMessages = 0;
+            ui::DoProcessMessages();
+        }
+    }
+    if (!found) return false;
+
+    stream.SetPosition(read - 4);
+    entries_ = std::make_shared<TSortedZip>(RejectDuplicates);
+    const std::uint64_t size = stream.Size();
+    for (;;) {
+        auto entry = std::make_shared<TZipHeaderInfo>();
+        if (!entry->ReadLocalFromStream(stream)) break;
+        const std::uint64_t next = stream.Position() + entry->ExtraFieldLength + entry->CompressedSize +
+                                   (entry->HasDataDescriptor() ? DataDescriptorSize : 0);
+        if (next > size) {  // its data is cut off: the entry is not usable
+            stream.SetPosition(entry->RelativeOffset);
+            break;
+        }
+        entries_->Add(entry);
+        stream.SetPosition(next);
+    }
+    endCentral_.ThisDiskNumber = 0;
+    endCentral_.CentralDirectoryOffset = static_cast<std::uint32_t>(stream.Position());
+    endCentral_.TotalEntries = static_cast<std::uint16_t>(std::min(entries_->Count(), 0xFFFF));
+    currentDisk_ = 0;
+    totalDisks_ = 1;
+    return true;
+}
+
+void TZipReader::ApplySortMode(TZipSortMode mode) {
+    sorted_.reset();
+    if (mode == ByNone || !entries_) {
+        sorted_ = entries_;
+    } else {
+        sorted_ = std::make_shared<TSortedZip>(AcceptDuplicates, mode);
+        for (int i = 0; i < entries_->Count(); ++i) sorted_->Add(entries_->Entry(i));
+    }
+    sortMode_ = mode;
+}
+
+int TZipReader::EntryCount() const { return entries_ ? entries_->Count() : 0; }
+
+TZipHeaderInfo& TZipReader::Entry(int index) const {
+    if (!sorted_ || index < 0 || index >= sorted_->Count())
+        throw EListError("Index " + std::to_string(index) + " is out of range");
+    return sorted_->Items(index);
+}
+
+TDateTime TZipReader::EntryDateTime(int index) const {
+    const std::uint32_t value = Entry(index).LastModDateTime;
+    return IsValidDosDateTime(value) ? DosDateTimeToDateTime(value) : NowDateTime();
+}
+
+std::string TZipReader::ReadEntryComment(int index) {
+    Entry(index);  // range check
+    const TZipEntryPtr entry = sorted_->Entry(index);  // stays alive should a reload replace the lists
+    if (!entry->HasComment()) return {};
+    if (entry->FileComment()) return *entry->FileComment();
+
+    OpenArchive();
+    ArchiveCloser closer{*this};
+    TBufferedFileStream& stream = ArchiveStream();
+    const std::uint64_t size = stream.Size();
+    const std::uint64_t at = entry->CentralOffset;
+    const auto damaged = [&] {
+        return EZipFormatError("The central record of \"" + entry->FullName() + "\" at offset " +
+                               std::to_string(at) + " of \"" + zipName_ + "\" is damaged");
+    };
+    unsigned char h[CentralHeaderFixedSize];
+    if (at + sizeof h > size) throw damaged();
+    stream.SetPosition(at);
+    stream.ReadBuffer(h, sizeof h);
+    if (le::Get32(h) != CentralHeaderSignature) throw damaged();
+    const std::uint64_t skip = static_cast<std::uint64_t>(le::Get16(h + 28)) + le::Get16(h + 30);
+    const std::uint16_t length = le::Get16(h + 32);
+    if (at + sizeof h + skip + length > size) throw damaged();
+    stream.Seek(static_cast<std::int64_t>(skip), soCurrent);
+    std::string text(length, '\0');
+    stream.ReadBuffer(text.data(), text.size());
+    entry->SetFileComment(text);
+    return text;
+}
+
+std::string TZipReader::ReadArchiveComment() {
+    if (!endCentral_.HasComment()) return {};
+    if (endCentral_.ZipComment()) return *endCentral_.ZipComment();
+
+    OpenArchive();
+    ArchiveCloser closer{*this};
+    TBufferedFileStream& stream = ArchiveStream();
+    std::string text(endCentral_.ZipCommentLength, '\0');
+    stream.SetPosition(endCentral_.ZipCommentOffset);
+    text.resize(stream.Read(text.data(), text.size()));  // the file may have shrunk meanwhile
+    endCentral_.SetZipComment(text);
+    return text;
+}

@@ -1,0 +1,109 @@
+// TZipReader: the settings shared with the zip writer and the reading side of an existing
+// archive: its directory loaded into memory in archive order (and on request in another
+// order), damaged archives rebuilt from their local headers, comments fetched on demand.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zip/BufferedStream.h"
+#include "zip/DosDateTime.h"
+#include "zip/ZipRecords.h"
+
+enum TIncompleteZipMode { izAssumeMulti, izAssumeBad };
+
+// Why a file was left out of an archive (OnSkippingFile).
+enum TSkipReason { srNone = 0, srDuplicateName = 1 };
+
+class TZipReader {
+public:
+    TZipReader();
+    virtual ~TZipReader();
+    TZipReader(const TZipReader&) = delete;
+    TZipReader& operator=(const TZipReader&) = delete;
+
+    // Settings.
+    const std::string& ZipName() const { return zipName_; }
+    // Another name (compared without regard to case) forgets everything loaded.
+    void SetZipName(const std::string& name);
+    const std::string& RootDir() const { return rootDir_; }
+    void SetRootDir(const std::string& dir);  // gets a trailing separator unless empty
+    const std::string& DestDir() const { return destDir_; }
+    void SetDestDir(const std::string& dir);  // one trailing separator removed
+    std::vector<std::string>& FilesList() { return filesList_; }
+    const std::vector<std::string>& FilesList() const { return filesList_; }
+    void SetFilesList(const std::vector<std::string>& list) { filesList_ = list; }
+    TZipSortMode SortMode() const { return sortMode_; }
+    TIncompleteZipMode IncompleteZipMode() const { return incompleteZipMode_; }
+    void SetIncompleteZipMode(TIncompleteZipMode mode) { incompleteZipMode_ = mode; }
+    bool KeepZipOpen() const { return keepZipOpen_; }
+    void SetKeepZipOpen(bool keep) { keepZipOpen_ = keep; }
+    bool DoProcessMessages() const { return doProcessMessages_; }
+    void SetDoProcessMessages(bool process) { doProcessMessages_ = process; }
+
+    // Events; each is called only when set.
+    std::function<void(TZipReader& Sender, TIncompleteZipMode& IncompleteMode)> OnInCompleteZip;
+    std::function<void(TZipReader& Sender, int Percent)> OnFilePercentDone;
+    std::function<void(TZipReader& Sender, int Percent)> OnTotalPercentDone;
+    std::function<void(TZipReader& Sender, TSkipReason Reason, int FileIndex)> OnSkippingFile;
+
+    // Opens the archive (EFOpenError when it cannot) and loads its directory unless the loaded
+    // one is still valid (same file date and size as when it was loaded).
+    void OpenArchive();
+    void CloseArchive();  // unless KeepZipOpen
+    // Closes the archive whatever KeepZipOpen says, forgets the directory and empties ZipName.
+    void ResetArchiveState();
+    // Reads the directory of the open archive. Raises EIncompleteZip "Incomplete Zip File"
+    // (no end record, izAssumeMulti), EListError "Duplicate Object index" (two central records
+    // for one local header) and EZipFormatError for an archive spread over several disks.
+    void LoadDirectory();
+    // Rebuilds the sorted view in `mode` and makes it the SortMode.
+    void ApplySortMode(TZipSortMode mode);
+
+    int EntryCount() const;
+    // Indexed access goes through the sorted view; an index outside 0..EntryCount()-1 raises
+    // EListError "Index %d is out of range".
+    TZipHeaderInfo& Entry(int index) const;
+    // The entry's date; the current date-time when the stored value is not a valid one.
+    TDateTime EntryDateTime(int index) const;
+    // Comments are read from the archive the first time they are asked for.
+    std::string ReadEntryComment(int index);
+    std::string ReadArchiveComment();
+
+    const TEndCentral& EndCentral() const { return endCentral_; }
+    bool ScannedLocalHeaders() const { return scanned_; }
+
+protected:
+    // Rebuilds the entry list from the local headers; false when none is found.
+    bool ScanLocalHeaders();
+    // Forgets the loaded directory (lists, end record, stamp, scan flag).
+    void ForgetDirectory();
+    // Remembers ZipName's present date and size as those of the loaded directory, so that a
+    // directory set up by the writer is reused while the file stays unchanged.
+    void RememberArchiveStamp();
+    TBufferedFileStream& ArchiveStream();  // the open archive; EAssertionFailed when closed
+
+    std::string zipName_;
+    std::string rootDir_;
+    std::string destDir_;
+    std::vector<std::string> filesList_;
+    TZipSortMode sortMode_ = ByNone;
+    TIncompleteZipMode incompleteZipMode_ = izAssumeMulti;
+    bool keepZipOpen_ = false;
+    bool doProcessMessages_ = true;
+
+    // Loaded state.
+    std::unique_ptr<TBufferedFileStream> archive_;  // open archive, or none
+    std::shared_ptr<TSortedZip> entries_;  // archive order (ByNone, RejectDuplicates), or none
+    std::shared_ptr<TSortedZip> sorted_;   // entries_ itself for ByNone, else a second list
+    TEndCentral endCentral_;
+    bool haveStamp_ = false;            // whether the two values below describe entries_
+    std::uint32_t loadedArchiveDate_ = 0;  // MS-DOS date-time of the archive when loaded
+    std::uint64_t loadedArchiveSize_ = 0;
+    bool scanned_ = false;
+    int currentDisk_ = 0;
+    int totalDisks_ = 1;
+};

@@ -1,0 +1,275 @@
+#include "zip/ZipRecords.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "zip/EntryName.h"
+#include "zip/LittleEndian.h"
+
+namespace {
+
+constexpr std::size_t MaxField16 = 0xFFFF;
+constexpr std::uint64_t MaxOffset32 = 0xFFFFFFFF;
+// The end record is looked for in this many bytes at the end of the file.
+constexpr std::size_t EndCentralSearchSize = 65528;
+
+bool EndsInSeparator(const std::string& text) {
+    return !text.empty() && (text.back() == files::PathDelim || text.back() == '\\');
+}
+
+// The stored name with bit 11 as its bytes need it; updates the entry's flag word.
+std::string PrepareName(TZipHeaderInfo& entry) {
+    const TStoredName stored = EncodeEntryName(entry.FullName(), (entry.GeneralPurposeFlags & gpUtf8Name) != 0);
+    if (stored.bytes.size() > MaxField16)
+        throw EZipFormatError("Entry name longer than 65,535 bytes: \"" + entry.FullName() + "\"");
+    if (stored.utf8) entry.GeneralPurposeFlags |= gpUtf8Name;
+    entry.FilenameLength = static_cast<std::uint16_t>(stored.bytes.size());
+    return stored.bytes;
+}
+
+}  // namespace
+
+void TZipHeaderInfo::Clear() {
+    VersionMadeBy = 20;
+    VersionNeeded = 20;
+    GeneralPurposeFlags = 0;
+    CompressionMethod = 8;
+    LastModDateTime = 0;
+    Crc32 = 0xFFFFFFFF;
+    CompressedSize = 0;
+    UncompressedSize = 0;
+    FilenameLength = 0;
+    ExtraFieldLength = 0;
+    FileCommentLength = 0;
+    DiskNumberStart = 0;
+    InternalAttributes = 1;
+    ExternalAttributes = 0x20;
+    RelativeOffset = 0;
+    CentralOffset = 0;
+    filename_.clear();
+    directory_.clear();
+    comment_.reset();
+}
+
+std::string TZipHeaderInfo::StoredName() const {
+    return EncodeEntryName(FullName(), (GeneralPurposeFlags & gpUtf8Name) != 0).bytes;
+}
+
+void TZipHeaderInfo::UpdateFilenameLength() {
+    const std::size_t length = StoredName().size();
+    if (length > MaxField16) throw EZipFormatError("Entry name longer than 65,535 bytes: \"" + FullName() + "\"");
+    FilenameLength = static_cast<std::uint16_t>(length);
+}
+
+void TZipHeaderInfo::SetFilename(const std::string& name) {
+    filename_ = name;
+    UpdateFilenameLength();
+}
+
+void TZipHeaderInfo::SetDirectory(const std::string& directory) {
+    directory_ = directory;
+    if (!directory_.empty() && !EndsInSeparator(directory_)) directory_ += files::PathDelim;
+    UpdateFilenameLength();
+}
+
+void TZipHeaderInfo::SetFileComment(std::optional<std::string> comment) {
+    if (comment && comment->size() > MaxField16)
+        throw EZipFormatError("Comment of \"" + FullName() + "\" longer than 65,535 bytes");
+    FileCommentLength = comment ? static_cast<std::uint16_t>(comment->size()) : 0;
+    comment_ = FileCommentLength != 0 ? std::move(comment) : std::nullopt;
+}
+
+void TZipHeaderInfo::SetStoredName(const std::string& stored) {
+    const std::string name = DecodeEntryName(stored, (GeneralPurposeFlags & gpUtf8Name) != 0);
+    const std::size_t cut = name.rfind(files::PathDelim);
+    directory_ = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+    filename_ = cut == std::string::npos ? name : name.substr(cut + 1);
+    UpdateFilenameLength();
+}
+
+void TZipHeaderInfo::SaveLocalToStream(TStream& stream) {
+    const std::uint64_t position = stream.Position();
+    if (position > MaxOffset32)
+        throw EZipFormatError("Archive passes 4 GiB before \"" + FullName() + "\"");
+    RelativeOffset = static_cast<std::uint32_t>(position);
+    const std::string name = PrepareName(*this);
+    unsigned char h[LocalHeaderFixedSize];
+    le::Put32(h, LocalHeaderSignature);
+    le::Put16(h + 4, VersionNeeded);
+    le::Put16(h + 6, GeneralPurposeFlags);
+    le::Put16(h + 8, CompressionMethod);
+    le::Put32(h + 10, LastModDateTime);
+    le::Put32(h + 14, Crc32);
+    le::Put32(h + 18, CompressedSize);
+    le::Put32(h + 22, UncompressedSize);
+    le::Put16(h + 26, FilenameLength);
+    le::Put16(h + 28, ExtraFieldLength);
+    stream.WriteBuffer(h, sizeof h);
+    stream.WriteBuffer(name.data(), name.size());
+}
+
+void TZipHeaderInfo::SaveCentralToStream(TStream& stream) {
+    const std::string name = PrepareName(*this);
+    const std::string comment = comment_.value_or(std::string());
+    unsigned char h[CentralHeaderFixedSize];
+    le::Put32(h, CentralHeaderSignature);
+    le::Put16(h + 4, VersionMadeBy);
+    le::Put16(h + 6, VersionNeeded);
+    le::Put16(h + 8, GeneralPurposeFlags);
+    le::Put16(h + 10, CompressionMethod);
+    le::Put32(h + 12, LastModDateTime);
+    le::Put32(h + 16, Crc32);
+    le::Put32(h + 20, CompressedSize);
+    le::Put32(h + 24, UncompressedSize);
+    le::Put16(h + 28, FilenameLength);
+    le::Put16(h + 30, 0);  // no extra field is written
+    le::Put16(h + 32, static_cast<std::uint16_t>(comment.size()));
+    le::Put16(h + 34, DiskNumberStart);
+    le::Put16(h + 36, InternalAttributes);
+    le::Put32(h + 38, ExternalAttributes);
+    le::Put32(h + 42, RelativeOffset);
+    stream.WriteBuffer(h, sizeof h);
+    stream.WriteBuffer(name.data(), name.size());
+    stream.WriteBuffer(comment.data(), comment.size());
+}
+
+bool TZipHeaderInfo::ReadCentralFromStream(TStream& stream) {
+    const std::uint64_t start = stream.Position();
+    unsigned char h[CentralHeaderFixedSize];
+    const auto fail = [&] {
+        stream.SetPosition(start);
+        return false;
+    };
+    if (start > MaxOffset32 || stream.Read(h, sizeof h) != sizeof h || le::Get32(h) != CentralHeaderSignature)
+        return fail();
+    const std::uint16_t nameLength = le::Get16(h + 28);
+    const std::uint16_t extraLength = le::Get16(h + 30);
+    const std::uint16_t commentLength = le::Get16(h + 32);
+    if (start + sizeof h + nameLength + extraLength + commentLength > stream.Size()) return fail();
+    std::string stored(nameLength, '\0');
+    if (stream.Read(stored.data(), nameLength) != nameLength) return fail();
+    stream.Seek(extraLength + commentLength, soCurrent);
+
+    comment_.reset();
+    VersionMadeBy = le::Get16(h + 4);
+    VersionNeeded = le::Get16(h + 6);
+    GeneralPurposeFlags = le::Get16(h + 8);
+    CompressionMethod = le::Get16(h + 10);
+    LastModDateTime = le::Get32(h + 12);
+    Crc32 = le::Get32(h + 16);
+    CompressedSize = le::Get32(h + 20);
+    UncompressedSize = le::Get32(h + 24);
+    FilenameLength = nameLength;
+    ExtraFieldLength = extraLength;
+    FileCommentLength = commentLength;
+    DiskNumberStart = le::Get16(h + 34);
+    InternalAttributes = le::Get16(h + 36);
+    ExternalAttributes = le::Get32(h + 38);
+    RelativeOffset = le::Get32(h + 42);
+    SetStoredName(stored);
+    CentralOffset = static_cast<std::uint32_t>(start);
+    return true;
+}
+
+bool TZipHeaderInfo::ReadLocalFromStream(TStream& stream) {
+    const std::uint64_t start = stream.Position();
+    unsigned char h[LocalHeaderFixedSize];
+    const auto fail = [&] {
+        stream.SetPosition(start);
+        return false;
+    };
+    if (start > MaxOffset32 || stream.Read(h, sizeof h) != sizeof h || le::Get32(h) != LocalHeaderSignature)
+        return fail();
+    const std::uint16_t nameLength = le::Get16(h + 26);
+    std::string stored(nameLength, '\0');
+    if (stream.Read(stored.data(), nameLength) != nameLength) return fail();
+
+    comment_.reset();
+    VersionMadeBy = 0;
+    VersionNeeded = le::Get16(h + 4);
+    GeneralPurposeFlags = le::Get16(h + 6);
+    CompressionMethod = le::Get16(h + 8);
+    LastModDateTime = le::Get32(h + 10);
+    Crc32 = le::Get32(h + 14);
+    CompressedSize = le::Get32(h + 18);
+    UncompressedSize = le::Get32(h + 22);
+    FilenameLength = nameLength;
+    ExtraFieldLength = le::Get16(h + 28);
+    FileCommentLength = 0;
+    DiskNumberStart = 0;
+    InternalAttributes = 0;
+    ExternalAttributes = 0;
+    CentralOffset = 0;
+    SetStoredName(stored);
+    RelativeOffset = static_cast<std::uint32_t>(start);
+    return true;
+}
+
+void TEndCentral::Clear() {
+    Signature = EndCentralSignature;
+    ThisDiskNumber = 0;
+    CentralStartDisk = 0;
+    EntriesOnThisDisk = 0;
+    TotalEntries = 0;
+    CentralDirectorySize = 0;
+    CentralDirectoryOffset = 0;
+    ZipCommentLength = 0;
+    ZipCommentOffset = 0;
+    comment_.reset();
+}
+
+void TEndCentral::SetZipComment(std::optional<std::string> comment) {
+    if (comment && comment->size() > MaxField16) throw EZipFormatError("Archive comment longer than 65,535 bytes");
+    ZipCommentLength = comment ? static_cast<std::uint16_t>(comment->size()) : 0;
+    comment_ = ZipCommentLength != 0 ? std::move(comment) : std::nullopt;
+}
+
+void TEndCentral::SaveToStream(TStream& stream) const {
+    const std::string comment = comment_.value_or(std::string());
+    unsigned char h[EndCentralFixedSize];
+    le::Put32(h, Signature);
+    le::Put16(h + 4, ThisDiskNumber);
+    le::Put16(h + 6, CentralStartDisk);
+    le::Put16(h + 8, EntriesOnThisDisk);
+    le::Put16(h + 10, TotalEntries);
+    le::Put32(h + 12, CentralDirectorySize);
+    le::Put32(h + 16, CentralDirectoryOffset);
+    le::Put16(h + 20, static_cast<std::uint16_t>(comment.size()));
+    stream.WriteBuffer(h, sizeof h);
+    stream.WriteBuffer(comment.data(), comment.size());
+}
+
+bool TEndCentral::ReadFromStream(TStream& stream) {
+    const std::uint64_t start = stream.Position();
+    const std::uint64_t size = stream.Size();
+    if (size < EndCentralFixedSize) return false;
+    const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(size, EndCentralSearchSize));
+    std::vector<unsigned char> buffer(tail);
+    stream.SetPosition(size - tail);
+    if (stream.Read(buffer.data(), tail) != tail) {
+        stream.SetPosition(start);
+        return false;
+    }
+    for (std::size_t i = tail - EndCentralFixedSize + 1; i-- > 0;) {
+        const unsigned char* h = buffer.data() + i;
+        if (h[0] != 'P' || le::Get32(h) != EndCentralSignature) continue;
+        const std::uint64_t commentStart = size - tail + i + EndCentralFixedSize;
+        if (commentStart > MaxOffset32) break;  // beyond what 32-bit offsets can address
+        Signature = EndCentralSignature;
+        ThisDiskNumber = le::Get16(h + 4);
+        CentralStartDisk = le::Get16(h + 6);
+        EntriesOnThisDisk = le::Get16(h + 8);
+        TotalEntries = le::Get16(h + 10);
+        CentralDirectorySize = le::Get32(h + 12);
+        CentralDirectoryOffset = le::Get32(h + 16);
+        // The comment follows the record; a length that runs past the file is cut to it.
+        ZipCommentLength = static_cast<std::uint16_t>(std::min<std::uint64_t>(le::Get16(h + 20), size - commentStart));
+        ZipCommentOffset = static_cast<std::uint32_t>(commentStart);
+        comment_.reset();
+        return true;
+    }
+    stream.SetPosition(start);
+    return false;
+}
