@@ -1,1 +1,174 @@
-// Implemented with the platform layer.
+#include "platform/CodePage.h"
+
+#include "platform/WinApi.h"
+
+namespace codepage {
+namespace {
+
+// The upper half of code page 437, bytes 0x80 to 0xFF.
+constexpr char16_t UpperHalf[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
+};
+
+// The glyphs drawn for the control bytes 0x00 to 0x1F (0x00 stays empty).
+constexpr char16_t ControlGlyphs[32] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
+};
+constexpr char16_t HouseGlyph = 0x2302;  // byte 0x7F
+
+// One UTF-8 character from `text` at `pos`; advances `pos`. Malformed input gives -1 and
+// skips one byte.
+long DecodeUtf8(const std::string& text, std::size_t& pos)
+{
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(pos);
+    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || pos + length > text.size()) {
+        ++pos;
+        return -1;
+    }
+    long ch = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        unsigned char next = byte(pos + i);
+        if ((next & 0xC0) != 0x80) {
+            ++pos;
+            return -1;
+        }
+        ch = (ch << 6) | (next & 0x3F);
+    }
+    constexpr long minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ch < minimum[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
+        ++pos;
+        return -1;
+    }
+    pos += length;
+    return ch;
+}
+
+#ifndef _WIN32
+void AppendUtf8(std::string& out, char32_t ch)
+{
+    if (ch < 0x80) {
+        out += char(ch);
+    } else if (ch < 0x800) {
+        out += char(0xC0 | (ch >> 6));
+        out += char(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += char(0xE0 | (ch >> 12));
+        out += char(0x80 | ((ch >> 6) & 0x3F));
+        out += char(0x80 | (ch & 0x3F));
+    } else {
+        out += char(0xF0 | (ch >> 18));
+        out += char(0x80 | ((ch >> 12) & 0x3F));
+        out += char(0x80 | ((ch >> 6) & 0x3F));
+        out += char(0x80 | (ch & 0x3F));
+    }
+}
+#endif
+
+}  // namespace
+
+char32_t Cp437ToUnicode(std::uint8_t byte, bool graphicControls)
+{
+    if (byte >= 0x80)
+        return UpperHalf[byte - 0x80];
+    if (graphicControls && byte != '\n' && byte != '\r') {
+        if (byte < 0x20)
+            return ControlGlyphs[byte];
+        if (byte == 0x7F)
+            return HouseGlyph;
+    }
+    return byte;
+}
+
+int UnicodeToCp437(char32_t ch, bool graphicControls)
+{
+    if (ch < 0x80) {
+        bool drawnInstead = graphicControls && ch != 0 && ch != '\n' && ch != '\r' && (ch < 0x20 || ch == 0x7F);
+        return drawnInstead ? -1 : int(ch);
+    }
+    for (int i = 0; i < 128; ++i)
+        if (UpperHalf[i] == ch)
+            return 0x80 + i;
+    if (graphicControls) {
+        if (ch == HouseGlyph)
+            return 0x7F;
+        for (int i = 1; i < 32; ++i)
+            if (ControlGlyphs[i] == ch && i != '\n' && i != '\r')
+                return i;
+    }
+    return -1;
+}
+
+bool RepresentableInCp437(const std::string& utf8)
+{
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        long ch = DecodeUtf8(utf8, pos);
+        if (ch < 0 || UnicodeToCp437(char32_t(ch), false) < 0)
+            return false;
+    }
+    return true;
+}
+
+#ifdef _WIN32
+
+std::string CharToOem(const std::string& text)
+{
+    std::string oem(text.size(), '\0');
+    if (!text.empty())
+        CharToOemBuffA(text.data(), oem.data(), DWORD(text.size()));
+    return oem;
+}
+
+std::string OemToChar(const std::string& oem)
+{
+    std::string text(oem.size(), '\0');
+    if (!oem.empty())
+        OemToCharBuffA(oem.data(), text.data(), DWORD(oem.size()));
+    return text;
+}
+
+#else
+
+std::string CharToOem(const std::string& text)
+{
+    std::string oem;
+    oem.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        long ch = DecodeUtf8(text, pos);
+        int byte = ch < 0 ? -1 : UnicodeToCp437(char32_t(ch), false);
+        oem += byte < 0 ? '?' : char(byte);
+    }
+    return oem;
+}
+
+std::string OemToChar(const std::string& oem)
+{
+    std::string text;
+    text.reserve(oem.size());
+    for (char c : oem)
+        AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(c), false));
+    return text;
+}
+
+#endif
+
+}  // namespace codepage

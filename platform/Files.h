@@ -31,7 +31,8 @@ struct DirEntry {
     std::uint32_t dosDateTime;  // last write, local time, MS-DOS form (date high, time low)
 };
 
-// On Linux a backslash is read as a separator too, so paths stored on Windows still work.
+// "\\" and "/" both separate, on both platforms, so paths stored on Windows still work on Linux.
+// NormalizeSeparators turns either into the platform's own separator.
 std::string NormalizeSeparators(const std::string& path);
 // Appends the platform separator unless the path already ends in one (or is empty).
 std::string IncludeTrailingDelimiter(const std::string& path);
@@ -41,6 +42,8 @@ std::string ExtractFilePath(const std::string& path);  // with trailing separato
 std::string ExtractFileExt(const std::string& path);   // ".txt", or empty
 
 // The operating system's expansion of a path against the current folder (GetFullPathNameA).
+// On Linux the same lexical expansion: "." and ".." resolved by name, nothing needs to exist,
+// a trailing separator is kept. Empty text stays empty.
 std::string FullPath(const std::string& path);
 bool FileExists(const std::string& path);       // an existing non-directory
 bool DirectoryExists(const std::string& path);
@@ -55,17 +58,25 @@ std::string ProgramDir();   // its folder, with trailing separator
 std::string TempDir();      // with trailing separator
 
 // Entries of a folder in the order the system lists them, without "." and "..".
-// Throws EInOutError when the folder cannot be read.
+// Throws EInOutError when the folder cannot be read. On Linux a symbolic link to a file is
+// listed as that file; links to folders, devices, pipes and sockets are left out.
 std::vector<DirEntry> ListDirectory(const std::string& folder);
 // Attribute word, size and last-write time of one path; false when it does not exist.
 bool GetEntryInfo(const std::string& path, DirEntry& info);
 
-// MS-DOS date/time (date in the high 16 bits) from a local broken-down time, and back.
+// MS-DOS date/time (date in the high 16 bits) from a local broken-down time; years before 1980
+// give 1980-01-01 00:00:00 and years after 2107 give 2107-12-31 23:59:58.
 std::uint32_t DosDateTimeFromLocal(int year, int month, int day, int hour, int minute, int second);
 
 // Whole-file helpers; throw EFOpenError / EInOutError / EFCreateError with the path in the message.
 std::string ReadFileBytes(const std::string& path);
-// Writes through a temporary file in the same folder and renames it over `path`.
+// Writes through a temporary file in the same folder (created exclusively, flushed to disk) and
+// renames it over `path`; on failure the temporary file is removed and `path` is left as it was.
 void WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+// Fault injection for tests: called with the temporary file's name once it is complete, just
+// before the rename. An exception from the hook aborts the write; nullptr removes the hook.
+using BeforeRenameHook = void (*)(const std::string& tempPath);
+void SetBeforeRenameHook(BeforeRenameHook hook);
 
 }  // namespace files

@@ -1,0 +1,103 @@
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/WinApi.h"
+
+#ifndef _WIN32
+#include <iconv.h>
+#endif
+
+using namespace codepage;
+
+namespace {
+
+// The system's own reading of one code page 437 byte: iconv on Linux, MultiByteToWideChar on
+// Windows (with MB_USEGLYPHCHARS for the drawn control glyphs).
+char32_t SystemCp437(std::uint8_t byte, bool graphicControls)
+{
+#ifdef _WIN32
+    wchar_t wide = 0;
+    char in = char(byte);
+    MultiByteToWideChar(437, graphicControls ? MB_USEGLYPHCHARS : 0, &in, 1, &wide, 1);
+    return wide;
+#else
+    if (graphicControls)
+        return 0;  // iconv knows no glyph form
+    iconv_t cd = iconv_open("UTF-32LE", "IBM437");
+    char in = char(byte);
+    unsigned char out[4] = {};
+    char* inPtr = &in;
+    char* outPtr = reinterpret_cast<char*>(out);
+    std::size_t inLeft = 1, outLeft = 4;
+    iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    return char32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+#endif
+}
+
+}  // namespace
+
+TEST(CodePage, EveryByteRoundTripsInBothModes)
+{
+    for (bool graphic : {false, true}) {
+        std::set<char32_t> seen;
+        for (int b = 0; b < 256; ++b) {
+            char32_t ch = Cp437ToUnicode(std::uint8_t(b), graphic);
+            EXPECT_EQ(UnicodeToCp437(ch, graphic), b) << "byte " << b << " graphic " << graphic;
+            seen.insert(ch);
+        }
+        EXPECT_EQ(seen.size(), 256u);
+    }
+}
+
+TEST(CodePage, TableAgreesWithTheSystemConverter)
+{
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_EQ(Cp437ToUnicode(std::uint8_t(b), false), SystemCp437(std::uint8_t(b), false)) << b;
+#ifdef _WIN32
+        if (b != '\n' && b != '\r') {  // which, in the editors, stay line breaks
+            EXPECT_EQ(Cp437ToUnicode(std::uint8_t(b), true), SystemCp437(std::uint8_t(b), true)) << b;
+        }
+#endif
+    }
+    // The drawn forms of the control bytes; line breaks stay themselves.
+    EXPECT_EQ(Cp437ToUnicode(0x01, true), U'\u263A');
+    EXPECT_EQ(Cp437ToUnicode(0x14, true), U'\u00B6');
+    EXPECT_EQ(Cp437ToUnicode(0x7F, true), U'\u2302');
+    EXPECT_EQ(Cp437ToUnicode(0x0A, true), U'\n');
+    EXPECT_EQ(Cp437ToUnicode(0x0D, true), U'\r');
+    EXPECT_EQ(UnicodeToCp437(U'\u263A', false), -1);
+    EXPECT_EQ(UnicodeToCp437(0x01, true), -1);
+    EXPECT_EQ(UnicodeToCp437(U'\u20AC', true), -1);  // the euro sign is not there
+}
+
+TEST(CodePage, AnsiOemConversion)
+{
+#ifdef _WIN32
+    const std::string eAcute = "\xE9";  // code page 1252
+#else
+    const std::string eAcute = "\xC3\xA9";  // UTF-8
+#endif
+    EXPECT_EQ(CharToOem("caf" + eAcute + ".txt"), "caf\x82.txt");
+    EXPECT_EQ(OemToChar("caf\x82.txt"), "caf" + eAcute + ".txt");
+    EXPECT_EQ(CharToOem(""), "");
+#ifndef _WIN32
+    EXPECT_EQ(OemToChar("\xC9\xCD\xBB"), "\u2554\u2550\u2557");
+    EXPECT_EQ(CharToOem("\u2554\u2550\u2557"), "\xC9\xCD\xBB");
+    EXPECT_EQ(CharToOem("a\u20ACb\xFFz"), "a?b?z");  // missing character, broken UTF-8
+#endif
+}
+
+TEST(CodePage, RepresentableInCp437)
+{
+    EXPECT_TRUE(RepresentableInCp437(""));
+    EXPECT_TRUE(RepresentableInCp437("readme.txt"));
+    EXPECT_TRUE(RepresentableInCp437("caf\xC3\xA9 \xE2\x95\x94"));
+    EXPECT_FALSE(RepresentableInCp437("\xE2\x82\xAC"));      // euro sign
+    EXPECT_FALSE(RepresentableInCp437("\xC3"));              // truncated
+    EXPECT_FALSE(RepresentableInCp437("\xC0\xAE"));          // overlong "."
+    EXPECT_FALSE(RepresentableInCp437("\xE2\x98\xBA"));      // a smiley is a glyph, not a character
+}
