@@ -162,7 +162,7 @@ inline bool Run(const std::string& command) {
     (void)command;
     return false;
 #else
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0;
 #endif
 }
 
