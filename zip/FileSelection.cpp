@@ -59,7 +59,8 @@ std::int64_t ExpandFilesList(std::vector<std::string>& filesList, const TFileSel
         }
         if (!freshen.Keeps(path)) continue;
         kept.push_back(path);
-        total += static_cast<std::int64_t>(info.size);
+        // A folder passes here (the writer skips it later) but adds no bytes to compress.
+        if ((info.attributes & files::faDirectory) == 0) total += static_cast<std::int64_t>(info.size);
     }
 
     const std::string zipPath = files::FullPath(options.ZipName);

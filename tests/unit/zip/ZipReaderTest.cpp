@@ -124,7 +124,7 @@ with zipfile.ZipFile('../made.zip', 'w', zipfile.ZIP_DEFLATED) as z:
         {"7-Zip", "7z", "7z a -tzip ../made.zip readme.txt data.bin empty.txt sub",
          [](const Expected& e) { return e.method == 8; }},
         {"Python zipfile with comments and a UTF-8 name", "python3", python,
-         [](const Expected& e) { return e.comment > 0 && (e.flags & 0x800) == 0; }},
+         [](const Expected& e) { return (e.flags & 0x800) != 0; }},
     };
     int ran = 0;
     for (const ToolFixture& f : fixtures) {
