@@ -128,6 +128,14 @@ bool RepresentableInCp437(const std::string& utf8)
     return true;
 }
 
+bool IsValidUtf8(const std::string& text)
+{
+    for (std::size_t pos = 0; pos < text.size();)
+        if (DecodeUtf8(text, pos) < 0)
+            return false;
+    return true;
+}
+
 #ifdef _WIN32
 
 std::string CharToOem(const std::string& text)

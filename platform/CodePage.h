@@ -15,6 +15,8 @@ std::string OemToChar(const std::string& oem);
 
 // True when every character of the UTF-8 text exists in code page 437 (ASCII included).
 bool RepresentableInCp437(const std::string& utf8);
+// True when the text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsValidUtf8(const std::string& text);
 
 // Byte-exact code page 437 <-> Unicode. With `graphicControls` the bytes 0x01-0x1F and 0x7F map
 // to their drawn glyphs (smileys, arrows, the house), as the editors show them; otherwise they are

@@ -51,4 +51,7 @@ public:
 
 private:
     std::unique_ptr<Backend> backend_;
+    RegRoot root_;
+    bool keyOpen_ = false;
+    std::string currentPath_;
 };

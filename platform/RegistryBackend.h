@@ -1,0 +1,37 @@
+// What a registry backend provides to TRegistry: keys by path below a root, and typed values
+// of the one open key. The Win32 registry and the Linux hive file each implement it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Registry.h"
+
+// Registry value type codes, as Windows numbers them.
+enum : std::uint32_t { RegSz = 1, RegExpandSz = 2, RegBinary = 3, RegDword = 4 };
+
+struct RegValue {
+    std::uint32_t type = 0;
+    std::string data;  // the value's bytes; texts without a terminating zero
+    bool operator==(const RegValue&) const = default;
+};
+
+class TRegistry::Backend {
+public:
+    virtual ~Backend() = default;
+    // `path` is relative to the root, its parts separated by one "\", without a leading or
+    // trailing "\"; empty text is the root itself. Opening closes a key opened before.
+    virtual bool Open(RegRoot root, const std::string& path, bool create) = 0;
+    virtual void Close() = 0;
+    virtual bool KeyExists(RegRoot root, const std::string& path) = 0;
+    virtual bool DeleteKey(RegRoot root, const std::string& path) = 0;  // with its sub-keys
+    // Values of the open key.
+    virtual std::optional<RegValue> Query(const std::string& name) = 0;
+    virtual bool Set(const std::string& name, const RegValue& value) = 0;
+    virtual bool DeleteValue(const std::string& name) = 0;
+};
+
+// The platform's backend: the Windows registry, or on Linux the hive file.
+std::unique_ptr<TRegistry::Backend> MakeRegistryBackend();

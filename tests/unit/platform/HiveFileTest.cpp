@@ -1,0 +1,152 @@
+// The Linux hive file as several processes share it: types survive, concurrent writers lose
+// nothing, a writer that dies leaves the previous file, and a damaged file is set aside.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "RegistrySandbox.h"
+#include "platform/Files.h"
+#include "platform/Registry.h"
+
+namespace {
+
+const std::string Key = std::string(RegistrySandbox::UserKey) + "\\Hive";
+
+struct Result {
+    int exitCode;
+    std::string output;
+};
+
+// Runs the helper program with the given arguments (no blanks in them) and collects its output.
+Result HiveTool(const std::string& arguments)
+{
+    std::string command = std::string(VELDRIN_BINARY_DIR) + "/bin/hive_tool " + arguments;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    int status = pclose(pipe);
+    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string Quoted(const std::string& key) { return "'" + key + "'"; }
+
+class HiveFile : public testing::Test {
+protected:
+    RegistrySandbox sandbox;
+};
+
+}  // namespace
+
+TEST_F(HiveFile, ValuesKeepTheirTypesAcrossProcesses)
+{
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(Key, true));
+        reg.WriteString("text", "5");
+        reg.WriteInteger("number", 5);
+    }
+    EXPECT_EQ(HiveTool("get " + Quoted(Key) + " text").output, "sz:5\n");
+    EXPECT_EQ(HiveTool("get " + Quoted(Key) + " number").output, "dword:5\n");
+    EXPECT_EQ(HiveTool("get " + Quoted(Key) + " none").output, "missing\n");
+    EXPECT_EQ(HiveTool("get " + Quoted(Key + "\\Nothing") + " x").exitCode, 2);
+
+    ASSERT_EQ(HiveTool("set " + Quoted(Key) + " child dword 42").exitCode, 0);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, false));
+    EXPECT_EQ(reg.GetDataType("child"), RegDataType::Integer);
+    EXPECT_EQ(reg.ReadInteger("child"), 42);
+}
+
+TEST_F(HiveFile, ConcurrentWritersLoseNothing)
+{
+    const int count = 40;
+    std::string tool = std::string(VELDRIN_BINARY_DIR) + "/bin/hive_tool fill " + Quoted(Key);
+    std::FILE* a = popen((tool + " a " + std::to_string(count)).c_str(), "r");
+    std::FILE* b = popen((tool + " b " + std::to_string(count)).c_str(), "r");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(pclose(a), 0);
+    EXPECT_EQ(pclose(b), 0);
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, false));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(reg.ReadInteger("a" + std::to_string(i)), i);
+        EXPECT_EQ(reg.ReadInteger("b" + std::to_string(i)), i);
+    }
+}
+
+TEST_F(HiveFile, AWriterThatDiesBeforeTheRenameLeavesThePreviousFile)
+{
+    ASSERT_EQ(HiveTool("set " + Quoted(Key) + " kept sz before").exitCode, 0);
+    const std::string before = files::ReadFileBytes(sandbox.HiveFile());
+
+    EXPECT_EQ(HiveTool("--crash-before-rename set " + Quoted(Key) + " kept sz after").exitCode, 3);
+    EXPECT_EQ(files::ReadFileBytes(sandbox.HiveFile()), before);
+
+    // The temporary file left behind disturbs neither readers nor the next writer.
+    EXPECT_EQ(HiveTool("get " + Quoted(Key) + " kept").output, "sz:before\n");
+    ASSERT_EQ(HiveTool("set " + Quoted(Key) + " kept sz later").exitCode, 0);
+    EXPECT_EQ(HiveTool("get " + Quoted(Key) + " kept").output, "sz:later\n");
+}
+
+TEST_F(HiveFile, ADamagedFileIsSetAsideAndReported)
+{
+    const std::string hive = sandbox.HiveFile();
+    files::WriteFileAtomically(hive, "not a registry file\n");
+
+    testing::internal::CaptureStderr();
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKey(Key, false));
+    EXPECT_FALSE(reg.OpenKey(Key, false));
+    std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find(hive + ".bad"), std::string::npos) << report;
+    EXPECT_EQ(report.find("veldrin:"), report.rfind("veldrin:")) << "reported more than once: " << report;
+    EXPECT_EQ(files::ReadFileBytes(hive + ".bad"), "not a registry file\n");
+    EXPECT_FALSE(files::FileExists(hive));
+
+    // The store goes on working from empty; a second damaged file does not replace the first.
+    ASSERT_TRUE(reg.OpenKey(Key, true));
+    reg.WriteString("fresh", "yes");
+    files::WriteFileAtomically(hive, "[broken\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(reg.KeyExists(Key));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(files::ReadFileBytes(hive + ".bad"), "not a registry file\n");
+    EXPECT_EQ(files::ReadFileBytes(hive + ".bad.1"), "[broken\n");
+}
+
+TEST_F(HiveFile, LivesWhereTheEnvironmentSays)
+{
+    const TempFolder& temp = sandbox.Folder();
+    struct Case {
+        std::string registry, xdg;  // empty: unset
+        std::string expected;
+    };
+    const Case cases[] = {
+        {temp / "own.reg", "", temp / "own.reg"},
+        {"", temp / "xdg", temp / "xdg/veldrin/registry.reg"},
+        {"", "", temp / "home/.config/veldrin/registry.reg"},
+    };
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedXdg = xdg ? xdg : "";
+    setenv("HOME", (temp / "home").c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        c.registry.empty() ? unsetenv("VELDRIN_REGISTRY") : setenv("VELDRIN_REGISTRY", c.registry.c_str(), 1);
+        c.xdg.empty() ? unsetenv("XDG_CONFIG_HOME") : setenv("XDG_CONFIG_HOME", c.xdg.c_str(), 1);
+        TRegistry reg;
+        EXPECT_FALSE(reg.KeyExists(Key));  // reading creates nothing
+        EXPECT_FALSE(files::FileExists(c.expected));
+        ASSERT_TRUE(reg.OpenKey(Key, true));
+        EXPECT_TRUE(files::FileExists(c.expected));
+    }
+    savedHome.empty() ? unsetenv("HOME") : setenv("HOME", savedHome.c_str(), 1);
+    savedXdg.empty() ? unsetenv("XDG_CONFIG_HOME") : setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+}

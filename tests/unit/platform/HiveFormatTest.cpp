@@ -1,0 +1,108 @@
+#include "platform/HiveFormat.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string Header = "Windows Registry Editor Version 5.00\n";
+
+RegValue Dword(std::uint32_t n)
+{
+    return RegValue{RegDword, std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)}};
+}
+
+}  // namespace
+
+TEST(HiveFormat, WritesRegistryExportSyntaxAndReadsItBack)
+{
+    Hive hive;
+    HiveKey& settings = hive.Create("HKEY_CURRENT_USER\\Software\\Morvane\\Tessik\\Settings");
+    settings.Set("CurrentVersion", RegValue{RegSz, "23"});
+    settings.Set("LastArchiver", Dword(10));
+    settings.Set("path", RegValue{RegSz, "C:\\out \"x\""});
+    settings.Set("lines", RegValue{RegSz, "a\nb"});  // would break the line: kept as bytes
+    settings.Set("expand", RegValue{RegExpandSz, "%1"});
+    settings.Set("blob", RegValue{RegBinary, std::string("\x00\xff", 2)});
+    hive.Create("HKEY_CLASSES_ROOT\\Directory\\shell\\pack").Set("", RegValue{RegSz, "Pack"});
+
+    const std::string text = Header +
+                             "\n[HKEY_CURRENT_USER\\Software]\n"
+                             "\n[HKEY_CURRENT_USER\\Software\\Morvane]\n"
+                             "\n[HKEY_CURRENT_USER\\Software\\Morvane\\Tessik]\n"
+                             "\n[HKEY_CURRENT_USER\\Software\\Morvane\\Tessik\\Settings]\n"
+                             "\"CurrentVersion\"=\"23\"\n"
+                             "\"LastArchiver\"=dword:0000000a\n"
+                             "\"path\"=\"C:\\\\out \\\"x\\\"\"\n"
+                             "\"lines\"=hex(1):61,0a,62\n"
+                             "\"expand\"=hex(2):25,31\n"
+                             "\"blob\"=hex:00,ff\n"
+                             "\n[HKEY_CLASSES_ROOT\\Directory]\n"
+                             "\n[HKEY_CLASSES_ROOT\\Directory\\shell]\n"
+                             "\n[HKEY_CLASSES_ROOT\\Directory\\shell\\pack]\n"
+                             "@=\"Pack\"\n";
+    EXPECT_EQ(FormatHive(hive), text);
+
+    Hive back = ParseHive(text);
+    EXPECT_EQ(FormatHive(back), text);
+    const HiveKey* key = back.Find("hkey_current_user\\software\\MORVANE\\tessik\\settings");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(*key->Find("lastarchiver"), Dword(10));
+    EXPECT_EQ(*key->Find("lines"), (RegValue{RegSz, "a\nb"}));
+    EXPECT_EQ(*key->Find("path"), (RegValue{RegSz, "C:\\out \"x\""}));
+}
+
+TEST(HiveFormat, ReadsWhatEditorsAndOtherWritersProduce)
+{
+    const std::string text = "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
+                             "; a comment\r\n"
+                             "[HKEY_CURRENT_USER\\A\\B]\r\n"
+                             "  \"n\" = dword:5\r\n"
+                             "\"h\"=hex(7):61,\\\r\n"
+                             "  62,00\r\n"
+                             "[hkey_current_user\\a\\b]\r\n"
+                             "\"N\"=\"later wins\"\r\n";
+    Hive hive = ParseHive(text);
+    ASSERT_TRUE(hive.Find("HKEY_CURRENT_USER\\A"));  // parents exist
+    const HiveKey* key = hive.Find("HKEY_CURRENT_USER\\A\\B");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->values.size(), 2u);
+    EXPECT_EQ(*key->Find("n"), (RegValue{RegSz, "later wins"}));
+    EXPECT_EQ(*key->Find("h"), (RegValue{7, std::string("ab\0", 3)}));
+    EXPECT_TRUE(ParseHive("").Keys().empty());
+    EXPECT_TRUE(ParseHive("\n\n").Keys().empty());
+}
+
+TEST(HiveFormat, RejectsWhatItCannotReadNamingTheLine)
+{
+    struct Case {
+        std::string text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"garbage\n", "line 1"},
+        {Header + "\"v\"=\"x\"\n", "line 2"},                          // value before any key
+        {Header + "[HKEY_LOCAL_MACHINE\\X]\n", "line 2"},
+        {Header + "[HKEY_CURRENT_USER\\X\n", "line 2"},
+        {Header + "[HKEY_CURRENT_USER\\X\\\\Y]\n", "line 2"},
+        {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=\"open\n", "line 3"},
+        {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=\"a\\nb\"\n", "line 3"},  // unknown escape
+        {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=\"a\" tail\n", "line 3"},
+        {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=dword:123456789\n", "line 3"},
+        {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=dword:xyz\n", "line 3"},
+        {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=hex:1,zz\n", "line 3"},
+        {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=hex(q):00\n", "line 3"},
+        {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=hex:00,\\\n", "line 3"},
+        {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=-\n", "line 3"},
+        {Header + "[HKEY_CURRENT_USER\\X]\nv=\"x\"\n", "line 3"},
+        {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"\n", "line 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            ParseHive(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const EHiveSyntaxError& e) {
+            EXPECT_EQ(e.Message().rfind(c.line + ":", 0), 0u) << e.Message();
+        }
+    }
+}

@@ -1,0 +1,49 @@
+// Gives a test a registry of its own: on Linux a fresh hive file (VELDRIN_REGISTRY) in a temporary
+// folder, on Windows the real registry with the test keys removed before and after the test.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "TempFolder.h"
+#include "platform/Registry.h"
+
+class RegistrySandbox {
+public:
+    // Keys below the roots that tests may use and that are wiped around every test.
+    static constexpr const char* UserKey = "\\Software\\Veldrin-Test";
+    static constexpr const char* ClassesKey = "\\Veldrin-Test";
+
+    RegistrySandbox()
+    {
+#ifdef _WIN32
+        Wipe();
+#else
+        setenv("VELDRIN_REGISTRY", HiveFile().c_str(), 1);
+#endif
+    }
+    ~RegistrySandbox()
+    {
+#ifdef _WIN32
+        Wipe();
+#else
+        unsetenv("VELDRIN_REGISTRY");
+#endif
+    }
+    RegistrySandbox(const RegistrySandbox&) = delete;
+    RegistrySandbox& operator=(const RegistrySandbox&) = delete;
+
+    std::string HiveFile() const { return folder_ / "registry.reg"; }
+    const TempFolder& Folder() const { return folder_; }
+
+private:
+    static void Wipe()
+    {
+        TRegistry user(RegRoot::CurrentUser);
+        user.DeleteKey(UserKey);
+        TRegistry classes(RegRoot::ClassesRoot);
+        classes.DeleteKey(ClassesKey);
+    }
+
+    TempFolder folder_;
+};
