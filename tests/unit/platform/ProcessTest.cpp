@@ -1,0 +1,101 @@
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TempFolder.h"
+#include "platform/Files.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+using process::SplitCommandLine;
+
+namespace {
+
+std::string Probe()
+{
+#ifdef _WIN32
+    return files::ProgramDir() + "process_probe.exe";
+#else
+    return files::ProgramDir() + "process_probe";
+#endif
+}
+
+}  // namespace
+
+TEST(Process, SplitsCommandLinesByTheWindowsRules)
+{
+    struct Case {
+        std::string line;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"arj a -r name *", {"arj", "a", "-r", "name", "*"}},
+        {"  two  blanks\tand tab ", {"two", "blanks", "and", "tab"}},
+        {"rar a \"C:\\Release Folder\\out\" x", {"rar", "a", "C:\\Release Folder\\out", "x"}},
+        {"say \"\" empty", {"say", "", "empty"}},
+        {"say \"a \"\"quoted\"\" word\"", {"say", "a \"quoted\" word"}},
+        {"glued\"  quoted \"tail", {"glued  quoted tail"}},
+        {"x\"\"y", {"xy"}},
+        {"trailing \"open quote", {"trailing", "open quote"}},
+        {"back\\slash\\ stays", {"back\\slash\\", "stays"}},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitCommandLine(c.line), c.arguments) << c.line;
+}
+
+TEST(Process, AMissingProgramIsNotStarted)
+{
+    TempFolder temp;
+    EXPECT_FALSE(process::FindProgram("veldrin-no-such-program"));
+    EXPECT_FALSE(process::RunAndWait("veldrin-no-such-program.exe a b", temp.Path(), "title"));
+    EXPECT_FALSE(process::RunAndWait("", temp.Path(), "title"));
+    EXPECT_FALSE(process::RunAndWait("\"" + Probe() + "\" out.txt", temp / "no-such-folder", "title"));
+}
+
+TEST(Process, RunsInTheWorkingFolderWithTheArguments)
+{
+    TempFolder temp;
+    ASSERT_TRUE(files::FileExists(Probe())) << Probe();
+    const std::string saved = files::CurrentDir();
+    ASSERT_TRUE(process::RunAndWait("\"" + Probe() + "\" out.txt \"two words\" \"\" say\"\"so", temp.Path(),
+                                    "creating inner archives..."));
+    EXPECT_EQ(files::CurrentDir(), saved);
+    EXPECT_EQ(files::ReadFileBytes(temp / "out.txt"), "two words\n\nsayso\n");
+}
+
+#ifndef _WIN32
+TEST(Process, FindsNameExeAsNameOnThePath)
+{
+    TempFolder temp;
+    ASSERT_TRUE(files::ForceDirectories(temp / "bin"));
+    ASSERT_TRUE(files::ForceDirectories(temp / "work"));
+    files::WriteFileAtomically(temp / "bin/fakearc", "#!/bin/sh\necho \"$@\" > made-by-fakearc\n");
+    chmod((temp / "bin/fakearc").c_str(), 0755);
+    files::WriteFileAtomically(temp / "bin/notexec", "#!/bin/sh\n");
+
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    setenv("PATH", (temp / "bin:" + saved).c_str(), 1);
+    EXPECT_EQ(process::FindProgram("fakearc"), temp / "bin/fakearc");
+    EXPECT_EQ(process::FindProgram("fakearc.EXE"), temp / "bin/fakearc");
+    EXPECT_FALSE(process::FindProgram("notexec"));
+    EXPECT_TRUE(process::RunAndWait("fakearc.exe a -v1440 \"x y\" *", temp / "work", "title"));
+    setenv("PATH", saved.c_str(), 1);
+
+    EXPECT_EQ(files::ReadFileBytes(temp / "work/made-by-fakearc"), "a -v1440 x y *\n");
+    EXPECT_TRUE(process::FindProgram("/bin/sh"));
+}
+#else
+TEST(Process, FindsProgramsTheWindowsWay)
+{
+    std::string probe = Probe();
+    EXPECT_TRUE(process::FindProgram(probe.substr(0, probe.size() - 4)));  // ".exe" is implied
+    EXPECT_TRUE(process::FindProgram("cmd.exe"));
+}
+#endif
