@@ -168,11 +168,17 @@ std::size_t TBufferedFileStream::RawRead(std::uint64_t offset, void* buffer, std
         at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
         DWORD n = 0;
         const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
-        if (!ReadFile(handle_, out + done, ask, &n, &at) || n == 0) break;
+        if (!ReadFile(handle_, out + done, ask, &n, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            throw EInOutError("Cannot read file \"" + path_ + "\". " + SystemReason());
+        }
+        if (n == 0) break;
 #else
         const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        // A failing read is an error, not the end of the file, so no entry is cut short by it.
+        if (n < 0) throw EInOutError("Cannot read file \"" + path_ + "\". " + SystemReason());
+        if (n == 0) break;
 #endif
         done += static_cast<std::size_t>(n);
     }

@@ -1,0 +1,124 @@
+#include "zip/Deflate.h"
+
+#include <algorithm>
+
+#include "platform/Exception.h"
+
+namespace {
+
+constexpr int WindowBits = -15;  // raw deflate, 32 KiB window
+constexpr int MemLevel = 9;      // zlib then ends a block after 32,767 symbols
+// Effort bits of the flag word.
+constexpr std::uint16_t gpFastest = 0x0004;
+constexpr std::uint16_t gpMaximum = 0x0002;
+// A single block holds at most 32,767 symbols of at most 48 bits each (15 for the length code,
+// 5 extra, 15 for the distance code, 13 extra) plus its code tables: well under 200 KiB. An
+// entry with more input than that cannot be as large as its one compressed block, so it is
+// never stored and its input need not be kept.
+constexpr std::size_t StoreBound = 200 * 1024;
+// The text mark looks at this much of the entry's beginning.
+constexpr std::size_t MarkBytes = 32768;
+
+[[noreturn]] void Fail(const z_stream& stream, int code) {
+    throw EAssertionFailed(std::string("Deflate failed: ") + (stream.msg ? stream.msg : "zlib error " + std::to_string(code)));
+}
+
+}  // namespace
+
+TDeflater::TDeflater(int level) : level_(std::clamp(level, 0, 9)) {
+    // Level 0 is level 1's greedy matcher with every tuning value 0 (see Reset).
+    const int code = deflateInit2(&stream_, level_ == 0 ? 1 : level_, Z_DEFLATED, WindowBits, MemLevel, Z_DEFAULT_STRATEGY);
+    if (code != Z_OK) Fail(stream_, code);
+}
+
+TDeflater::~TDeflater() { deflateEnd(&stream_); }
+
+void TDeflater::Reset() {
+    int code = deflateReset(&stream_);
+    // deflateReset restores the level's own tuning row, so level 0's is set again every time.
+    if (code == Z_OK && level_ == 0) code = deflateTune(&stream_, 0, 0, 0, 0);
+    if (code != Z_OK) Fail(stream_, code);
+    stream_.next_out = output_;
+    stream_.avail_out = OutputBuffer;
+}
+
+void TDeflater::Emit(std::size_t count, const TDeflateWriteFn& write, std::uint64_t& written) {
+    if (count != 0) {
+        if (collectOutput_) {
+            finalOutput_.append(reinterpret_cast<const char*>(output_), count);
+        } else {
+            write(output_, count);
+            written += count;
+        }
+    }
+    stream_.next_out = output_;
+    stream_.avail_out = OutputBuffer;
+}
+
+void TDeflater::Deflate(int flush, const TDeflateWriteFn& write, std::uint64_t& written) {
+    for (;;) {
+        const int code = deflate(&stream_, flush);
+        if (code != Z_OK && code != Z_BUF_ERROR && code != Z_STREAM_END) Fail(stream_, code);
+        if (stream_.avail_out == 0) {
+            Emit(OutputBuffer, write, written);
+            continue;  // zlib may hold more
+        }
+        if (flush == Z_FINISH ? code == Z_STREAM_END : stream_.avail_in == 0) return;
+    }
+}
+
+std::uint64_t TDeflater::Compress(TZipHeaderInfo& entry, const TDeflateReadFn& read, const TDeflateWriteFn& write) {
+    Reset();
+    if (level_ <= 2) entry.GeneralPurposeFlags |= gpFastest;
+    if (level_ >= 8) entry.GeneralPurposeFlags |= gpMaximum;
+
+    const bool mark = entry.InternalAttributes == 2;
+    std::size_t marked = 0, plain = 0, binary = 0;
+    mayStore_ = true;
+    collectOutput_ = false;
+    heldInput_.clear();
+    finalOutput_.clear();
+    std::uint64_t written = 0;
+
+    for (;;) {
+        const std::size_t got = read(input_, InputPiece);
+        if (got == 0) break;
+        for (std::size_t i = 0; mark && marked < MarkBytes && i < got; ++i, ++marked) {
+            const unsigned char c = input_[i];
+            ++((c <= 6 || c >= 128) ? binary : plain);
+        }
+        if (mayStore_) {
+            if (heldInput_.size() + got > StoreBound) {
+                mayStore_ = false;
+                heldInput_.clear();
+            } else {
+                heldInput_.append(reinterpret_cast<const char*>(input_), got);
+            }
+        }
+        stream_.next_in = input_;
+        stream_.avail_in = static_cast<uInt>(got);
+        Deflate(Z_NO_FLUSH, write, written);
+        if (stream_.total_out != 0) mayStore_ = false;  // a block has ended: never one block
+    }
+    if (mark) entry.InternalAttributes = binary > plain / 4 ? 0 : 1;
+
+    // The whole entry may still be a single block: keep the final output until it is known
+    // whether that block is smaller than the entry.
+    collectOutput_ = mayStore_;
+    Deflate(Z_FINISH, write, written);
+    Emit(OutputBuffer - stream_.avail_out, write, written);
+    collectOutput_ = false;
+    if (!mayStore_) return written;
+
+    if (heldInput_.size() <= finalOutput_.size()) {
+        entry.CompressionMethod = 0;
+        if (!heldInput_.empty()) write(heldInput_.data(), heldInput_.size());
+        return heldInput_.size();
+    }
+    for (std::size_t at = 0; at < finalOutput_.size(); at += OutputBuffer) {
+        const std::size_t n = std::min(OutputBuffer, finalOutput_.size() - at);
+        write(finalOutput_.data() + at, n);
+        written += n;
+    }
+    return written;
+}

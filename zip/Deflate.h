@@ -1,0 +1,57 @@
+// TDeflater: compresses one archive entry at a time to raw deflate data (zlib, 32 KiB window),
+// sets the entry's effort bits, text mark and method, and falls back to storing an entry whose
+// single deflate block would not be smaller than the entry itself.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "zip/ZipRecords.h"
+
+// Delivers up to `count` bytes of the entry; 0 ends it.
+using TDeflateReadFn = std::function<std::size_t(void* buffer, std::size_t count)>;
+// Takes `count` bytes of the entry's file data; raises on failure.
+using TDeflateWriteFn = std::function<void(const void* buffer, std::size_t count)>;
+
+class TDeflater {
+public:
+    static constexpr std::size_t InputPiece = 32768;
+    static constexpr std::size_t OutputBuffer = 1024;
+
+    // The working memory of one zip operation, at `level` 0 to 9 (outside that range clamped).
+    explicit TDeflater(int level);
+    ~TDeflater();
+    TDeflater(const TDeflater&) = delete;
+    TDeflater& operator=(const TDeflater&) = delete;
+
+    int Level() const { return level_; }
+
+    // Compresses the bytes `read` delivers, handing the file data to `write`, and returns its
+    // size (the bytes given to `write`). Sets the effort bits of GeneralPurposeFlags, marks the
+    // entry text or binary when InternalAttributes is 2, and sets CompressionMethod to 0 when
+    // it stored the entry. Exceptions from `read` and `write` pass through unchanged.
+    std::uint64_t Compress(TZipHeaderInfo& entry, const TDeflateReadFn& read, const TDeflateWriteFn& write);
+
+private:
+    void Reset();
+    // Runs zlib over the pending input; output goes to `write`, or to finalOutput_ while
+    // the entry may still end up stored.
+    void Deflate(int flush, const TDeflateWriteFn& write, std::uint64_t& written);
+    void Emit(std::size_t count, const TDeflateWriteFn& write, std::uint64_t& written);
+
+    int level_;
+    z_stream stream_{};
+    unsigned char input_[InputPiece];
+    unsigned char output_[OutputBuffer];
+    // Until zlib ends its first block, the entry may be stored: its input is kept (up to a
+    // bound beyond which no single block can be as large as its input) and so is the output
+    // of the final call. Both buffers keep their capacity from entry to entry.
+    bool mayStore_ = true;
+    bool collectOutput_ = false;
+    std::string heldInput_;
+    std::string finalOutput_;
+};

@@ -1,0 +1,411 @@
+#include "zip/ZipWriter.h"
+
+#include <zlib.h>
+
+#include <deque>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/UiSeams.h"
+#include "zip/AsciiCase.h"
+#include "zip/Deflate.h"
+#include "zip/DosDateTime.h"
+#include "zip/FileSelection.h"
+#include "zip/LittleEndian.h"
+#include "zip/Percent.h"
+#include "zip/TempFile.h"
+
+namespace {
+
+// Largest values the 32-bit and 16-bit fields of the format hold. The all-ones values mark
+// ZIP64 records, so neither is ever written as a real size, offset or count.
+constexpr std::uint64_t MaxSize32 = 0xFFFFFFFEu;
+constexpr int MaxEntries = 0xFFFF;
+constexpr std::uint32_t DataDescriptorSignature = 0x08074B50;
+constexpr std::uint16_t Zip64ExtraId = 0x0001;
+// Bytes moved per read and write when an entry is copied unchanged.
+constexpr std::size_t CopyBlock = 64 * 1024;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Whether a local extra field holds a ZIP64 block.
+bool HasZip64Extra(const std::string& extra) {
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(extra.data() + at);
+        if (le::Get16(p) == Zip64ExtraId) return true;
+        at += 4 + le::Get16(p + 2);
+    }
+    return false;
+}
+
+}  // namespace
+
+// The working state of one ZipFiles call.
+struct TZipCall {
+    std::unique_ptr<TBufferStream> out;
+    std::unique_ptr<TDeflater> deflater;
+    std::shared_ptr<TSortedZip> byName = std::make_shared<TSortedZip>(RejectDuplicates, ByName);
+    std::shared_ptr<TSortedZip> order = std::make_shared<TSortedZip>(RejectDuplicates, ByNone);
+    TEndCentral end;
+    std::int64_t totalBytes = 0;
+    std::uint64_t totalRead = 0;
+    std::uint64_t fileRead = 0;
+    std::uint32_t crc = 0;
+    int count = 0;
+    std::vector<std::string> toDispose;
+};
+
+TZipWriter::TZipWriter() = default;
+
+TZipWriter::~TZipWriter() = default;
+
+void TZipWriter::SetStorePaths(bool store) {
+    if (store == storePaths_) return;
+    storePaths_ = store;
+    if (!store) relativePaths_ = storeVolumes_ = false;
+}
+
+void TZipWriter::SetRelativePaths(bool relative) {
+    if (relative == relativePaths_) return;
+    relativePaths_ = relative;
+    if (relative) storePaths_ = recurse_ = true;
+}
+
+void TZipWriter::SetStoreVolumes(bool store) {
+    if (store == storeVolumes_) return;
+    storeVolumes_ = store;
+    if (store) storePaths_ = true;
+}
+
+std::unique_ptr<TBufferStream> TZipWriter::CreateOutputStream(const std::string& path) {
+    return std::make_unique<TBufferedFileStream>(path, fmCreate);
+}
+
+std::string TZipWriter::DirectoryOf(const std::string& path) const {
+    std::string folder = files::ExtractFilePath(path);
+    if (!rootDir_.empty() && relativePaths_ && folder.compare(0, rootDir_.size(), rootDir_) == 0)
+        folder.erase(0, rootDir_.size());
+    if (!relativePaths_ && !storeVolumes_ && !folder.empty()) {
+        if (folder.size() >= 2 && folder[1] == ':') folder.erase(0, 3);
+        if (!folder.empty() && IsSeparator(folder[0])) folder.erase(0, 1);
+    }
+    return folder;
+}
+
+std::string TZipWriter::StoredNameOf(const std::string& path) const {
+    const std::string name = files::ExtractFileName(path);
+    return files::NormalizeSeparators(storePaths_ ? DirectoryOf(path) + name : name);
+}
+
+int TZipWriter::ZipFiles() {
+    const TZipSortMode savedSortMode = sortMode_;
+    const bool savedKeepZipOpen = keepZipOpen_;
+    // Whatever happens, the caller's settings come back and the archive closes as they ask.
+    struct Restore {
+        TZipWriter& writer;
+        TZipSortMode sortMode;
+        bool keepZipOpen;
+        ~Restore() {
+            writer.keepZipOpen_ = keepZipOpen;
+            writer.ApplySortMode(sortMode);
+            writer.CloseArchive();
+        }
+    } restore{*this, savedSortMode, savedKeepZipOpen};
+    keepZipOpen_ = true;
+    ApplySortMode(ByNone);
+    currentDisk_ = 0;
+
+    std::optional<TTempFile> temp;  // declared first: deleted only after the output is closed
+    TZipCall call;
+    // The old archive's directory is loaded before the selection, so that zaFreshen can look
+    // its entries up in it.
+    const bool update = files::FileExists(zipName_);
+    if (update) {
+        OpenArchive();
+        ApplySortMode(ByNone);
+    }
+    if (!filesList_.empty()) {
+        TFileSelectionOptions options;
+        options.RootDir = rootDir_;
+        options.Recurse = recurse_;
+        options.ZipName = zipName_;
+        options.Freshen = zipAction_ == zaFreshen;
+        options.Existing = entries_.get();
+        options.StoredName = [this](const std::string& path) { return StoredNameOf(path); };
+        options.OnNoSuchFile = [this](const std::string& name) {
+            if (OnNoSuchFile) OnNoSuchFile(*this, name);
+        };
+        call.totalBytes = ExpandFilesList(filesList_, options);
+    }
+
+    temp.emplace(zipName_);
+    call.out = CreateOutputStream(temp->Path());
+    call.deflater = std::make_unique<TDeflater>(packLevel_);
+
+    if (update) {
+        const TEndCentral& old = endCentral_;
+        if (old.TotalEntries == 0xFFFF || old.CentralDirectoryOffset == 0xFFFFFFFF ||
+            old.CentralDirectorySize == 0xFFFFFFFF)
+            throw EZipFormatError(Quoted(zipName_) + " uses ZIP64 records, which this program cannot update");
+        if (old.HasComment()) ReadArchiveComment();
+        call.end = endCentral_;
+        call.end.EntriesOnThisDisk = call.end.TotalEntries = 0;
+        CarryOver(call);
+    }
+
+    if (!filesList_.empty() && OnStartZipInfo) {
+        bool stopNow = false;
+        OnStartZipInfo(*this, static_cast<int>(filesList_.size()), call.totalBytes, call.end, stopNow);
+        if (stopNow) throw EUserCanceled("User canceled Zip operation.");
+    }
+    for (const std::string& path : filesList_) {
+        if (TZipEntryPtr entry = CompressFile(call, path)) {
+            AddEntry(call, entry);
+            ++call.count;
+            if (dispose_) call.toDispose.push_back(path);
+        }
+    }
+    WriteCentralDirectory(call);
+    call.deflater.reset();
+    if (!call.out->Flush()) throw EInOutError("Cannot write file " + Quoted(temp->Path()));
+    call.out.reset();
+
+    archive_.reset();  // the old archive must be closed before it is replaced
+    temp->Commit();
+
+    for (const std::string& path : call.toDispose) {
+        bool skip = false;
+        if (OnDisposeFile) OnDisposeFile(*this, path, skip);
+        if (!skip) files::DeleteFile(path);
+    }
+
+    // The reader side now describes the archive just written, without reading it again.
+    ForgetDirectory();
+    entries_ = call.order;
+    endCentral_ = call.end;
+    RememberArchiveStamp();
+    return call.count;
+}
+
+void TZipWriter::CarryOver(TZipCall& call) {
+    // The first unmatched FilesList entry for each stored name, in list order.
+    std::unordered_map<std::string, std::deque<std::size_t>> byStoredName;
+    for (std::size_t i = 0; i < filesList_.size(); ++i)
+        byStoredName[LowerAscii(StoredNameOf(filesList_[i]))].push_back(i);
+    std::vector<bool> matched(filesList_.size(), false);
+
+    const std::shared_ptr<TSortedZip> old = entries_;
+    for (int i = 0; old && i < old->Count(); ++i) {
+        if (old->Items(i).HasComment()) ReadEntryComment(i);
+        auto entry = std::make_shared<TZipHeaderInfo>(old->Items(i));
+
+        const auto found = byStoredName.find(LowerAscii(files::NormalizeSeparators(entry->FullName())));
+        if (found != byStoredName.end() && !found->second.empty()) {
+            const std::size_t match = found->second.front();
+            found->second.pop_front();
+            matched[match] = true;
+            const std::string& path = filesList_[match];
+            bool replace = zipAction_ == zaReplace;
+            files::DirEntry info{};
+            if (!replace && files::GetEntryInfo(path, info))
+                replace = DosDateTimeToDateTime(info.dosDateTime) > EntryDateTime(i);
+            if (replace) {
+                if (TZipEntryPtr added = CompressFile(call, path)) {
+                    AddEntry(call, added);
+                    ++call.count;
+                    if (dispose_) call.toDispose.push_back(path);
+                    continue;
+                }
+            }
+        }
+        CopyEntry(call, entry);
+    }
+
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < filesList_.size(); ++i)
+        if (!matched[i]) rest.push_back(filesList_[i]);
+    filesList_ = std::move(rest);
+}
+
+void TZipWriter::CopyEntry(TZipCall& call, TZipEntryPtr entry) {
+    TBufferedFileStream& in = ArchiveStream();
+    const std::uint64_t size = in.Size();
+    const std::uint64_t offset = entry->RelativeOffset;
+    const auto fail = [&](const std::string& why) {
+        return EZipFormatError("Cannot copy entry " + Quoted(entry->FullName()) + " of " + Quoted(zipName_) + ": " +
+                               why + "; the archive was left as it was");
+    };
+    if (entry->CompressedSize == 0xFFFFFFFF || entry->UncompressedSize == 0xFFFFFFFF ||
+        entry->RelativeOffset == 0xFFFFFFFF || entry->DiskNumberStart == 0xFFFF)
+        throw fail("it uses ZIP64 records, which this program cannot update");
+
+    unsigned char h[LocalHeaderFixedSize];
+    if (offset + sizeof h > size) throw fail("its local header at offset " + std::to_string(offset) + " lies outside the archive");
+    in.SetPosition(offset);
+    in.ReadBuffer(h, sizeof h);
+    if (le::Get32(h) != LocalHeaderSignature)
+        throw fail("there is no local header at offset " + std::to_string(offset));
+    const std::uint64_t extraStart = offset + sizeof h + le::Get16(h + 26);
+    const std::uint16_t extraLength = le::Get16(h + 28);
+    const std::uint64_t dataEnd = extraStart + extraLength + entry->CompressedSize;
+    if (dataEnd > size) throw fail("its data lies outside the archive");
+
+    // A data descriptor follows the data, with or without its signature.
+    std::uint64_t descriptor = 0;
+    if (entry->HasDataDescriptor()) {
+        unsigned char signature[4];
+        descriptor = 12;
+        if (dataEnd + 4 <= size) {
+            in.SetPosition(dataEnd);
+            in.ReadBuffer(signature, sizeof signature);
+            if (le::Get32(signature) == DataDescriptorSignature) descriptor = 16;
+        }
+        if (dataEnd + descriptor > size) throw fail("its data descriptor lies outside the archive");
+    }
+
+    std::string extra(extraLength, '\0');
+    in.SetPosition(extraStart);
+    in.ReadBuffer(extra.data(), extra.size());
+    if (HasZip64Extra(extra)) throw fail("it uses ZIP64 records, which this program cannot update");
+
+    // The new local header announces the old local extra field, which is copied with the data
+    // and the descriptor; the central record is written without extra field.
+    TStream& out = *call.out;
+    entry->ExtraFieldLength = extraLength;
+    const std::uint64_t total = extraLength + entry->CompressedSize + descriptor;
+    if (out.Position() + entry->LocalSize() + total > MaxSize32)
+        throw EZipFormatError(Quoted(zipName_) + " would grow past 4 GiB, more than a zip archive can hold");
+    entry->SaveLocalToStream(out);
+    entry->ExtraFieldLength = 0;
+    std::vector<unsigned char> block(CopyBlock);
+    for (std::uint64_t left = total; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+        in.ReadBuffer(block.data(), n);
+        out.WriteBuffer(block.data(), n);
+        if (doProcessMessages_) ui::DoProcessMessages();
+        left -= n;
+    }
+    AddEntry(call, entry);
+}
+
+void TZipWriter::AddEntry(TZipCall& call, TZipEntryPtr entry) {
+    if (call.order->Count() >= MaxEntries)
+        throw EZipFormatError(Quoted(zipName_) + " would hold more than 65,535 entries, more than a zip archive can hold");
+    call.byName->Add(entry);
+    call.order->Add(entry);
+    call.end.EntriesOnThisDisk = call.end.TotalEntries = static_cast<std::uint16_t>(call.order->Count());
+}
+
+TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
+    call.fileRead = 0;
+    auto entry = std::make_shared<TZipHeaderInfo>();
+    files::DirEntry info{};
+    if (!files::FileExists(path) || !files::GetEntryInfo(path, info)) return nullptr;
+    entry->ExternalAttributes = info.attributes;
+    std::unique_ptr<TBufferedFileStream> source;
+    try {
+        source = std::make_unique<TBufferedFileStream>(path, fmOpenReadShared);
+    } catch (const EFOpenError&) {
+        return nullptr;  // a file that cannot be opened is left out without a word
+    }
+    const std::uint64_t size = source->Size();
+    if (size > MaxSize32)
+        throw EZipFormatError("Cannot add " + Quoted(path) + " to " + Quoted(zipName_) +
+                              ": a zip archive cannot hold a file of 4 GiB or more");
+    entry->LastModDateTime = source->LastWriteDosDateTime();
+    entry->UncompressedSize = static_cast<std::uint32_t>(size);
+    entry->SetFilename(files::ExtractFileName(path));
+    if (storePaths_) entry->SetDirectory(DirectoryOf(path));
+    entry->InternalAttributes = 2;
+    entry->DiskNumberStart = static_cast<std::uint16_t>(currentDisk_);
+
+    int existing = 0;
+    if (call.byName->Find(*entry, existing)) {
+        if (OnSkippingFile) {
+            // The handler looks the entry already there up through the sorted view.
+            const std::shared_ptr<TSortedZip> view = sorted_;
+            sorted_ = call.byName;
+            struct RestoreView {
+                std::shared_ptr<TSortedZip>& sorted;
+                std::shared_ptr<TSortedZip> view;
+                ~RestoreView() { sorted = view; }
+            } restoreView{sorted_, view};
+            OnSkippingFile(*this, srDuplicateName, existing);
+        }
+        call.totalBytes -= static_cast<std::int64_t>(size);
+        return nullptr;
+    }
+    bool skip = false;
+    if (OnStartZip) OnStartZip(*this, path, *entry, skip);
+    if (skip) {
+        call.totalBytes -= static_cast<std::int64_t>(size);
+        return nullptr;
+    }
+
+    TStream& out = *call.out;
+    entry->SaveLocalToStream(out);  // provisional CRC and sizes, rewritten below
+    call.crc = 0;
+    const TDeflateReadFn read = [&](void* buffer, std::size_t count) -> std::size_t {
+        const std::size_t got = source->Read(buffer, count);
+        if (got == 0) return 0;
+        call.fileRead += got;
+        if (call.fileRead > MaxSize32)
+            throw EZipFormatError(Quoted(path) + " grew to 4 GiB or more while it was compressed");
+        if (OnFilePercentDone) OnFilePercentDone(*this, RoundedPercent(call.fileRead, entry->UncompressedSize));
+        call.totalRead += got;
+        if (OnTotalPercentDone) {
+            int percent = 0;
+            if (call.totalBytes > 0) {
+                const auto total = static_cast<std::uint64_t>(call.totalBytes);
+                if (call.totalRead > total)
+                    throw EAssertionFailed("Total Done more than total (" + std::to_string(call.totalRead) + " > " +
+                                           std::to_string(total) + ")");
+                percent = RoundedPercent(call.totalRead, total);
+            }
+            OnTotalPercentDone(*this, percent);
+        }
+        call.crc = static_cast<std::uint32_t>(crc32(call.crc, static_cast<const Bytef*>(buffer), static_cast<uInt>(got)));
+        return got;
+    };
+    const TDeflateWriteFn write = [&](const void* buffer, std::size_t count) {
+        if (out.Position() + count > MaxSize32)
+            throw EZipFormatError(Quoted(zipName_) + " would grow past 4 GiB, more than a zip archive can hold");
+        out.WriteBuffer(buffer, count);
+        if (doProcessMessages_) ui::DoProcessMessages();
+    };
+    const std::uint64_t compressed = call.deflater->Compress(*entry, read, write);
+
+    // The sizes and CRC describe the bytes actually read, should the file have changed size.
+    entry->CompressedSize = static_cast<std::uint32_t>(compressed);
+    entry->UncompressedSize = static_cast<std::uint32_t>(call.fileRead);
+    entry->Crc32 = call.crc;
+    const std::uint64_t end = out.Position();
+    out.SetPosition(entry->RelativeOffset);
+    entry->SaveLocalToStream(out);
+    out.SetPosition(end);
+    source.reset();
+    if (OnEndZip) OnEndZip(*this, path, entry->UncompressedSize, entry->CompressedSize, out.Size());
+    return entry;
+}
+
+void TZipWriter::WriteCentralDirectory(TZipCall& call) {
+    TStream& out = *call.out;
+    const auto tooLarge = [&] {
+        return EZipFormatError(Quoted(zipName_) + " would grow past 4 GiB, more than a zip archive can hold");
+    };
+    const std::uint64_t start = out.Position();
+    if (start > MaxSize32) throw tooLarge();
+    call.end.CentralDirectoryOffset = static_cast<std::uint32_t>(start);
+    call.end.CentralStartDisk = 0;
+    for (int i = 0; i < call.order->Count(); ++i) call.order->Items(i).SaveCentralToStream(out);
+    const std::uint64_t finish = out.Position();
+    if (finish + call.end.EndCentralSize() > MaxSize32) throw tooLarge();
+    call.end.CentralDirectorySize = static_cast<std::uint32_t>(finish - start);
+    call.end.ThisDiskNumber = 0;
+    call.end.SaveToStream(out);
+}

@@ -1,0 +1,96 @@
+// TZipWriter: writes the archive named ZipName from the files FilesList names, compressing
+// each with deflate; an archive that exists already is rebuilt with its other entries copied
+// as raw bytes. The archive is written to a temporary file beside it and renamed over it at
+// the end, so a failed call leaves the old archive as it was.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "zip/BufferedStream.h"
+#include "zip/ZipReader.h"
+
+// What happens to an existing entry of the same name: replaced always (zaReplace), or only by
+// a newer file (zaUpdate, which also adds new files, and zaFreshen, which adds none).
+enum TZipAction { zaUpdate, zaReplace, zaFreshen };
+
+enum TMultiMode { mmNone, mmSpan, mmBlocks };
+
+// Multi-volume settings; this program writes single-file archives only (mmNone).
+struct TMultiZipInfo {
+    TMultiMode MultiMode = mmNone;
+    std::uint32_t BlockSize = 1457600;
+    std::uint32_t FirstBlockSize = 1457600;
+    bool CheckDiskLabels = true;
+    bool WriteDiskLabels = true;
+};
+
+struct TZipCall;
+
+class TZipWriter : public TZipReader {
+public:
+    TZipWriter();
+    ~TZipWriter() override;
+
+    int PackLevel() const { return packLevel_; }
+    void SetPackLevel(int level) { packLevel_ = level; }  // 0 to 9; others are clamped
+    bool Recurse() const { return recurse_; }
+    void SetRecurse(bool recurse) { recurse_ = recurse; }
+    bool Dispose() const { return dispose_; }
+    void SetDispose(bool dispose) { dispose_ = dispose; }
+    // The path switches are tied: clearing StorePaths clears the other two; setting
+    // RelativePaths sets StorePaths and Recurse; setting StoreVolumes sets StorePaths.
+    bool StorePaths() const { return storePaths_; }
+    void SetStorePaths(bool store);
+    bool RelativePaths() const { return relativePaths_; }
+    void SetRelativePaths(bool relative);
+    bool StoreVolumes() const { return storeVolumes_; }
+    void SetStoreVolumes(bool store);
+    TZipAction ZipAction() const { return zipAction_; }
+    void SetZipAction(TZipAction action) { zipAction_ = action; }
+    TMultiZipInfo& MultiZipInfo() { return multiZipInfo_; }
+
+    // Events; each is called only when set.
+    std::function<void(TZipWriter& Sender, int NumFiles, std::int64_t TotalBytes, TEndCentral& EndCentralRecord,
+                       bool& StopNow)>
+        OnStartZipInfo;
+    std::function<void(TZipWriter& Sender, const std::string& FName, TZipHeaderInfo& ZipHeader, bool& Skip)> OnStartZip;
+    std::function<void(TZipWriter& Sender, const std::string& FName, std::uint32_t UncompressedSize,
+                       std::uint32_t CompressedSize, std::uint64_t CurrentZipSize)>
+        OnEndZip;
+    std::function<void(TZipWriter& Sender, const std::string& FName, bool& Skip)> OnDisposeFile;
+    std::function<void(TZipWriter& Sender, const std::string& FName)> OnNoSuchFile;
+
+    // Writes the archive; returns the number of files compressed into it (replacements
+    // included, entries copied unchanged not). Rewrites FilesList in place. Any failure leaves
+    // the archive as it was, the reader side's view of it unchanged, and raises.
+    int ZipFiles();
+
+    // The name (Directory followed by Filename, platform separators) under which the file at
+    // `path` is stored with the present path switches.
+    std::string StoredNameOf(const std::string& path) const;
+
+protected:
+    // The output stream on the temporary file; tests put a fault-injecting stream here.
+    virtual std::unique_ptr<TBufferStream> CreateOutputStream(const std::string& path);
+
+private:
+    std::string DirectoryOf(const std::string& path) const;
+    void CarryOver(TZipCall& call);
+    // Compresses one file at the output position; null when it is not added.
+    TZipEntryPtr CompressFile(TZipCall& call, const std::string& path);
+    void CopyEntry(TZipCall& call, TZipEntryPtr entry);
+    void AddEntry(TZipCall& call, TZipEntryPtr entry);
+    void WriteCentralDirectory(TZipCall& call);
+
+    int packLevel_ = 6;
+    bool recurse_ = false;
+    bool dispose_ = false;
+    bool storePaths_ = false;
+    bool relativePaths_ = false;
+    bool storeVolumes_ = false;
+    TZipAction zipAction_ = zaUpdate;
+    TMultiZipInfo multiZipInfo_;
+};
