@@ -11,7 +11,8 @@ inline constexpr const char* SettingsKey = "\\Software\\Morvane\\Tessik\\Setting
 
 class TRegStorage {
 public:
-    TRegStorage();
+    // `key` is the program's Settings key; tests pass a key of their own.
+    explicit TRegStorage(const std::string& key = SettingsKey);
 
     bool OpenSettings();
 
@@ -25,4 +26,5 @@ public:
 private:
     std::unique_ptr<TRegistry> registry;
     bool keyOpen = false;
+    std::string settingsKey;
 };

@@ -1,0 +1,61 @@
+// The values of the program's Settings key: each name with its default, in one place so that the
+// readers cannot drift apart. Where a reader uses another default on purpose, that is here too.
+#pragma once
+
+#ifdef _WIN32
+#define VELDRIN_SETTING_DELIM "\\"
+#else
+#define VELDRIN_SETTING_DELIM "/"
+#endif
+
+struct TextSetting {
+    const char* name;
+    const char* byDefault;
+};
+struct IntSetting {
+    const char* name;
+    int byDefault;
+};
+struct FlagSetting {
+    const char* name;
+    bool byDefault;
+};
+
+namespace setting {
+
+inline constexpr TextSetting CurrentVersion{"CurrentVersion", "0"};
+inline constexpr TextSetting LastSourceDir{"lastSourceDir", ""};
+inline constexpr TextSetting LastBaseDir{"lastBaseDir", ""};
+inline constexpr IntSetting LastArchiver{"LastArchiver", 0};  // 0 ARJ, 1 RAR, 2 ACE
+inline constexpr FlagSetting RecurseFolders{"recurseFolders", true};
+
+// Comma lists. The main window and the preferences dialog read tagValues with different defaults.
+inline constexpr TextSetting TagFields{"tagFields", "Release-Name,Date,Supplier,Cracker,Packager,Protection,OS,Disks"};
+inline constexpr TextSetting TagValues{"tagValues",
+                                       ",,\"Team Corvath\",\"Team Corvath\",\"Team Corvath\",serial,Win32,"};
+inline constexpr const char* TagValuesInDialog = ",,,,,serial,Win32,";
+
+inline constexpr TextSetting PackagedFolder{"packagedFolder", ""};  // the main window's base folder
+inline constexpr const char* PackagedFolderInDialog = "output" VELDRIN_SETTING_DELIM;
+
+inline constexpr TextSetting CleanNFO{"cleanNFO", "clean" VELDRIN_SETTING_DELIM "corvath98.nfo"};
+inline constexpr const char* CleanNFOInOuterBuild = "corvath98.nfo";  // only its file name is used
+inline constexpr TextSetting CleanFileIdDiz{"cleanFileIdDiz", "clean" VELDRIN_SETTING_DELIM "file_id.diz"};
+inline constexpr const char* CleanFileIdDizInOuterBuild = "file_id.diz";
+
+inline constexpr TextSetting OtherFile{"otherFile", ""};  // the outer build's default: no additional file
+inline constexpr const char* OtherFileInDialog = "otherfiles" VELDRIN_SETTING_DELIM "tolva98.nfo";
+
+inline constexpr TextSetting GroupName{"GroupName", "Corvath PC"};
+inline constexpr TextSetting ShortName{"ShortName", "CVT"};
+
+// Values of each archiver's key below Settings\archivers\ ("arj", "rar", "ace"); their defaults
+// belong to the drivers.
+inline constexpr const char* ArchiversSubKey = "archivers";
+inline constexpr const char* OtherParams = "otherParams";
+inline constexpr const char* VolumeSize = "volumeSize";
+inline constexpr const char* CompressionType = "compressionType";
+
+}  // namespace setting
+
+#undef VELDRIN_SETTING_DELIM
