@@ -20,6 +20,8 @@ TStoredName EncodeEntryName(const std::string& name, bool keepUtf8) {
 
 std::string DecodeEntryName(const std::string& stored, bool utf8) {
     std::string name = utf8 ? stored : codepage::OemToChar(stored);
+    // A backslash written by a careless tool separates folders too, as it does when writing.
     std::replace(name.begin(), name.end(), '/', files::PathDelim);
+    std::replace(name.begin(), name.end(), '\\', files::PathDelim);
     return name;
 }

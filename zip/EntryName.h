@@ -17,5 +17,5 @@ struct TStoredName {
 // bit 11) the name stays UTF-8. Otherwise Windows converts ANSI to OEM, and Linux writes code
 // page 437 when every character exists there, else UTF-8 with bit 11.
 TStoredName EncodeEntryName(const std::string& name, bool keepUtf8);
-// The reverse: `utf8` as bit 11 says; "/" becomes the platform separator.
+// The reverse: `utf8` as bit 11 says; "/" and a backslash become the platform separator.
 std::string DecodeEntryName(const std::string& stored, bool utf8);

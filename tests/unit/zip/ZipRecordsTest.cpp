@@ -226,6 +226,18 @@ TEST(ZipRecords, StoredNamesUseForwardSlashesAndSplitAtTheLastSeparator) {
     TZipHeaderInfo e;
     e.SetDirectory("sub");
     EXPECT_EQ(e.Directory(), "sub" + Sep);  // a separator is appended
+
+    // A backslash stored by another tool separates folders as well.
+    MemoryStream stored;
+    e.SetFilename("y.txt");
+    e.SaveCentralToStream(stored);
+    std::string bytes = stored.Bytes();
+    bytes[46 + 3] = '\\';
+    MemoryStream backslashed(bytes);
+    TZipHeaderInfo back;
+    ASSERT_TRUE(back.ReadCentralFromStream(backslashed));
+    EXPECT_EQ(back.Directory(), "sub" + Sep);
+    EXPECT_EQ(back.Filename(), "y.txt");
 }
 
 #ifndef _WIN32
