@@ -26,6 +26,8 @@ constexpr std::uint64_t MaxSize32 = 0xFFFFFFFEu;
 constexpr int MaxEntries = 0xFFFF;
 constexpr std::uint32_t DataDescriptorSignature = 0x08074B50;
 constexpr std::uint16_t Zip64ExtraId = 0x0001;
+constexpr std::uint32_t Zip64LocatorSignature = 0x07064B50;
+constexpr std::uint64_t Zip64LocatorSize = 20;
 // Bytes moved per read and write when an entry is copied unchanged.
 constexpr std::size_t CopyBlock = 64 * 1024;
 
@@ -148,11 +150,9 @@ int TZipWriter::ZipFiles() {
     call.deflater = std::make_unique<TDeflater>(packLevel_);
 
     if (update) {
-        const TEndCentral& old = endCentral_;
-        if (old.TotalEntries == 0xFFFF || old.CentralDirectoryOffset == 0xFFFFFFFF ||
-            old.CentralDirectorySize == 0xFFFFFFFF)
+        if (HasZip64EndRecord())
             throw EZipFormatError(Quoted(zipName_) + " uses ZIP64 records, which this program cannot update");
-        if (old.HasComment()) ReadArchiveComment();
+        if (endCentral_.HasComment()) ReadArchiveComment();
         call.end = endCentral_;
         call.end.EntriesOnThisDisk = call.end.TotalEntries = 0;
         CarryOver(call);
@@ -190,6 +190,19 @@ int TZipWriter::ZipFiles() {
     endCentral_ = call.end;
     RememberArchiveStamp();
     return call.count;
+}
+
+bool TZipWriter::HasZip64EndRecord() {
+    const TEndCentral& end = endCentral_;
+    if (end.CentralDirectoryOffset == 0xFFFFFFFF || end.CentralDirectorySize == 0xFFFFFFFF) return true;
+    // The ZIP64 end locator sits right before the end record.
+    const std::uint64_t endRecord = std::uint64_t{end.ZipCommentOffset} - EndCentralFixedSize;
+    if (scanned_ || end.ZipCommentOffset < EndCentralFixedSize + Zip64LocatorSize) return false;
+    TBufferedFileStream& in = ArchiveStream();
+    unsigned char signature[4];
+    in.SetPosition(endRecord - Zip64LocatorSize);
+    in.ReadBuffer(signature, sizeof signature);
+    return le::Get32(signature) == Zip64LocatorSignature;
 }
 
 void TZipWriter::CarryOver(TZipCall& call) {

@@ -78,6 +78,7 @@ protected:
 
 private:
     std::string DirectoryOf(const std::string& path) const;
+    bool HasZip64EndRecord();
     void CarryOver(TZipCall& call);
     // Compresses one file at the output position; null when it is not added.
     TZipEntryPtr CompressFile(TZipCall& call, const std::string& path);

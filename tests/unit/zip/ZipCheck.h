@@ -1,0 +1,90 @@
+// Checks an archive the way users meet it: `unzip -t`, `7z t` and Python's zipfile must accept
+// it, and Python must extract every entry byte for byte, in order, with its comment. A reader
+// that is not installed (always so under Wine) is left out with a note.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ZipTestSupport.h"
+
+namespace ziptest {
+
+struct Expected {
+    std::string name;  // stored name, "/" separated
+    std::string data;
+    std::string comment;
+};
+
+inline std::string HexOf(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// Extracts every entry into numbered files and prints one line per entry: name, comment (hex).
+inline const char* const ExtractScript = R"(import os, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+bad = z.testzip()
+if bad is not None:
+    sys.exit('bad entry ' + bad)
+for n, info in enumerate(z.infolist()):
+    with open(os.path.join(sys.argv[2], str(n)), 'wb') as f:
+        f.write(z.read(info))
+    print(info.filename.encode('utf-8').hex(), info.comment.hex() or '-')
+print('archive', z.comment.hex() or '-')
+)";
+
+inline void NoteMissing(const std::string& tool) {
+    std::cout << "[   NOTE   ] " << tool << " is not installed; that reader is left out\n";
+}
+
+inline testing::AssertionResult ReadersAccept(const std::string& archive, const std::vector<Expected>& expected,
+                                              const std::string& archiveComment = {}) {
+    if (!HaveTool("unzip")) {
+        NoteMissing("unzip");
+    } else if (!expected.empty() && !Run("unzip -tq " + Quote(archive))) {
+        // unzip calls an archive without entries empty and fails; 7z and Python accept it.
+        return testing::AssertionFailure() << "unzip -t rejects " << archive;
+    }
+    if (!HaveTool("7z")) NoteMissing("7z");
+    else if (!Run("7z t " + Quote(archive))) return testing::AssertionFailure() << "7z t rejects " << archive;
+    if (!HaveTool("python3")) {
+        NoteMissing("python3");
+        return testing::AssertionSuccess();
+    }
+
+    ScratchDir out;
+    WriteAll(out.Path("extract.py"), ExtractScript);
+    const std::string listing = out.Path("listing.txt");
+    if (!Run("python3 " + Quote(out.Path("extract.py")) + " " + Quote(archive) + " " + Quote(out.Dir()) + " > " +
+             Quote(listing)))
+        return testing::AssertionFailure() << "Python's zipfile rejects " << archive;
+    std::istringstream lines(ReadAll(listing));
+    std::string nameHex, commentHex;
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+        if (!(lines >> nameHex >> commentHex) || nameHex == "archive")
+            return testing::AssertionFailure() << "only " << n << " entries, " << expected.size() << " expected";
+        const Expected& e = expected[n];
+        if (nameHex != HexOf(e.name)) return testing::AssertionFailure() << "entry " << n << " is not " << e.name;
+        if (ReadAll(out.Path(std::to_string(n))) != e.data)
+            return testing::AssertionFailure() << e.name << " does not extract to its bytes";
+        if (commentHex != (e.comment.empty() ? "-" : HexOf(e.comment)))
+            return testing::AssertionFailure() << e.name << " lost its comment";
+    }
+    if (!(lines >> nameHex >> commentHex) || nameHex != "archive")
+        return testing::AssertionFailure() << "more entries than the " << expected.size() << " expected";
+    if (commentHex != (archiveComment.empty() ? "-" : HexOf(archiveComment)))
+        return testing::AssertionFailure() << "the archive comment is not kept";
+    return testing::AssertionSuccess();
+}
+
+}  // namespace ziptest

@@ -1,0 +1,324 @@
+// The zip writer over the real file system: new archives, updates in place, selection events,
+// path switches and the hand-over of the written directory to the reader side. Every archive
+// it makes is checked with the readers users have.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ZipWriterTestSupport.h"
+#include "platform/Exception.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+using namespace ziptest;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class ZipWriter : public WriterFixture {
+protected:
+    // The four files of one outer-package volume; the additional file lies in another folder.
+    void PutVolumeFiles() {
+        volume = Pseudorandom(150000, 11);
+        nfo = std::string(3000, ' ') + "Release notes\r\n";
+        diz = "Release [01/01]\r\n";
+        Put("cvt-dr.arj", volume);
+        Put("corvath98.nfo", nfo);
+        Put("file_id.diz", diz);
+        additional = dir.Write("other/readme.txt", "read me\r\n");
+    }
+    Names VolumeList() const { return {"cvt-dr.arj", "corvath98.nfo", "file_id.diz", additional}; }
+
+    std::string volume, nfo, diz, additional;
+};
+
+TEST_F(ZipWriter, OuterPackageVolumeGetsFourBareEntriesInOrder) {
+    PutVolumeFiles();
+    const std::string archive = rel + "cvt-dr01.zip";
+    EXPECT_EQ(Zip(archive, VolumeList()), 4);
+
+    EXPECT_EQ(EntryNames(archive), (Names{"cvt-dr.arj", "corvath98.nfo", "file_id.diz", "readme.txt"}));
+    EXPECT_TRUE(ReadersAccept(archive, {{"cvt-dr.arj", volume}, {"corvath98.nfo", nfo}, {"file_id.diz", diz},
+                                        {"readme.txt", "read me\r\n"}}));
+    ASSERT_FALSE(totals.empty());
+    EXPECT_TRUE(std::is_sorted(totals.begin(), totals.end()));
+    EXPECT_GE(totals.front(), 0);
+    EXPECT_EQ(totals.back(), 100);
+    EXPECT_TRUE(missing.empty());
+
+    // The component now lists what it wrote, as a fresh reader of the file does.
+    ASSERT_EQ(zip.EntryCount(), 4);
+    TZipReader fresh;
+    fresh.SetZipName(archive);
+    fresh.OpenArchive();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const TZipHeaderInfo& mine = zip.Entry(i);
+        const TZipHeaderInfo& read = fresh.Entry(i);
+        EXPECT_EQ(mine.FullName(), read.FullName());
+        EXPECT_EQ(mine.RelativeOffset, read.RelativeOffset);
+        EXPECT_EQ(mine.Crc32, read.Crc32);
+        EXPECT_EQ(mine.CompressedSize, read.CompressedSize);
+        EXPECT_EQ(mine.UncompressedSize, read.UncompressedSize);
+        EXPECT_EQ(mine.CompressionMethod, read.CompressionMethod);
+        EXPECT_EQ(mine.InternalAttributes, read.InternalAttributes);
+        EXPECT_EQ(mine.ExternalAttributes, read.ExternalAttributes);
+        EXPECT_EQ(read.VersionMadeBy, 20);
+        EXPECT_EQ(read.GeneralPurposeFlags, 0);
+    }
+    EXPECT_EQ(fresh.Entry(0).InternalAttributes, 0);  // random bytes
+    EXPECT_EQ(fresh.Entry(1).InternalAttributes, 1);
+    EXPECT_EQ(fresh.EndCentral().TotalEntries, 4);
+    EXPECT_EQ(zip.EndCentral().CentralDirectoryOffset, fresh.EndCentral().CentralDirectoryOffset);
+    EXPECT_TRUE(Leftovers(rel).empty());
+}
+
+TEST_F(ZipWriter, SameCallAgainReplacesEveryEntryAtItsPlaceAndKeepsTheOthers) {
+    PutVolumeFiles();
+    Put("keep.txt", "kept as it was");
+    const std::string archive = rel + "cvt-dr01.zip";
+    ASSERT_EQ(Zip(archive, {"cvt-dr.arj", "keep.txt", "corvath98.nfo"}), 3);
+    const std::uint32_t keptCrc = zip.Entry(1).Crc32;
+
+    volume = Pseudorandom(90000, 12);
+    Put("cvt-dr.arj", volume);
+    nfo = "new notes";
+    Put("corvath98.nfo", nfo);
+    std::filesystem::remove(rel + "keep.txt");
+    EXPECT_EQ(Zip(archive, VolumeList()), 4);
+
+    EXPECT_EQ(EntryNames(archive), (Names{"cvt-dr.arj", "keep.txt", "corvath98.nfo", "file_id.diz", "readme.txt"}));
+    EXPECT_TRUE(ReadersAccept(archive, {{"cvt-dr.arj", volume}, {"keep.txt", "kept as it was"}, {"corvath98.nfo", nfo},
+                                        {"file_id.diz", diz}, {"readme.txt", "read me\r\n"}}));
+    EXPECT_EQ(zip.Entry(1).Crc32, keptCrc);
+    EXPECT_EQ(totals.back(), 100);
+    EXPECT_TRUE(Leftovers(rel).empty());
+}
+
+TEST_F(ZipWriter, NameDifferingOnlyInCaseReplacesTheEntryWithTheNewCase) {
+    const std::string old = dir.Write("old/README.TXT", "old");
+    const std::string archive = rel + "a.zip";
+    ASSERT_EQ(Zip(archive, {old}), 1);
+    Put("readme.txt", "new");
+    EXPECT_EQ(Zip(archive, {"readme.txt"}), 1);
+    EXPECT_EQ(EntryNames(archive), Names{"readme.txt"});
+    EXPECT_TRUE(ReadersAccept(archive, {{"readme.txt", "new"}}));
+}
+
+TEST_F(ZipWriter, MissingFilesAreReportedAndLeftOut) {
+    PutVolumeFiles();
+    std::filesystem::remove(additional);
+    const std::string archive = rel + "v.zip";
+    EXPECT_EQ(Zip(archive, VolumeList()), 3);
+    EXPECT_EQ(missing, Names{additional});
+    EXPECT_EQ(EntryNames(archive), (Names{"cvt-dr.arj", "corvath98.nfo", "file_id.diz"}));
+    EXPECT_EQ(totals.back(), 100);
+
+    // Nothing at all to add and no archive yet: the bare end record, still a valid archive.
+    const std::string empty = rel + "empty.zip";
+    missing.clear();
+    EXPECT_EQ(Zip(empty, {"none.arj", "", rel + "gone.txt"}), 0);
+    EXPECT_EQ(missing, (Names{rel + "none.arj", rel, rel + "gone.txt"}));
+    EXPECT_EQ(ReadAll(empty), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    EXPECT_TRUE(ReadersAccept(empty, {}));
+}
+
+TEST_F(ZipWriter, EmptyListRewritesTheArchiveUnchanged) {
+    PutVolumeFiles();
+    const std::string archive = rel + "v.zip";
+    ASSERT_EQ(Zip(archive, VolumeList()), 4);
+    const std::string before = ReadAll(archive);
+    bool started = false;
+    zip.OnStartZipInfo = [&](TZipWriter&, int, std::int64_t, TEndCentral&, bool&) { started = true; };
+    EXPECT_EQ(Zip(archive, {}), 0);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(ReadAll(archive), before);
+}
+
+TEST_F(ZipWriter, SecondFileOfTheSameNameIsSkippedAndReported) {
+    const std::string first = dir.Write("a/x.txt", "first");
+    const std::string second = dir.Write("b/x.txt", "second");
+    const std::string archive = rel + "x.zip";
+    EXPECT_EQ(Zip(archive, {first, second}), 1);
+    EXPECT_EQ(skipped, std::vector<TSkipReason>{srDuplicateName});
+    EXPECT_EQ(skippedNames, Names{"x.txt"});
+    EXPECT_TRUE(ReadersAccept(archive, {{"x.txt", "first"}}));
+}
+
+TEST_F(ZipWriter, UnreadableFileIsLeftOutSilently) {
+#ifdef _WIN32
+    GTEST_SKIP() << "file permissions are POSIX ones here";
+#else
+    if (geteuid() == 0) GTEST_SKIP() << "running as root, which reads every file";
+    Put("a.txt", "aaaa");
+    const std::string locked = Put("locked.txt", "secret");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const std::string archive = rel + "l.zip";
+    EXPECT_EQ(Zip(archive, {"a.txt", "locked.txt"}), 1);
+    EXPECT_TRUE(missing.empty());
+    EXPECT_TRUE(ReadersAccept(archive, {{"a.txt", "aaaa"}}));
+    EXPECT_LT(totals.back(), 100) << "its size stays in the total";
+#endif
+}
+
+TEST_F(ZipWriter, WildcardWithRecurseNeverSelectsTheArchive) {
+    Put("a.txt", "a");
+    Put("sub/b.txt", "b");
+    Put("c.dat", "c");
+    const std::string archive = rel + "all.zip";
+    zip.SetStorePaths(true);
+    zip.SetRelativePaths(true);
+    EXPECT_EQ(Zip(archive, {"*"}), 3);
+    // Again with the archive present: it is not among the files found.
+    EXPECT_EQ(Zip(archive, {"*"}), 3);
+    Names names = EntryNames(archive);
+    std::sort(names.begin(), names.end());
+    const std::string sub = std::string("sub") + files::PathDelim + "b.txt";
+    EXPECT_EQ(names, (Names{"a.txt", "c.dat", sub}));
+    EXPECT_TRUE(skipped.empty());
+}
+
+TEST_F(ZipWriter, StoredPathsMatchTheirEntriesOnUpdate) {
+    Put("sub/deep/a.txt", "one");
+    const std::string archive = dir.Path("paths.zip");
+    zip.SetStorePaths(true);
+    ASSERT_EQ(Zip(archive, {rel + "sub/deep/a.txt"}), 1);
+    Put("sub/deep/a.txt", "two");
+    EXPECT_EQ(Zip(archive, {rel + "sub/deep/a.txt"}), 1);
+    EXPECT_TRUE(skipped.empty());
+    // Without RelativePaths the whole folder is stored, less its leading separator or drive.
+    std::string stored = files::NormalizeSeparators(files::ExtractFilePath(rel) + "sub/deep/a.txt");
+    stored = stored.substr(stored[1] == ':' ? 3 : 1);
+    for (char& c : stored)
+        if (c == '\\') c = '/';
+    EXPECT_TRUE(ReadersAccept(archive, {{stored, "two"}}));
+}
+
+TEST_F(ZipWriter, PathSwitchesAreTied) {
+    TZipWriter w;
+    w.SetRelativePaths(true);
+    EXPECT_TRUE(w.StorePaths());
+    EXPECT_TRUE(w.Recurse());
+    w.SetStoreVolumes(true);
+    w.SetStorePaths(false);
+    EXPECT_FALSE(w.RelativePaths());
+    EXPECT_FALSE(w.StoreVolumes());
+    EXPECT_TRUE(w.Recurse());
+    w.SetStoreVolumes(true);
+    EXPECT_TRUE(w.StorePaths());
+    EXPECT_FALSE(w.RelativePaths());
+}
+
+TEST_F(ZipWriter, UpdateAndFreshenReplaceOnlyWithNewerFiles) {
+    const std::string a = Put("a.txt", "old a");
+    const std::string b = Put("b.txt", "old b");
+    const std::string archive = rel + "u.zip";
+    ASSERT_EQ(Zip(archive, {"a.txt", "b.txt"}), 2);
+    const auto later = std::filesystem::last_write_time(a) + std::chrono::hours(1);
+    Put("a.txt", "new a");
+    std::filesystem::last_write_time(a, later);
+    Put("b.txt", "new b");
+    std::filesystem::last_write_time(b, later - std::chrono::hours(2));
+    Put("c.txt", "c");
+
+    // A fresh component freshens too: the archive's entries are known before the selection.
+    TZipWriter fresh;
+    fresh.SetRootDir(rel);
+    fresh.SetZipName(archive);
+    fresh.SetZipAction(zaFreshen);
+    fresh.FilesList() = {"a.txt", "b.txt", "c.txt"};
+    EXPECT_EQ(fresh.ZipFiles(), 1);
+    EXPECT_TRUE(ReadersAccept(archive, {{"a.txt", "new a"}, {"b.txt", "old b"}}));
+
+    zip.SetZipAction(zaUpdate);
+    zip.SetZipName("");  // forget the directory handed over before the other component's update
+    std::vector<std::string> started;
+    zip.OnStartZip = [&](TZipWriter&, const std::string& name, TZipHeaderInfo&, bool&) { started.push_back(name); };
+    EXPECT_EQ(Zip(archive, {"a.txt", "b.txt", "c.txt"}), 1);
+    EXPECT_EQ(started, Names{rel + "c.txt"});
+    EXPECT_TRUE(ReadersAccept(archive, {{"a.txt", "new a"}, {"b.txt", "old b"}, {"c.txt", "c"}}));
+}
+
+TEST_F(ZipWriter, EventsCanSkipFilesStopTheCallAndDisposeFiles) {
+    const std::string a = Put("a.txt", "a");
+    const std::string b = Put("b.txt", "b");
+    const std::string c = Put("c.txt", "c");
+    const std::string archive = rel + "e.zip";
+    zip.OnStartZip = [](TZipWriter&, const std::string& name, TZipHeaderInfo& header, bool& skip) {
+        skip = files::ExtractFileName(name) == "b.txt";
+        header.SetFileComment("added by the handler");
+    };
+    zip.OnStartZipInfo = [](TZipWriter&, int files, std::int64_t total, TEndCentral& end, bool&) {
+        EXPECT_EQ(files, 3);
+        EXPECT_EQ(total, 3);
+        end.SetZipComment("set by the handler");
+    };
+    std::vector<std::string> ended;
+    zip.OnEndZip = [&](TZipWriter&, const std::string& name, std::uint32_t size, std::uint32_t packed, std::uint64_t) {
+        ended.push_back(files::ExtractFileName(name));
+        EXPECT_EQ(size, 1u);
+        EXPECT_EQ(packed, 1u);
+    };
+    zip.SetDispose(true);
+    zip.OnDisposeFile = [](TZipWriter&, const std::string& name, bool& skip) { skip = files::ExtractFileName(name) == "c.txt"; };
+    EXPECT_EQ(Zip(archive, {"a.txt", "b.txt", "c.txt"}), 2);
+    EXPECT_EQ(ended, (Names{"a.txt", "c.txt"}));
+    EXPECT_FALSE(files::FileExists(a));
+    EXPECT_TRUE(files::FileExists(b));
+    EXPECT_TRUE(files::FileExists(c));
+    EXPECT_TRUE(ReadersAccept(archive, {{"a.txt", "a", "added by the handler"}, {"c.txt", "c", "added by the handler"}},
+                              "set by the handler"));
+    EXPECT_EQ(totals.back(), 100);
+
+    // StopNow ends the call before anything changes.
+    const std::string before = ReadAll(archive);
+    zip.OnStartZipInfo = [](TZipWriter&, int, std::int64_t, TEndCentral&, bool& stop) { stop = true; };
+    try {
+        Zip(archive, {"b.txt"});
+        ADD_FAILURE() << "no exception";
+    } catch (const EUserCanceled& e) {
+        EXPECT_STREQ(e.what(), "User canceled Zip operation.");
+    }
+    EXPECT_EQ(ReadAll(archive), before);
+    EXPECT_EQ(zip.EntryCount(), 2) << "the reader side keeps its view of the archive";
+    EXPECT_TRUE(Leftovers(rel).empty());
+}
+
+TEST_F(ZipWriter, LimitsOfTheFormatAreRefusedBeforeAnythingChanges) {
+    // 65,535 entries fill an archive; one more is refused.
+    std::vector<FixtureEntry> many(65535);
+    for (std::size_t i = 0; i < many.size(); ++i) many[i].name = std::to_string(i);
+    const std::string archive = rel + "full.zip";
+    BuildStoredArchive(archive, many);
+    const std::string before = ReadAll(archive);
+    Put("one-more.txt", "x");
+    try {
+        Zip(archive, {"one-more.txt"});
+        ADD_FAILURE() << "no exception";
+    } catch (const EZipFormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("65,535 entries"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(ReadAll(archive) == before);
+
+    // A file of 4 GiB (sparse, so it costs no disk) cannot be held at all.
+    const std::string big = Put("big.bin", "");
+    std::filesystem::resize_file(big, 4ull << 30);
+    const std::string small = rel + "small.zip";
+    Put("a.txt", "a");
+    ASSERT_EQ(Zip(small, {"a.txt"}), 1);
+    const std::string smallBefore = ReadAll(small);
+    try {
+        Zip(small, {"big.bin"});
+        ADD_FAILURE() << "no exception";
+    } catch (const EZipFormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("4 GiB"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("big.bin"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadAll(small), smallBefore);
+    EXPECT_TRUE(Leftovers(rel).empty());
+}
+
+}  // namespace
