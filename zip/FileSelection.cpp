@@ -7,13 +7,9 @@
 
 namespace {
 
-bool EndsInSeparator(const std::string& text) {
-    return !text.empty() && (text.back() == files::PathDelim || text.back() == '\\');
-}
-
 // The directory listing's view of one path: a path ending in a separator names nothing.
 bool LookUp(const std::string& path, files::DirEntry& info) {
-    return !path.empty() && !EndsInSeparator(path) && files::GetEntryInfo(path, info);
+    return !files::ExtractFileName(path).empty() && files::GetEntryInfo(path, info);
 }
 
 // The freshen test: is there an archive entry of the path's stored name (ByName comparison)?

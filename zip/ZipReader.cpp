@@ -13,10 +13,6 @@ constexpr unsigned ScanMessageInterval = 10240;
 // A data descriptor with its signature.
 constexpr std::uint64_t DataDescriptorSize = 16;
 
-bool EndsInSeparator(const std::string& text) {
-    return !text.empty() && (text.back() == files::PathDelim || text.back() == '\\');
-}
-
 // Closes the archive when a comment fetch ends, also by an exception.
 struct ArchiveCloser {
     TZipReader& reader;
@@ -41,7 +37,8 @@ void TZipReader::SetRootDir(const std::string& dir) {
 }
 
 void TZipReader::SetDestDir(const std::string& dir) {
-    destDir_ = EndsInSeparator(dir) ? dir.substr(0, dir.size() - 1) : dir;
+    const bool trailing = !dir.empty() && (dir.back() == '\\' || dir.back() == '/');
+    destDir_ = trailing ? dir.substr(0, dir.size() - 1) : dir;
 }
 
 void TZipReader::ForgetDirectory() {

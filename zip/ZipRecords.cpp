@@ -15,10 +15,6 @@ constexpr std::uint64_t MaxOffset32 = 0xFFFFFFFF;
 // The end record is looked for in this many bytes at the end of the file.
 constexpr std::size_t EndCentralSearchSize = 65528;
 
-bool EndsInSeparator(const std::string& text) {
-    return !text.empty() && (text.back() == files::PathDelim || text.back() == '\\');
-}
-
 // The stored name with bit 11 as its bytes need it; updates the entry's flag word.
 std::string PrepareName(TZipHeaderInfo& entry) {
     const TStoredName stored = EncodeEntryName(entry.FullName(), (entry.GeneralPurposeFlags & gpUtf8Name) != 0);
@@ -69,8 +65,7 @@ void TZipHeaderInfo::SetFilename(const std::string& name) {
 }
 
 void TZipHeaderInfo::SetDirectory(const std::string& directory) {
-    directory_ = directory;
-    if (!directory_.empty() && !EndsInSeparator(directory_)) directory_ += files::PathDelim;
+    directory_ = files::IncludeTrailingDelimiter(directory);
     UpdateFilenameLength();
 }
 
