@@ -220,8 +220,8 @@ std::string TZipReader::ReadEntryComment(int index) {
     if (!entry->HasComment()) return {};
     if (entry->FileComment()) return *entry->FileComment();
 
-    OpenArchive();
     ArchiveCloser closer{*this};
+    OpenArchive();
     TBufferedFileStream& stream = ArchiveStream();
     const std::uint64_t size = stream.Size();
     const std::uint64_t at = entry->CentralOffset;
@@ -248,8 +248,8 @@ std::string TZipReader::ReadArchiveComment() {
     if (!endCentral_.HasComment()) return {};
     if (endCentral_.ZipComment()) return *endCentral_.ZipComment();
 
-    OpenArchive();
     ArchiveCloser closer{*this};
+    OpenArchive();
     TBufferedFileStream& stream = ArchiveStream();
     std::string text(endCentral_.ZipCommentLength, '\0');
     stream.SetPosition(endCentral_.ZipCommentOffset);
