@@ -55,16 +55,6 @@ int CompareZipEntries(TZipSortMode mode, const TZipHeaderInfo& a, const TZipHead
 
 TSortedZip::TSortedZip(TDuplicates duplicates, TZipSortMode mode) : duplicates_(duplicates), mode_(mode) {}
 
-void TSortedZip::SetSortMode(TZipSortMode mode) {
-    mode_ = mode;
-    std::vector<TZipEntryPtr> old;
-    old.swap(items_);
-    const TDuplicates keep = duplicates_;
-    duplicates_ = AcceptDuplicates;  // the entries were admitted once already
-    for (auto& e : old) Add(std::move(e));
-    duplicates_ = keep;
-}
-
 bool TSortedZip::Find(const TZipHeaderInfo& key, int& index) const {
     std::size_t lo = 0, hi = items_.size();
     while (lo < hi) {

@@ -147,9 +147,6 @@ public:
     explicit TSortedZip(TDuplicates duplicates, TZipSortMode mode = ByNone);
 
     TZipSortMode SortMode() const { return mode_; }
-    // Re-sorts the entries already present (stable among equal ones).
-    void SetSortMode(TZipSortMode mode);
-    TDuplicates Duplicates() const { return duplicates_; }
 
     // Inserts at the sorted position, after entries that compare equal. Returns the index, or
     // -1 when IgnoreDuplicates dropped it; RejectDuplicates raises EListError
@@ -163,7 +160,6 @@ public:
     // Raise EListError "List index out of bounds (%d)" outside 0..Count()-1.
     TZipHeaderInfo& Items(int index) const { return *Entry(index); }
     const TZipEntryPtr& Entry(int index) const;
-    void Clear() { items_.clear(); }
 
 private:
     TDuplicates duplicates_;
