@@ -1,0 +1,19 @@
+// A text editor for code page 437 text (the NFO, file_id.diz and notes editors): shows the bytes
+// as drawn in a fixed-pitch font, and hands its text back as a line list of bytes.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <string>
+#include <vector>
+
+class TCp437Editor : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    enum class Wrap { None, AtWidth };
+    explicit TCp437Editor(Wrap wrap, QWidget* parent = nullptr);
+
+    std::vector<std::string> Lines() const;
+    void SetLines(const std::vector<std::string>& lines);
+    // Replaces the lines by the file's; on an error the editor keeps its text.
+    void LoadFromFile(const std::string& path);
+};

@@ -1,0 +1,23 @@
+// The application's standard error box, and the wrapper that every user-interface handler runs
+// in: an exception that leaves a handler is shown there, and the program goes on.
+#pragma once
+
+#include <QString>
+#include <exception>
+
+#include "app/QtText.h"
+#include "platform/Exception.h"
+
+inline const QString ApplicationTitle = QStringLiteral("Veldrin");
+
+void ShowErrorBox(const QString& message);
+
+template <class Handler>
+void Guarded(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {  // Exception and the standard library's alike
+        ShowErrorBox(FromStd(e.what()));
+    }
+}

@@ -1,0 +1,496 @@
+#include "app/MainForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QValidator>
+#include <QVBoxLayout>
+#include <charconv>
+
+#include "app/Cp437Editor.h"
+#include "app/ErrorBox.h"
+#include "app/Fonts.h"
+#include "app/ModalRunner.h"
+#include "app/QtText.h"
+#include "dialogs/AboutForm.h"
+#include "dialogs/OptionForm.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/UiSeams.h"
+#include "release/NameProposals.h"
+#include "settings/CommaList.h"
+#include "settings/SettingNames.h"
+
+namespace {
+
+constexpr int ProgramVersion = 23;
+const QString ReadyText = QStringLiteral("Ready...");
+
+// Forces typed letters to lower case, as the file name boxes want them.
+class LowerCaseValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toLower();
+        return Acceptable;
+    }
+};
+
+int StrToInt(const std::string& text)
+{
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        throw EConvertError("'" + text + "' is not a valid integer value");
+    return value;
+}
+
+// Today as MM/DD/YY, with the separator of the system's short date format.
+QString TodayText()
+{
+    QChar separator = QLatin1Char('/');
+    for (QChar ch : QLocale::system().dateFormat(QLocale::ShortFormat))
+        if (!ch.isLetter() && ch != QLatin1Char('\'')) {
+            if (ch.isPunct())  // the C locale's format has a space there
+                separator = ch;
+            break;
+        }
+    QDate today = QDate::currentDate();
+    auto two = [](int n) { return QStringLiteral("%1").arg(n % 100, 2, 10, QLatin1Char('0')); };
+    return two(today.month()) + separator + two(today.day()) + separator + two(today.year());
+}
+
+QToolButton* FolderButton(QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
+    button->setToolTip(QStringLiteral("Select folder"));
+    return button;
+}
+
+QLineEdit* FileNameEdit(int maxLength, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setMaxLength(maxLength);
+    edit->setValidator(new LowerCaseValidator(edit));
+    return edit;
+}
+
+// Connects a signal to a handler that runs inside the error box wrapper.
+template <class Sender, class Signal, class Handler>
+void ConnectGuarded(Sender* sender, Signal signal, QObject* context, Handler handler)
+{
+    QObject::connect(sender, signal, context, [handler](auto&&...) { Guarded(handler); });
+}
+
+}  // namespace
+
+TmainForm::TmainForm(QStringList parameters, QWidget* parent)
+    : QMainWindow(parent), parameters_(std::move(parameters)), regStorage_(std::make_unique<TRegStorage>())
+{
+    setFont(FormFont());
+    setWindowTitle(ApplicationTitle);
+    buildMenus();
+
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    pages->addTab(generalTab = buildGeneralTab(), QStringLiteral("Release Information"));
+    releaseNotesEdit = new TCp437Editor(TCp437Editor::Wrap::AtWidth);
+    pages->addTab(releaseNotesTab = buildEditorTab(QStringLiteral("Release Notes Editor"), releaseNotesEdit, nullptr),
+                  QStringLiteral("Release Notes"));
+    installNotesEdit = new TCp437Editor(TCp437Editor::Wrap::None);
+    pages->addTab(installNotesTab = buildEditorTab(QStringLiteral("Installation Notes Editor"), installNotesEdit, nullptr),
+                  QStringLiteral("Installation notes"));
+    nfoMemo = new TCp437Editor(TCp437Editor::Wrap::None);
+    createNFOButton = new QPushButton(QStringLiteral("&Generate"));
+    pages->addTab(nfoTab = buildEditorTab(QStringLiteral("nfo Editor"), nfoMemo, createNFOButton),
+                  QStringLiteral("nfo file"));
+    fileIdDizMemo = new TCp437Editor(TCp437Editor::Wrap::None);
+    createFileIdDizButton = new QPushButton(QStringLiteral("&Generate"));
+    pages->addTab(fileIdDizTab = buildEditorTab(QStringLiteral("file_id.diz Editor"), fileIdDizMemo, createFileIdDizButton),
+                  QStringLiteral("file_id.diz"));
+    pages->addTab(packageTab = buildPackageTab(), QStringLiteral("Packaging"));
+    pages->setCurrentWidget(generalTab);
+    setCentralWidget(pages);
+
+    statusLabel_ = new QLabel(ReadyText);
+    statusBar()->addWidget(statusLabel_, 1);
+    statusBar()->setSizeGripEnabled(true);
+
+    ConnectGuarded(pages, &QTabWidget::currentChanged, this, [this] { pagesChange(pages->currentIndex()); });
+    ConnectGuarded(createNFOButton, &QPushButton::clicked, this, [this] { createNFOButtonClick(); });
+    ConnectGuarded(createFileIdDizButton, &QPushButton::clicked, this, [this] { createFileIdDizButtonClick(); });
+
+    resize(676, 441);
+    if (QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TmainForm::~TmainForm() = default;
+
+void TmainForm::SetOptionForm(TOptionForm* form) { optionForm_ = form; }
+
+void TmainForm::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    Quit1 = file->addAction(QStringLiteral("&Quit"));
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    Preferences1 = edit->addAction(QStringLiteral("&Preferences"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    About1 = help->addAction(QStringLiteral("&About"));
+    ConnectGuarded(Quit1, &QAction::triggered, this, [this] { Quit1Click(); });
+    ConnectGuarded(Preferences1, &QAction::triggered, this, [this] { Preferences1Click(); });
+    ConnectGuarded(About1, &QAction::triggered, this, [this] { About1Click(); });
+}
+
+QWidget* TmainForm::buildGeneralTab()
+{
+    auto* tab = new QWidget;
+    auto* box = new QGroupBox(QStringLiteral("Release Information"), tab);
+    StringGrid = new QTableWidget(5, 2, box);
+    StringGrid->setObjectName(QStringLiteral("StringGrid"));
+    StringGrid->horizontalHeader()->hide();
+    StringGrid->verticalHeader()->hide();
+    StringGrid->horizontalHeader()->setMinimumSectionSize(10);
+    StringGrid->setColumnWidth(0, 150);
+    StringGrid->setColumnWidth(1, 400);
+    StringGrid->verticalHeader()->setMinimumSectionSize(18);
+    StringGrid->verticalHeader()->setDefaultSectionSize(18);
+    StringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StringGrid->setFrameShape(QFrame::NoFrame);
+    StringGrid->setTabKeyNavigation(true);
+    StringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    QPalette palette = StringGrid->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    StringGrid->setPalette(palette);
+    for (int row = 0; row < StringGrid->rowCount(); ++row) {
+        setCell(row, 0, QString());
+        setCell(row, 1, QString());
+    }
+    // The value cell's editor is always open: the current value cell goes into edit mode.
+    connect(StringGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+        if (row >= 0 && column == 1)
+            StringGrid->editItem(StringGrid->item(row, column));
+    });
+
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->addWidget(StringGrid);
+    auto* layout = new QVBoxLayout(tab);
+    layout->addWidget(box);
+    return tab;
+}
+
+QWidget* TmainForm::buildEditorTab(const QString& boxCaption, TCp437Editor* editor, QPushButton* button)
+{
+    auto* tab = new QWidget;
+    auto* box = new QGroupBox(boxCaption, tab);
+    // Narrow margins leave room for 80 columns of NFO text at the first window size.
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(2, 2, 2, 2);
+    boxLayout->addWidget(editor);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(box, 1);
+    if (button) {
+        button->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+        layout->addWidget(button, 0, Qt::AlignRight);
+    }
+    return tab;
+}
+
+QWidget* TmainForm::buildPackageTab()
+{
+    auto* tab = new QWidget;
+
+    auto* innerBox = new QGroupBox(QStringLiteral("Inner package information"), tab);
+    innerFilesEdit = FileNameEdit(8, innerBox);
+    SourceFolderEdit = new QLineEdit(innerBox);
+    sourceSpeedButton = FolderButton(innerBox);
+    createInnerPackageButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                                               QStringLiteral("C&reate"), innerBox);
+    createInnerPackageButton->setEnabled(false);
+    auto* inner = new QGridLayout(innerBox);
+    inner->addWidget(new QLabel(QStringLiteral("Filenames:"), innerBox), 0, 0);
+    inner->addWidget(innerFilesEdit, 0, 1);
+    inner->addWidget(new QLabel(QStringLiteral("Source folder:"), innerBox), 1, 0);
+    inner->addWidget(SourceFolderEdit, 1, 1);
+    inner->addWidget(sourceSpeedButton, 1, 2);
+    inner->addWidget(createInnerPackageButton, 2, 1, 1, 2, Qt::AlignRight);
+
+    auto* outerBox = new QGroupBox(QStringLiteral("Outer package information"), tab);
+    targetFolderEdit = new QLineEdit(outerBox);
+    outerFilesEdit = FileNameEdit(6, outerBox);
+    baseFolderEdit = new QLineEdit(outerBox);
+    baseSpeedButton = FolderButton(outerBox);
+    createOuterPackageButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                                               QStringLiteral("&Create"), outerBox);
+    auto* outer = new QGridLayout(outerBox);
+    outer->addWidget(new QLabel(QStringLiteral("Target folder:"), outerBox), 0, 0);
+    outer->addWidget(targetFolderEdit, 0, 1, 1, 2);
+    outer->addWidget(new QLabel(QStringLiteral("Filenames:"), outerBox), 1, 0);
+    outer->addWidget(outerFilesEdit, 1, 1, 1, 2);
+    outer->addWidget(new QLabel(QStringLiteral("Base folder:"), outerBox), 2, 0);
+    outer->addWidget(baseFolderEdit, 2, 1);
+    outer->addWidget(baseSpeedButton, 2, 2);
+    outer->addWidget(createOuterPackageButton, 3, 1, 1, 2, Qt::AlignRight);
+
+    archiveOptionsBox = new QGroupBox(QStringLiteral("Inner archive type"), tab);
+    arjRadioButton = new QRadioButton(QStringLiteral("ARJ  (recommended for small releases)"), archiveOptionsBox);
+    rarRadioButton = new QRadioButton(QStringLiteral("RAR (recommended for large releases)"), archiveOptionsBox);
+    aceRadioButton = new QRadioButton(QStringLiteral("ACE  (might compress better than RAR)"), archiveOptionsBox);
+    recurseCheckBox = new QCheckBox(QStringLiteral("Recurse subfolders"), archiveOptionsBox);
+    recurseCheckBox->setChecked(true);
+    volumeSizeCombo = new QComboBox(archiveOptionsBox);
+    compressionCombo = new QComboBox(archiveOptionsBox);
+    optionsEdit = new QLineEdit(archiveOptionsBox);
+    auto* options = new QGridLayout(archiveOptionsBox);
+    options->addWidget(arjRadioButton, 0, 0, 1, 2);
+    options->addWidget(rarRadioButton, 1, 0, 1, 2);
+    options->addWidget(aceRadioButton, 2, 0, 1, 2);
+    options->addWidget(recurseCheckBox, 3, 0, 1, 2);
+    options->addWidget(new QLabel(QStringLiteral("Volume size:"), archiveOptionsBox), 4, 0);
+    options->addWidget(volumeSizeCombo, 4, 1);
+    options->addWidget(new QLabel(QStringLiteral("Compression:"), archiveOptionsBox), 5, 0);
+    options->addWidget(compressionCombo, 5, 1);
+    options->addWidget(new QLabel(QStringLiteral("Other options:"), archiveOptionsBox), 6, 0);
+    options->addWidget(optionsEdit, 6, 1);
+    options->setRowStretch(7, 1);
+
+    auto* layout = new QGridLayout(tab);
+    layout->addWidget(innerBox, 0, 0);
+    layout->addWidget(outerBox, 1, 0);
+    layout->addWidget(archiveOptionsBox, 0, 1, 2, 1);
+    layout->setColumnStretch(0, 1);
+
+    ConnectGuarded(sourceSpeedButton, &QToolButton::clicked, this, [this] { sourceSpeedButtonClick(); });
+    ConnectGuarded(baseSpeedButton, &QToolButton::clicked, this, [this] { baseSpeedButtonClick(); });
+    ConnectGuarded(SourceFolderEdit, &QLineEdit::textChanged, this, [this] { SourceFolderEditChange(); });
+    ConnectGuarded(createInnerPackageButton, &QPushButton::clicked, this, [this] { createInnerPackageButtonClick(); });
+    ConnectGuarded(createOuterPackageButton, &QPushButton::clicked, this, [this] { createOuterPackageButtonClick(); });
+    ConnectGuarded(recurseCheckBox, &QCheckBox::clicked, this, [this] { recurseCheckBoxClick(); });
+    for (QRadioButton* button : {arjRadioButton, rarRadioButton, aceRadioButton})
+        connect(button, &QRadioButton::toggled, this, [this, button](bool checked) {
+            if (checked)
+                Guarded([this, button] { CompressionTypeChange(button); });
+        });
+    return tab;
+}
+
+void TmainForm::setCell(int row, int column, const QString& text)
+{
+    QTableWidgetItem* item = StringGrid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        if (column == 0) {  // the fixed column of names
+            item->setFlags(Qt::ItemIsEnabled);
+            item->setBackground(StringGrid->palette().color(QPalette::Button));
+        }
+        StringGrid->setItem(row, column, item);
+    }
+    item->setText(text);
+}
+
+QString TmainForm::StatusText() const { return statusLabel_->text(); }
+
+void TmainForm::SetStatusText(const QString& text) { statusLabel_->setText(text); }
+
+int TmainForm::findTag(const QString& name) const
+{
+    for (int row = 0; row < StringGrid->rowCount(); ++row) {
+        QTableWidgetItem* item = StringGrid->item(row, 0);
+        if (item && QString::compare(item->text(), name, Qt::CaseInsensitive) == 0)
+            return row;
+    }
+    return -1;
+}
+
+QString TmainForm::getTag(const QString& name, const QString& defaultValue) const
+{
+    int row = findTag(name);
+    if (row < 0)
+        return defaultValue;
+    QTableWidgetItem* item = StringGrid->item(row, 1);
+    return item ? item->text() : QString();
+}
+
+bool TmainForm::changeTag(const QString& name, const QString& value)
+{
+    int row = findTag(name);
+    if (row < 0)
+        return false;
+    setCell(row, 1, value);
+    return true;
+}
+
+std::string TmainForm::SelectFolder(const std::string& title, const std::string& defaultValue)
+{
+    return ui::Dialogs().BrowseForFolder(title).value_or(defaultValue);
+}
+
+void TmainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        Guarded([this] { FormShow(); });
+}
+
+// The archiver driver is reset here too once the packaging drivers exist.
+void TmainForm::FormShow() { initForm(); }
+
+void TmainForm::initForm()
+{
+    setWindowTitle(QStringLiteral("Veldrin - version 0.%1").arg(ProgramVersion));
+    lastArchiverButton_ = nullptr;
+    files::SetCurrentDir(files::ProgramDir());
+    regStorage_ = std::make_unique<TRegStorage>();
+
+    // First start: the Settings key comes into being when the preferences are confirmed.
+    if (!regStorage_->OpenSettings())
+        RunModal(*optionForm_);
+
+    int stored = StrToInt(regStorage_->ReadStr(setting::CurrentVersion.name, setting::CurrentVersion.byDefault));
+    if (stored < ProgramVersion) {
+        About1Click();
+        regStorage_->WriteStr(setting::CurrentVersion.name, std::to_string(ProgramVersion));
+    } else if (stored > ProgramVersion) {
+        ui::Dialogs().Information("Warning: This is version " + std::to_string(ProgramVersion) +
+                                  " and we have detected that version " +
+                                  regStorage_->ReadStr(setting::CurrentVersion.name, setting::CurrentVersion.byDefault) + " has once been installed.");
+    }
+
+    if (parameters_.size() == 1) {
+        SourceFolderEdit->setText(parameters_.constFirst());
+        SetStatusText(QStringLiteral("ready... [initialized with source folder: \"%1\"]").arg(SourceFolderEdit->text()));
+    } else {
+        SourceFolderEdit->setText(FromStd(regStorage_->ReadStr(setting::LastSourceDir.name, setting::LastSourceDir.byDefault)));
+    }
+
+    // Checking a button that was not checked runs its click handler; a checked one runs nothing.
+    QRadioButton* archiverButtons[] = {arjRadioButton, rarRadioButton, aceRadioButton};
+    int archiver = regStorage_->ReadInt(setting::LastArchiver.name, setting::LastArchiver.byDefault);
+    if (archiver >= 0 && archiver <= 2 && !archiverButtons[archiver]->isChecked()) {
+        {
+            QSignalBlocker blocker(archiverButtons[archiver]);
+            archiverButtons[archiver]->setChecked(true);
+        }
+        CompressionTypeChange(archiverButtons[archiver]);
+    }
+
+    std::vector<std::string> names = ParseCommaList(regStorage_->ReadStr(setting::TagFields.name, setting::TagFields.byDefault));
+    StringGrid->setRowCount(std::max<int>(1, static_cast<int>(names.size())));
+    for (int row = 0; row < StringGrid->rowCount(); ++row) {
+        if (row < static_cast<int>(names.size()))
+            setCell(row, 0, FromStd(names[static_cast<std::size_t>(row)]));
+        if (!StringGrid->item(row, 1))
+            setCell(row, 1, QString());
+    }
+    std::vector<std::string> values = ParseCommaList(regStorage_->ReadStr(setting::TagValues.name, setting::TagValues.byDefault));
+    for (int row = 0; row < StringGrid->rowCount() && row < static_cast<int>(values.size()); ++row)
+        setCell(row, 1, FromStd(values[static_cast<std::size_t>(row)]));
+
+    bool recurse = regStorage_->ReadFlag(setting::RecurseFolders.name, setting::RecurseFolders.byDefault);
+    if (recurseCheckBox->isChecked() != recurse) {
+        recurseCheckBox->setChecked(recurse);
+        recurseCheckBoxClick();
+    }
+
+    baseFolderEdit->setText(FromStd(regStorage_->ReadStr(setting::PackagedFolder.name, setting::PackagedFolder.byDefault)));
+    nfoMemo->LoadFromFile(regStorage_->ReadStr(setting::CleanNFO.name, setting::CleanNFO.byDefault));
+    fileIdDizMemo->LoadFromFile(regStorage_->ReadStr(setting::CleanFileIdDiz.name, setting::CleanFileIdDiz.byDefault));
+    changeTag(QStringLiteral("date"), TodayText());
+}
+
+void TmainForm::Quit1Click() { QCoreApplication::quit(); }
+
+void TmainForm::Preferences1Click()
+{
+    if (RunModal(*optionForm_) == QDialog::Accepted)
+        initForm();
+}
+
+void TmainForm::About1Click()
+{
+    aboutForm_ = new TaboutForm(this);
+    RunModal(*aboutForm_);
+}
+
+void TmainForm::sourceSpeedButtonClick()
+{
+    SourceFolderEdit->setText(FromStd(SelectFolder("Select source folder for packing...", ToStd(SourceFolderEdit->text()))));
+    regStorage_->WriteStr(setting::LastSourceDir.name, ToStd(SourceFolderEdit->text()));
+}
+
+void TmainForm::baseSpeedButtonClick()
+{
+    std::string folder = SelectFolder("Select base folder...", regStorage_->ReadStr(setting::LastBaseDir.name, setting::LastBaseDir.byDefault));
+    // The target folder is appended to this text directly, so it must end in a separator; the
+    // browser gives folders without one.
+    baseFolderEdit->setText(FromStd(files::IncludeTrailingDelimiter(folder)));
+    regStorage_->WriteStr(setting::LastBaseDir.name, ToStd(baseFolderEdit->text()));
+}
+
+void TmainForm::SourceFolderEditChange()
+{
+    createInnerPackageButton->setEnabled(!SourceFolderEdit->text().isEmpty());
+}
+
+void TmainForm::pagesChange(int index)
+{
+    if (pages->widget(index) != packageTab)
+        return;
+    std::string releaseName = ToStd(getTag(QStringLiteral("release-name"), QString()));
+    if (releaseName.empty())
+        return;
+    PackagingNames current{ToStd(outerFilesEdit->text()), ToStd(innerFilesEdit->text()),
+                           ToStd(targetFolderEdit->text())};
+    PackagingNames names =
+        ProposePackagingNames(releaseName, regStorage_->ReadStr(setting::ShortName.name, setting::ShortName.byDefault), current);
+    outerFilesEdit->setText(FromStd(names.outerFiles));
+    innerFilesEdit->setText(FromStd(names.innerFiles));
+    targetFolderEdit->setText(FromStd(names.targetFolder));
+}
+
+void TmainForm::CompressionTypeChange(QRadioButton* Sender)
+{
+    if (Sender == lastArchiverButton_)
+        return;
+    // Creating the archiver driver for the chosen type comes here with the packaging drivers.
+    int archiver = Sender == arjRadioButton ? 0 : Sender == rarRadioButton ? 1 : 2;
+    regStorage_->WriteInt(setting::LastArchiver.name, archiver);
+    lastArchiverButton_ = Sender;
+}
+
+void TmainForm::recurseCheckBoxClick() { regStorage_->WriteFlag(setting::RecurseFolders.name, recurseCheckBox->isChecked()); }
+
+// Filled in with the NFO generator.
+void TmainForm::createNFOButtonClick() {}
+
+// Filled in with the file_id.diz generator.
+void TmainForm::createFileIdDizButtonClick() {}
+
+// Filled in with the inner package build.
+void TmainForm::createInnerPackageButtonClick() {}
+
+// Filled in with the outer package build.
+void TmainForm::createOuterPackageButtonClick() {}

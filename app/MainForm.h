@@ -1,0 +1,119 @@
+// TmainForm: the main window. It holds the release tags, the four text editors and the boxes of
+// the Packaging page, and fills itself from the settings each time initForm runs.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <string>
+
+#include "settings/RegStorage.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QTabWidget;
+class QToolButton;
+class TCp437Editor;
+class TOptionForm;
+class TaboutForm;
+
+class TmainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // `parameters` are the program's command-line parameters, without the program's name.
+    explicit TmainForm(QStringList parameters, QWidget* parent = nullptr);
+    ~TmainForm() override;
+
+    // The preferences dialog, created by the program entry right after the main window.
+    void SetOptionForm(TOptionForm* form);
+
+    // The value of the first tag whose name matches `name` ignoring case, else `defaultValue`.
+    QString getTag(const QString& name, const QString& defaultValue) const;
+    // Sets the first matching tag's value; false (and nothing changed) when no tag matches.
+    bool changeTag(const QString& name, const QString& value);
+    // The system folder browser: the chosen folder, or `defaultValue` on cancel.
+    static std::string SelectFolder(const std::string& title, const std::string& defaultValue);
+
+    TRegStorage& regStorage() { return *regStorage_; }
+    QString StatusText() const;
+    void SetStatusText(const QString& text);
+    TaboutForm* aboutForm() const { return aboutForm_; }
+    QRadioButton* lastArchiverButton() const { return lastArchiverButton_; }
+
+    // Handlers, named after their control and event.
+    void FormShow();
+    void Quit1Click();
+    void Preferences1Click();
+    void About1Click();
+    void sourceSpeedButtonClick();
+    void baseSpeedButtonClick();
+    void SourceFolderEditChange();
+    void pagesChange(int index);
+    void CompressionTypeChange(QRadioButton* Sender);
+    void recurseCheckBoxClick();
+    void createNFOButtonClick();
+    void createFileIdDizButtonClick();
+    void createInnerPackageButtonClick();
+    void createOuterPackageButtonClick();
+
+    // Components, as the layout names them.
+    QAction* Quit1;
+    QAction* Preferences1;
+    QAction* About1;
+    QTabWidget* pages;
+    QWidget* generalTab;
+    QWidget* releaseNotesTab;
+    QWidget* installNotesTab;
+    QWidget* nfoTab;
+    QWidget* fileIdDizTab;
+    QWidget* packageTab;
+    QTableWidget* StringGrid;
+    TCp437Editor* releaseNotesEdit;
+    TCp437Editor* installNotesEdit;
+    TCp437Editor* nfoMemo;
+    TCp437Editor* fileIdDizMemo;
+    QPushButton* createNFOButton;
+    QPushButton* createFileIdDizButton;
+    QLineEdit* innerFilesEdit;
+    QLineEdit* SourceFolderEdit;
+    QToolButton* sourceSpeedButton;
+    QPushButton* createInnerPackageButton;
+    QLineEdit* targetFolderEdit;
+    QLineEdit* outerFilesEdit;
+    QLineEdit* baseFolderEdit;
+    QToolButton* baseSpeedButton;
+    QPushButton* createOuterPackageButton;
+    QGroupBox* archiveOptionsBox;
+    QRadioButton* arjRadioButton;
+    QRadioButton* rarRadioButton;
+    QRadioButton* aceRadioButton;
+    QCheckBox* recurseCheckBox;
+    QComboBox* volumeSizeCombo;
+    QComboBox* compressionCombo;
+    QLineEdit* optionsEdit;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void initForm();
+    void buildMenus();
+    QWidget* buildGeneralTab();
+    QWidget* buildEditorTab(const QString& boxCaption, TCp437Editor* editor, QPushButton* button);
+    QWidget* buildPackageTab();
+    void setCell(int row, int column, const QString& text);
+    int findTag(const QString& name) const;
+
+    QStringList parameters_;
+    std::unique_ptr<TRegStorage> regStorage_;
+    TOptionForm* optionForm_ = nullptr;
+    TaboutForm* aboutForm_ = nullptr;
+    QRadioButton* lastArchiverButton_ = nullptr;
+    QLabel* statusLabel_;
+};

@@ -1,0 +1,14 @@
+// How modal dialogs are run. The program runs them with exec(); tests install a runner that
+// shows the real dialog, acts on it from a script and returns its result without blocking.
+#pragma once
+
+class QDialog;
+
+class ModalRunner {
+public:
+    virtual ~ModalRunner() = default;
+    virtual int Run(QDialog& dialog) = 0;  // the dialog's result
+};
+
+int RunModal(QDialog& dialog);
+void SetModalRunner(ModalRunner* runner);  // nullptr restores exec()

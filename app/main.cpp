@@ -1,0 +1,31 @@
+// Program entry: the application, its three long-lived windows and the message loop.
+#include <QApplication>
+#include <QIcon>
+
+#include "app/ErrorBox.h"
+#include "app/MainForm.h"
+#include "app/QtDialogs.h"
+#include "dialogs/OptionForm.h"
+#include "platform/UiSeams.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(ApplicationTitle);
+    QApplication::setApplicationDisplayName(ApplicationTitle);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/veldrin.png")));
+
+    TQtDialogs dialogs;
+    ui::SetDialogs(&dialogs);
+    ui::SetProcessMessages([] { QCoreApplication::processEvents(); });
+
+    // The preferences dialog exists before the main window is first shown: showing the main
+    // window runs its initialisation, which may need the dialog.
+    TmainForm mainForm(QApplication::arguments().mid(1));
+    TOptionForm optionForm;
+    mainForm.SetOptionForm(&optionForm);
+    mainForm.show();
+    int result = QApplication::exec();
+    ui::SetDialogs(nullptr);
+    return result;
+}

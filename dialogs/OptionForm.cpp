@@ -1,0 +1,329 @@
+#include "dialogs/OptionForm.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/ErrorBox.h"
+#include "app/Fonts.h"
+#include "app/MainForm.h"
+#include "app/QtText.h"
+#include "platform/Files.h"
+#include "platform/Registry.h"
+#include "platform/UiSeams.h"
+#include "settings/CommaList.h"
+#include "settings/RegStorage.h"
+#include "settings/SettingNames.h"
+
+namespace {
+
+constexpr int NameColumn = 0;
+constexpr int ValueColumn = 1;
+
+// The grid, able to tell whether a cell is being edited.
+class TagGrid final : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+    bool Editing() const { return state() == EditingState; }
+};
+
+QToolButton* PickerButton(QWidget* parent, QStyle::StandardPixmap icon)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(parent->style()->standardIcon(icon));
+    return button;
+}
+
+template <class Handler>
+void OnClick(QAbstractButton* button, QObject* context, Handler handler)
+{
+    QObject::connect(button, &QAbstractButton::clicked, context, [handler] { Guarded(handler); });
+}
+
+}  // namespace
+
+TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent)
+{
+    setFont(FormFont());
+    setWindowTitle(QStringLiteral("Veldrin - Options"));
+
+    pages = new QTabWidget(this);
+    pages->addTab(buildGeneralPage(), QStringLiteral("General"));
+    pages->addTab(buildFoldersPage(), QStringLiteral("Folders / Source"));
+    pages->addTab(buildDefaultsPage(), QStringLiteral("Defaults"));
+    pages->addTab(registerTab = buildRegisterPage(), QStringLiteral("Register"));
+
+    okButton = new QPushButton(QStringLiteral("&OK"), this);
+    cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    // Cancel is the default button, so Enter cancels the dialog as Escape does.
+    okButton->setAutoDefault(false);
+    cancelButton->setDefault(true);
+    // The result is OK even when writing the settings fails; the error box has said so.
+    connect(okButton, &QPushButton::clicked, this, [this] {
+        Guarded([this] { okButtonClick(); });
+        accept();
+    });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages, 1);
+    layout->addLayout(buttons);
+
+    setFixedSize(424, 303);
+    if (QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QWidget* TOptionForm::buildGeneralPage()
+{
+    auto* page = new QWidget;
+    auto* box = new QGroupBox(QStringLiteral("General Information"), page);
+    groupEdit = new QLineEdit(box);
+    shortGroupEdit = new QLineEdit(box);
+    shortGroupEdit->setMaximumWidth(80);
+    auto* grid = new QGridLayout(box);
+    grid->addWidget(new QLabel(QStringLiteral("Group name:"), box), 0, 0);
+    grid->addWidget(groupEdit, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Short name:"), box), 1, 0);
+    grid->addWidget(shortGroupEdit, 1, 1, Qt::AlignLeft);
+    grid->setRowStretch(2, 1);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(box);
+    return page;
+}
+
+QWidget* TOptionForm::buildFoldersPage()
+{
+    auto* page = new QWidget;
+    auto* box = new QGroupBox(QStringLiteral("Folders"), page);
+    auto* grid = new QGridLayout(box);
+    auto addRow = [&](int row, const QString& label, QLineEdit*& edit, QToolButton*& button,
+                      QStyle::StandardPixmap icon) {
+        edit = new QLineEdit(box);
+        button = PickerButton(box, icon);
+        grid->addWidget(new QLabel(label, box), row, 0);
+        grid->addWidget(edit, row, 1);
+        grid->addWidget(button, row, 2);
+    };
+    addRow(0, QStringLiteral("Clean NFO-file:"), cleanNFOEdit, nfoSpeedButton, QStyle::SP_FileIcon);
+    addRow(1, QStringLiteral("Clean file_id.diz:"), cleanFileIdDizEdit, fileIdDizSpeedButton, QStyle::SP_FileIcon);
+    addRow(2, QStringLiteral("Additional file to include:"), otherFilesEdit, otherSpeedButton, QStyle::SP_FileIcon);
+    addRow(3, QStringLiteral("Package base folder:"), packagedEdit, packagedSpeedButton, QStyle::SP_DirOpenIcon);
+    grid->setRowStretch(4, 1);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(box);
+
+    OnClick(nfoSpeedButton, this, [this] { nfoSpeedButtonClick(); });
+    OnClick(fileIdDizSpeedButton, this, [this] { fileIdDizSpeedButtonClick(); });
+    OnClick(otherSpeedButton, this, [this] { otherSpeedButtonClick(); });
+    OnClick(packagedSpeedButton, this, [this] { packagedSpeedButtonClick(); });
+    return page;
+}
+
+QWidget* TOptionForm::buildDefaultsPage()
+{
+    auto* page = new QWidget;
+    auto* box = new QGroupBox(QStringLiteral("Default texts"), page);
+    StringGrid = new TagGrid(0, 2, box);
+    StringGrid->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
+    StringGrid->horizontalHeader()->setMinimumSectionSize(10);
+    StringGrid->setColumnWidth(NameColumn, 170);
+    StringGrid->setColumnWidth(ValueColumn, 170);
+    QHeaderView* handles = StringGrid->verticalHeader();
+    handles->setSectionsMovable(true);
+    handles->setMinimumSectionSize(18);
+    handles->setDefaultSectionSize(18);
+    handles->setSectionResizeMode(QHeaderView::Fixed);
+    handles->setFixedWidth(10);
+    StringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid->setFrameShape(QFrame::NoFrame);
+    StringGrid->setShowGrid(true);
+    StringGrid->setTabKeyNavigation(true);
+    QPalette palette = StringGrid->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    StringGrid->setPalette(palette);
+    StringGrid->installEventFilter(this);
+    setRowCount(1);
+
+    auto* note = new QLabel(
+        QStringLiteral("Note: Use INS and DEL to add / delete fields. Change the order of fields by dragging."), box);
+    note->setWordWrap(true);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->addWidget(StringGrid, 1);
+    boxLayout->addWidget(note);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(box);
+    return page;
+}
+
+QWidget* TOptionForm::buildRegisterPage()
+{
+    auto* page = new QWidget;
+    registerButton = new QPushButton(QStringLiteral("Register with Explorer"), page);
+    unregisterButton = new QPushButton(QStringLiteral("Unregister from Explorer"), page);
+    auto* registerLabel = new QLabel(
+        QStringLiteral("By clicking this button, the program will add a context menu to all folders: \"Pack with Veldrin\""),
+        page);
+    registerLabel->setWordWrap(true);
+    auto* unregisterLabel = new QLabel(QStringLiteral("This button removes the context menu."), page);
+    unregisterLabel->setWordWrap(true);
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(registerButton, 0, 0, Qt::AlignTop);
+    grid->addWidget(registerLabel, 0, 1, Qt::AlignTop);
+    grid->addWidget(unregisterButton, 1, 0, Qt::AlignTop);
+    grid->addWidget(unregisterLabel, 1, 1, Qt::AlignTop);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(2, 1);
+    OnClick(registerButton, this, [this] { registerButtonClick(); });
+    OnClick(unregisterButton, this, [this] { unregisterButtonClick(); });
+    return page;
+}
+
+void TOptionForm::setRowCount(int count)
+{
+    int old = StringGrid->rowCount();
+    StringGrid->setRowCount(count);
+    for (int row = old; row < count; ++row) {
+        StringGrid->setVerticalHeaderItem(row, new QTableWidgetItem(QString()));
+        StringGrid->setItem(row, NameColumn, new QTableWidgetItem);
+        StringGrid->setItem(row, ValueColumn, new QTableWidgetItem);
+    }
+}
+
+void TOptionForm::fillColumn(int column, const std::vector<std::string>& texts)
+{
+    for (int row = 0; row < StringGrid->rowCount() && row < static_cast<int>(texts.size()); ++row)
+        StringGrid->item(row, column)->setText(FromStd(texts[static_cast<std::size_t>(row)]));
+}
+
+std::vector<std::string> TOptionForm::GridColumn(int column) const
+{
+    const QHeaderView* handles = StringGrid->verticalHeader();
+    std::vector<std::string> texts;
+    for (int visual = 0; visual < StringGrid->rowCount(); ++visual)
+        texts.push_back(ToStd(StringGrid->item(handles->logicalIndex(visual), column)->text()));
+    return texts;
+}
+
+void TOptionForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Guarded([this] { FormShow(); });
+}
+
+void TOptionForm::FormShow()
+{
+    TRegistry registry;
+    bool open = registry.OpenKey(SettingsKey, false);
+    // Without the key every setting reads as empty text, and so as its default.
+    auto read = [&](const char* name, const char* fallback) {
+        std::string text = open ? registry.ReadString(name) : std::string();
+        return text.empty() ? std::string(fallback) : text;
+    };
+
+    // Rows dragged during an earlier showing go back to their places before the refill.
+    QHeaderView* handles = StringGrid->verticalHeader();
+    for (int logical = 0; logical < handles->count(); ++logical)
+        handles->moveSection(handles->visualIndex(logical), logical);
+
+    std::vector<std::string> names = ParseCommaList(read(setting::TagFields.name, setting::TagFields.byDefault));
+    setRowCount(std::max<int>(1, static_cast<int>(names.size())));
+    fillColumn(NameColumn, names);
+    fillColumn(ValueColumn, ParseCommaList(read(setting::TagValues.name, setting::TagValuesInDialog)));
+
+    groupEdit->setText(FromStd(read(setting::GroupName.name, setting::GroupName.byDefault)));
+    shortGroupEdit->setText(FromStd(read(setting::ShortName.name, setting::ShortName.byDefault)));
+    cleanFileIdDizEdit->setText(FromStd(read(setting::CleanFileIdDiz.name, setting::CleanFileIdDiz.byDefault)));
+    cleanNFOEdit->setText(FromStd(read(setting::CleanNFO.name, setting::CleanNFO.byDefault)));
+    otherFilesEdit->setText(FromStd(read(setting::OtherFile.name, setting::OtherFileInDialog)));
+    packagedEdit->setText(FromStd(read(setting::PackagedFolder.name, setting::PackagedFolderInDialog)));
+}
+
+void TOptionForm::okButtonClick()
+{
+    TRegistry registry;
+    // When the key cannot be created the first write reports the registry error.
+    registry.OpenKey(SettingsKey, true);
+    registry.WriteString(setting::GroupName.name, ToStd(groupEdit->text()));
+    registry.WriteString(setting::ShortName.name, ToStd(shortGroupEdit->text()));
+    registry.WriteString(setting::CleanFileIdDiz.name, ToStd(cleanFileIdDizEdit->text()));
+    registry.WriteString(setting::OtherFile.name, ToStd(otherFilesEdit->text()));
+    registry.WriteString(setting::CleanNFO.name, ToStd(cleanNFOEdit->text()));
+    registry.WriteString(setting::PackagedFolder.name, ToStd(packagedEdit->text()));
+    registry.WriteString(setting::TagFields.name, CommaListText(GridColumn(NameColumn)));
+    registry.WriteString(setting::TagValues.name, CommaListText(GridColumn(ValueColumn)));
+}
+
+void TOptionForm::pickFile(QLineEdit* edit)
+{
+    if (auto file = ui::Dialogs().OpenFile("Select directory", ToStd(edit->text())))
+        edit->setText(FromStd(*file));
+}
+
+void TOptionForm::nfoSpeedButtonClick() { pickFile(cleanNFOEdit); }
+
+void TOptionForm::fileIdDizSpeedButtonClick() { pickFile(cleanFileIdDizEdit); }
+
+void TOptionForm::otherSpeedButtonClick() { pickFile(otherFilesEdit); }
+
+void TOptionForm::packagedSpeedButtonClick()
+{
+    std::string folder = TmainForm::SelectFolder("select base dir for packaged releases...",
+                                                   setting::PackagedFolderInDialog);
+    // Release folders are this text with the target folder appended directly, so it ends in a
+    // separator; the browser gives folders without one.
+    packagedEdit->setText(FromStd(files::IncludeTrailingDelimiter(folder)));
+}
+
+bool TOptionForm::StringGridKeyDown(int key)
+{
+    // While a cell is edited, Insert and Delete act in its text.
+    if (static_cast<TagGrid*>(StringGrid)->Editing())
+        return false;
+    if (key == Qt::Key_Insert) {
+        setRowCount(StringGrid->rowCount() + 1);
+        return true;
+    }
+    if (key == Qt::Key_Delete) {
+        // The bottom row goes, whichever is selected; one tag row always stays.
+        if (StringGrid->rowCount() > 1)
+            StringGrid->removeRow(StringGrid->verticalHeader()->logicalIndex(StringGrid->rowCount() - 1));
+        return true;
+    }
+    return false;
+}
+
+bool TOptionForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == StringGrid && event->type() == QEvent::KeyPress) {
+        bool used = false;
+        Guarded([&] { used = StringGridKeyDown(static_cast<QKeyEvent*>(event)->key()); });
+        if (used)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// Filled in with the file manager integration.
+void TOptionForm::registerButtonClick() {}
+
+// Filled in with the file manager integration.
+void TOptionForm::unregisterButtonClick() {}

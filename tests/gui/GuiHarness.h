@@ -1,0 +1,74 @@
+// What the GUI tests share: the application object, a settings hive of their own, a modal runner
+// that drives the real dialogs from a script, fake pickers and message boxes, and screenshots.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../unit/platform/TempFolder.h"
+#include "app/ModalRunner.h"
+#include "platform/UiSeams.h"
+
+class QWidget;
+
+// Readable QStrings in test messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+// Saves a picture of the widget as <screens>/<name>.png.
+void SaveScreen(QWidget& widget, const QString& name);
+
+// Shows each dialog without blocking, photographs it and lets the next scripted action close it.
+// Error boxes are answered by the runner itself and recorded.
+class ScriptedRunner final : public ModalRunner {
+public:
+    using Action = std::function<int(QDialog&)>;
+    int Run(QDialog& dialog) override;
+
+    std::deque<Action> script;
+    std::vector<std::string> shown;   // class names of the dialogs run, error boxes as "error"
+    std::vector<QString> errors;      // texts of the error boxes
+    std::function<void(QDialog&)> onShow;  // called with each scripted dialog while it is shown
+};
+
+// Message boxes and pickers answered from lists; what was said is recorded.
+class FakeDialogs final : public ui::IDialogs {
+public:
+    void Information(const std::string& text) override { informations.push_back(text); }
+    bool Question(const std::string& text) override;
+    std::optional<std::string> BrowseForFolder(const std::string& title) override;
+    std::optional<std::string> OpenFile(const std::string& title, const std::string& initialFile) override;
+
+    std::vector<std::string> informations;
+    std::vector<std::string> titles;
+    std::deque<bool> answers;
+    std::deque<std::optional<std::string>> folders;  // nothing = cancel
+    std::deque<std::optional<std::string>> openFiles;
+};
+
+// Every GUI test: a fresh hive in a temporary folder, the runner and the fakes installed.
+class GuiTest : public testing::Test {
+protected:
+    GuiTest();
+    ~GuiTest() override;
+
+    // Writes text values into the Settings key (creating it); numbers are given as "dword:N".
+    void Seed(const std::map<std::string, std::string>& values);
+    std::string Stored(const std::string& name);  // a text value, "" when missing
+    bool SettingsExist();
+
+    TempFolder folder;
+    ScriptedRunner runner;
+    FakeDialogs dialogs;
+    std::string hivePath;
+};
+
+// Scripted actions.
+int PressOk(QDialog& dialog);      // the dialog's own OK button
+int PressCancel(QDialog& dialog);  // the dialog's Cancel button

@@ -1,0 +1,356 @@
+// The main window: start-up and initForm, the folder buttons, the tags and the Packaging page.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+#include <memory>
+
+#include "GuiHarness.h"
+#include "app/Cp437Editor.h"
+#include "app/MainForm.h"
+#include "dialogs/OptionForm.h"
+#include "platform/Files.h"
+#include "release/TextLines.h"
+#include "settings/CommaList.h"
+
+namespace {
+
+class MainFormTest : public GuiTest {
+protected:
+    // The program entry's order: main window, preferences dialog, then the first show.
+    TmainForm& Start(QStringList parameters = {})
+    {
+        main = std::make_unique<TmainForm>(std::move(parameters));
+        main->SetOptionForm(&options);
+        main->show();
+        QCoreApplication::processEvents();
+        return *main;
+    }
+    // A machine where this version has run before.
+    void SeedInstalled(std::map<std::string, std::string> values = {})
+    {
+        values.emplace("CurrentVersion", "23");
+        Seed(values);
+    }
+
+    std::vector<QString> Column(int column) const
+    {
+        std::vector<QString> texts;
+        for (int row = 0; row < main->StringGrid->rowCount(); ++row) {
+            QTableWidgetItem* item = main->StringGrid->item(row, column);
+            texts.push_back(item ? item->text() : QString());
+        }
+        return texts;
+    }
+
+    // Today as MM/DD/YY, with whatever separator the system's date format uses.
+    QString Today() const
+    {
+        QString date = main->getTag(QStringLiteral("date"), QString());
+        QString expected = QDate::currentDate().toString(QStringLiteral("MM/dd/yy"));
+        return date.size() == 8 && date.at(2) == date.at(5) && QString(date).replace(date.at(2), QLatin1Char('/')) == expected
+                   ? date
+                   : expected;
+    }
+
+    TOptionForm options;
+    std::unique_ptr<TmainForm> main;
+};
+
+std::vector<QString> Q(std::initializer_list<const char*> texts)
+{
+    std::vector<QString> result;
+    for (const char* t : texts)
+        result.push_back(QString::fromUtf8(t));
+    return result;
+}
+
+// The window as it is before initForm has run in full.
+void ExpectStartState(TmainForm& main)
+{
+    EXPECT_EQ(main.StringGrid->rowCount(), 5);
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 2; ++column)
+            EXPECT_TRUE(main.StringGrid->item(row, column)->text().isEmpty());
+    EXPECT_FALSE(main.arjRadioButton->isChecked() || main.rarRadioButton->isChecked() || main.aceRadioButton->isChecked());
+    EXPECT_FALSE(main.createInnerPackageButton->isEnabled());
+    EXPECT_TRUE(main.recurseCheckBox->isChecked());
+    EXPECT_TRUE(main.nfoMemo->Lines().empty());
+    EXPECT_EQ(main.StatusText(), QStringLiteral("Ready..."));
+    EXPECT_EQ(main.pages->currentWidget(), main.generalTab);
+}
+
+TEST_F(MainFormTest, FirstStartShowsPreferencesThenAboutThenTheInitialisedWindow)
+{
+    bool mainVisibleMeanwhile = false;
+    runner.onShow = [&](QDialog&) {
+        mainVisibleMeanwhile |= main->windowHandle() && main->windowHandle()->isVisible();
+    };
+    runner.script = {PressOk, PressOk};
+    TmainForm& form = Start();
+
+    EXPECT_EQ(runner.shown, (std::vector<std::string>{"TOptionForm", "TaboutForm"}));
+    EXPECT_FALSE(mainVisibleMeanwhile);
+    EXPECT_TRUE(runner.errors.empty());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Veldrin - version 0.23"));
+    EXPECT_EQ(Stored("CurrentVersion"), "23");
+    // The dialog stored its defaults; the main window shows them, today's date in the Date row.
+    EXPECT_EQ(Column(0), Q({"Release-Name", "Date", "Supplier", "Cracker", "Packager", "Protection", "OS", "Disks"}));
+    EXPECT_EQ(Column(1), (std::vector<QString>{"", Today(), "", "", "", "serial", "Win32", ""}));
+    EXPECT_TRUE(form.arjRadioButton->isChecked());
+    EXPECT_EQ(form.lastArchiverButton(), form.arjRadioButton);
+    EXPECT_EQ(Stored("LastArchiver"), "dword:0");
+    EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("output/"));
+    EXPECT_EQ(form.nfoMemo->Lines(), LoadLines(VELDRIN_SOURCE_DIR "/resources/clean/corvath98.nfo"));
+    EXPECT_EQ(form.fileIdDizMemo->Lines(), LoadLines(VELDRIN_SOURCE_DIR "/resources/clean/file_id.diz"));
+    EXPECT_EQ(QDir::currentPath() + QLatin1Char('/'), QString::fromStdString(files::ProgramDir()));
+}
+
+TEST_F(MainFormTest, CancelledFirstStartReportsTheRegistryAfterAboutAndALaterOkCompletes)
+{
+    runner.script = {PressCancel, PressOk};
+    TmainForm& form = Start();
+
+    EXPECT_EQ(runner.shown, (std::vector<std::string>{"TOptionForm", "TaboutForm", "error"}));
+    ASSERT_EQ(runner.errors.size(), 1u);
+    EXPECT_FALSE(SettingsExist());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Veldrin - version 0.23"));
+    ExpectStartState(form);
+
+    // The key exists after OK, still without a version: the about dialog comes once more.
+    runner.script = {PressOk, PressOk};
+    form.Preferences1->trigger();
+    EXPECT_EQ(runner.errors.size(), 1u);
+    EXPECT_EQ(Stored("CurrentVersion"), "23");
+    EXPECT_EQ(form.StringGrid->rowCount(), 8);
+    EXPECT_TRUE(form.arjRadioButton->isChecked());
+    EXPECT_FALSE(form.nfoMemo->Lines().empty());
+}
+
+TEST_F(MainFormTest, CommandLineParameters)
+{
+    struct {
+        QStringList parameters;
+        QString box;
+        QString status;
+    } cases[] = {
+        {{"/data/My Game"}, "/data/My Game", "ready... [initialized with source folder: \"/data/My Game\"]"},
+        {{"/data/one", "/data/two"}, "/stored/last", "Ready..."},
+        {{}, "/stored/last", "Ready..."},
+    };
+    for (const auto& c : cases) {
+        SeedInstalled({{"lastSourceDir", "/stored/last"}});
+        TmainForm& form = Start(c.parameters);
+        EXPECT_EQ(form.SourceFolderEdit->text(), c.box) << c.parameters.join(' ').toStdString();
+        EXPECT_EQ(form.StatusText(), c.status);
+        EXPECT_TRUE(form.createInnerPackageButton->isEnabled());
+        EXPECT_EQ(Stored("lastSourceDir"), "/stored/last");
+    }
+    EXPECT_TRUE(runner.shown.empty());
+}
+
+TEST_F(MainFormTest, StoredVersion)
+{
+    struct {
+        std::string stored;
+        std::vector<std::string> shown;
+        std::vector<std::string> informations;
+        std::string after;
+    } cases[] = {
+        {"7", {"TaboutForm"}, {}, "23"},
+        {"24", {}, {"Warning: This is version 23 and we have detected that version 24 has once been installed."}, "24"},
+        {"23", {}, {}, "23"},
+        // Not a number: the conversion error ends initForm before the source folder is set.
+        {"abc", {"error"}, {}, "abc"},
+    };
+    for (const auto& c : cases) {
+        SeedInstalled();
+        Seed({{"CurrentVersion", c.stored}, {"lastSourceDir", "/src"}});
+        runner.shown.clear();
+        dialogs.informations.clear();
+        runner.script = {PressOk};
+        TmainForm& form = Start();
+        EXPECT_EQ(runner.shown, c.shown) << c.stored;
+        EXPECT_EQ(dialogs.informations, c.informations) << c.stored;
+        EXPECT_EQ(Stored("CurrentVersion"), c.after);
+        EXPECT_EQ(form.SourceFolderEdit->text().isEmpty(), c.stored == "abc");
+    }
+}
+
+TEST_F(MainFormTest, StoredArchiveType)
+{
+    SeedInstalled({{"LastArchiver", "dword:3"}});
+    TmainForm& form = Start();
+    EXPECT_FALSE(form.arjRadioButton->isChecked() || form.rarRadioButton->isChecked() || form.aceRadioButton->isChecked());
+    EXPECT_EQ(form.lastArchiverButton(), nullptr);
+    EXPECT_EQ(Stored("LastArchiver"), "dword:3");
+
+    // A type picked later is stored; picking the same one again does nothing.
+    form.rarRadioButton->click();
+    EXPECT_EQ(form.lastArchiverButton(), form.rarRadioButton);
+    EXPECT_EQ(Stored("LastArchiver"), "dword:1");
+    Seed({{"LastArchiver", "dword:2"}});
+    form.rarRadioButton->click();
+    EXPECT_EQ(Stored("LastArchiver"), "dword:2");
+}
+
+TEST_F(MainFormTest, RowsWithoutAValueKeepTheirText)
+{
+    SeedInstalled({{"tagFields", "A,B,C,D,E,F,G,H"}, {"tagValues", "1,2,3,4,5,6,7"}});
+    TmainForm& form = Start();
+    EXPECT_EQ(Column(1), Q({"1", "2", "3", "4", "5", "6", "7", ""}));
+
+    // Each later initForm (as after the preferences' OK) resets the rows that have a value.
+    form.changeTag(QStringLiteral("h"), QStringLiteral("typed"));
+    form.changeTag(QStringLiteral("a"), QStringLiteral("typed"));
+    form.FormShow();
+    EXPECT_EQ(Column(1), Q({"1", "2", "3", "4", "5", "6", "7", "typed"}));
+}
+
+TEST_F(MainFormTest, FolderButtons)
+{
+    SeedInstalled({{"lastSourceDir", "/src"}});
+    TmainForm& form = Start();
+
+    // Base folder: a cancel gives the folder last chosen with this button, empty at first.
+    form.baseFolderEdit->setText(QStringLiteral("typed/"));
+    form.baseSpeedButton->click();
+    EXPECT_EQ(form.baseFolderEdit->text(), QString());
+    EXPECT_EQ(dialogs.titles.back(), "Select base folder...");
+    dialogs.folders = {std::string("/releases")};
+    form.baseSpeedButton->click();
+    EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("/releases/"));
+    EXPECT_EQ(Stored("lastBaseDir"), "/releases/");
+    form.baseFolderEdit->clear();
+    form.baseSpeedButton->click();
+    EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("/releases/"));
+
+    // Source folder: a cancel keeps the box and stores its text.
+    form.SourceFolderEdit->setText(QStringLiteral("/typed/src"));
+    form.sourceSpeedButton->click();
+    EXPECT_EQ(dialogs.titles.back(), "Select source folder for packing...");
+    EXPECT_EQ(form.SourceFolderEdit->text(), QStringLiteral("/typed/src"));
+    EXPECT_EQ(Stored("lastSourceDir"), "/typed/src");
+    dialogs.folders = {std::string("/picked")};
+    form.sourceSpeedButton->click();
+    EXPECT_EQ(Stored("lastSourceDir"), "/picked");
+}
+
+TEST_F(MainFormTest, SourceBoxEnablesTheInnerCreateButton)
+{
+    SeedInstalled({{"lastSourceDir", "/src"}});
+    TmainForm& form = Start();
+    EXPECT_TRUE(form.createInnerPackageButton->isEnabled());
+    form.SourceFolderEdit->clear();
+    EXPECT_FALSE(form.createInnerPackageButton->isEnabled());
+    QTest::keyClicks(form.SourceFolderEdit, QStringLiteral("x"));
+    EXPECT_TRUE(form.createInnerPackageButton->isEnabled());
+}
+
+TEST_F(MainFormTest, TagsMatchTheFirstNameIgnoringCase)
+{
+    SeedInstalled({{"tagFields", "Release-Name,Date,date,Disks"}, {"tagValues", "Game,d1,d2,"}});
+    TmainForm& form = Start();
+    // initForm's date went into the upper Date row only.
+    EXPECT_EQ(Column(1), (std::vector<QString>{"Game", Today(), "d2", ""}));
+    EXPECT_EQ(form.getTag(QStringLiteral("release-name"), QString()), QStringLiteral("Game"));
+    EXPECT_TRUE(form.changeTag(QStringLiteral("DISKS"), QStringLiteral("05")));
+    EXPECT_EQ(form.getTag(QStringLiteral("disks"), QString()), QStringLiteral("05"));
+    EXPECT_FALSE(form.changeTag(QStringLiteral("nosuch"), QStringLiteral("x")));
+    EXPECT_EQ(form.getTag(QStringLiteral("nosuch"), QStringLiteral("fallback")), QStringLiteral("fallback"));
+    EXPECT_EQ(Column(1), (std::vector<QString>{"Game", Today(), "d2", "05"}));
+}
+
+TEST_F(MainFormTest, WithoutADateTagTheDateIsDroppedSilently)
+{
+    SeedInstalled({{"tagFields", "Release-Name,OS"}});
+    TmainForm& form = Start();
+    EXPECT_TRUE(runner.errors.empty());
+    EXPECT_EQ(Column(1), Q({"", ""}));
+    EXPECT_EQ(form.StringGrid->rowCount(), 2);
+}
+
+TEST_F(MainFormTest, PackagingPageProposesNamesForEmptyBoxes)
+{
+    SeedInstalled({{"ShortName", "tlv"}});
+    TmainForm& form = Start();
+
+    form.pages->setCurrentWidget(form.packageTab);  // empty release name: nothing
+    EXPECT_TRUE(form.outerFilesEdit->text().isEmpty() && form.innerFilesEdit->text().isEmpty() &&
+                form.targetFolderEdit->text().isEmpty());
+
+    form.pages->setCurrentWidget(form.generalTab);
+    form.changeTag(QStringLiteral("release-name"), QStringLiteral("Some Great Game Deluxe Edition"));
+    form.targetFolderEdit->setText(QStringLiteral("Mine"));
+    form.pages->setCurrentWidget(form.nfoTab);  // another page: nothing
+    EXPECT_TRUE(form.outerFilesEdit->text().isEmpty());
+    form.pages->setCurrentWidget(form.packageTab);
+    EXPECT_EQ(form.outerFilesEdit->text(), QStringLiteral("cvt-sg"));
+    EXPECT_EQ(form.innerFilesEdit->text(), QStringLiteral("cvt-sggd"));
+    EXPECT_EQ(form.targetFolderEdit->text(), QStringLiteral("Mine"));
+
+    form.targetFolderEdit->clear();
+    form.pages->setCurrentWidget(form.generalTab);
+    form.pages->setCurrentWidget(form.packageTab);
+    EXPECT_EQ(form.targetFolderEdit->text(), QStringLiteral("Some.Great.Game.Deluxe.Edition-TLV"));
+
+    // Typed file names are forced to lower case and kept short.
+    form.outerFilesEdit->clear();
+    QTest::keyClicks(form.outerFilesEdit, QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(form.outerFilesEdit->text(), QStringLiteral("abcdef"));
+}
+
+// A hive whose folder is a regular file cannot be written, not even by root.
+TEST_F(MainFormTest, UnwritableHiveBringsTheRegistryErrorAndTheProgramGoesOn)
+{
+    files::WriteFileAtomically(folder / "blocker", "not a folder");
+    std::string hive = folder / "blocker/registry.reg";
+    setenv("VELDRIN_REGISTRY", hive.c_str(), 1);
+
+    runner.script = {PressOk, PressOk};
+    TmainForm& form = Start();
+    EXPECT_EQ(runner.shown, (std::vector<std::string>{"TOptionForm", "error", "TaboutForm", "error"}));
+    for (const QString& error : runner.errors)
+        EXPECT_FALSE(error.isEmpty());
+
+    form.baseSpeedButton->click();  // its write fails too, and the window still works
+    EXPECT_EQ(runner.errors.size(), 3u);
+    form.pages->setCurrentWidget(form.packageTab);
+    EXPECT_TRUE(form.isVisible());
+}
+
+// Every page at the first size: no label or button cut off; pictures under build/screens/.
+TEST_F(MainFormTest, PagesAtTheFirstSizeClipNothing)
+{
+    SeedInstalled({{"lastSourceDir", "/src"}, {"tagValues", "Some.Great.Game,,\"Team Corvath\""}});
+    TmainForm& form = Start({"/data/Some Great Game"});
+    form.releaseNotesEdit->SetLines({"Notes of the release, which wrap at the editor's width when they run longer than a line."});
+    form.installNotesEdit->SetLines({"1. Unzip all disks into one folder.", "2. Run SETUP.EXE."});
+    ASSERT_EQ(form.size(), QSize(676, 441));
+    const char* names[] = {"main-release-information", "main-release-notes", "main-installation-notes",
+                           "main-nfo-file", "main-file-id-diz", "main-packaging"};
+    for (int page = 0; page < form.pages->count(); ++page) {
+        form.pages->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        SaveScreen(form, QString::fromLatin1(names[page]));
+        for (QWidget* widget : form.pages->currentWidget()->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || !(qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)))
+                continue;
+            QSize hint = widget->sizeHint();
+            EXPECT_LE(hint.width(), widget->width()) << names[page] << " " << widget->metaObject()->className();
+            EXPECT_LE(hint.height(), widget->height()) << names[page];
+        }
+    }
+}
+
+}  // namespace
