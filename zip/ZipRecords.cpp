@@ -178,6 +178,7 @@ bool TZipHeaderInfo::ReadLocalFromStream(TStream& stream) {
     if (start > MaxOffset32 || stream.Read(h, sizeof h) != sizeof h || le::Get32(h) != LocalHeaderSignature)
         return fail();
     const std::uint16_t nameLength = le::Get16(h + 26);
+    if (start + sizeof h + nameLength > stream.Size()) return fail();
     std::string stored(nameLength, '\0');
     if (stream.Read(stored.data(), nameLength) != nameLength) return fail();
 
