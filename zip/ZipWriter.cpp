@@ -201,8 +201,7 @@ bool TZipWriter::HasZip64EndRecord() {
     TBufferedFileStream& in = ArchiveStream();
     unsigned char signature[4];
     in.SetPosition(endRecord - Zip64LocatorSize);
-    in.ReadBuffer(signature, sizeof signature);
-    return le::Get32(signature) == Zip64LocatorSignature;
+    return in.Read(signature, sizeof signature) == sizeof signature && le::Get32(signature) == Zip64LocatorSignature;
 }
 
 void TZipWriter::CarryOver(TZipCall& call) {
@@ -295,6 +294,7 @@ void TZipWriter::CopyEntry(TZipCall& call, TZipEntryPtr entry) {
         throw EZipFormatError(Quoted(zipName_) + " would grow past 4 GiB, more than a zip archive can hold");
     entry->SaveLocalToStream(out);
     entry->ExtraFieldLength = 0;
+    in.SetPosition(extraStart);
     std::vector<unsigned char> block(CopyBlock);
     for (std::uint64_t left = total; left > 0;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
@@ -420,5 +420,6 @@ void TZipWriter::WriteCentralDirectory(TZipCall& call) {
     if (finish + call.end.EndCentralSize() > MaxSize32) throw tooLarge();
     call.end.CentralDirectorySize = static_cast<std::uint32_t>(finish - start);
     call.end.ThisDiskNumber = 0;
+    call.end.ZipCommentOffset = static_cast<std::uint32_t>(finish + EndCentralFixedSize);
     call.end.SaveToStream(out);
 }

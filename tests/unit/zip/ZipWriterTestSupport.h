@@ -41,14 +41,6 @@ protected:
         return zip.ZipFiles();
     }
 
-    // Files in the archive's folder whose names show a temporary file was left behind.
-    std::vector<std::string> Leftovers(const std::string& folder) const {
-        std::vector<std::string> found;
-        for (const auto& item : std::filesystem::directory_iterator(folder))
-            if (item.path().filename().string().find(".tmp") != std::string::npos) found.push_back(item.path().string());
-        return found;
-    }
-
     ScratchDir dir;
     std::string rel;
     TZipWriter zip;
@@ -57,6 +49,14 @@ protected:
     std::vector<TSkipReason> skipped;
     std::vector<std::string> skippedNames;
 };
+
+// Files in an archive's folder whose names show a temporary file was left behind.
+inline std::vector<std::string> Leftovers(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        if (item.path().filename().string().find(".tmp") != std::string::npos) found.push_back(item.path().string());
+    return found;
+}
 
 // The names of an archive's entries as a fresh reader loads them, in archive order.
 inline std::vector<std::string> EntryNames(const std::string& archive) {
