@@ -1,0 +1,20 @@
+#include "tools/Command.h"
+
+const std::vector<TCliCommand>& CliCommands() {
+    static const std::vector<TCliCommand> commands = {
+        {"zip",
+         "zip [-0..-9] [-r] [--action replace|update|freshen] [--root DIR] [--store-paths]\n"
+         "    [--relative-paths] [--store-volumes] [--dispose] ARCHIVE [FILE...]\n"
+         "  Writes ARCHIVE from the FILEs (bare names are looked for in DIR, wildcards are\n"
+         "  searched, in subfolders too with -r); an existing ARCHIVE is updated. Prints the\n"
+         "  number of files compressed. Defaults: level 6, update, no folders stored.",
+         RunZipCommand},
+        {"list",
+         "list [--assume-bad] ARCHIVE\n"
+         "  Prints one line per entry in archive order (name, method, flags, CRC-32, sizes,\n"
+         "  local header offset, attributes) and the end record. Without its end record an\n"
+         "  archive is refused, unless --assume-bad rebuilds it from its local headers.",
+         RunListCommand},
+    };
+    return commands;
+}
