@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Runs one declarative veldrin-cli case in a fresh folder.
+
+A case (JSON) gives the fixture ("files", and "archives" made by Python's zipfile as another
+tool would), the "steps" (command arguments with the expected exit status, standard output
+lines and standard error lines or fragments, files that must stay unchanged or absent) and the
+resulting "expect" archives, compared by content: entries in order, their bytes and comments,
+the archive comment, and acceptance by Python's zipfile and, when installed, unzip and 7z.
+"{dir}" in any text stands for the case's folder.
+"""
+import json
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+
+def data_of(spec, work):
+    if isinstance(spec, str):
+        return spec.replace('{dir}', work).encode('utf-8')
+    if 'random' in spec:
+        return random.Random(spec.get('seed', 0)).randbytes(spec['random'])
+    if 'repeat' in spec:
+        return (spec['repeat'] * spec['times']).encode('utf-8')
+    if 'file' in spec:
+        with open(os.path.join(work, spec['file']), 'rb') as f:
+            return f.read()
+    raise ValueError('unknown data: %r' % (spec,))
+
+
+def make_archive(path, spec, work):
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+        for e in spec['entries']:
+            info = zipfile.ZipInfo(e['name'], (2020, 5, 17, 10, 20, 30))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.comment = e.get('comment', '').encode('utf-8')
+            z.writestr(info, data_of(e['data'], work))
+        z.comment = spec.get('comment', '').encode('utf-8')
+    if 'truncate' in spec:
+        with open(path, 'r+b') as f:
+            f.truncate(os.path.getsize(path) - spec['truncate'])
+
+
+def check_archive(path, spec, work, fail):
+    try:
+        z = zipfile.ZipFile(path)
+    except Exception as e:  # noqa: BLE001 - any failure to open is the finding
+        return fail('%s cannot be opened: %s' % (path, e))
+    if z.testzip() is not None:
+        return fail('%s: bad entry %s' % (path, z.testzip()))
+    infos = z.infolist()
+    expected = spec['entries']
+    names = [i.filename for i in infos]
+    wanted = [e['name'] for e in expected]
+    if spec.get('any_order'):
+        names, wanted = sorted(names), sorted(wanted)
+    if names != wanted:
+        return fail('%s holds %s, expected %s' % (path, names, wanted))
+    for e in expected:
+        info = z.getinfo(e['name'])
+        if z.read(info) != data_of(e['data'], work):
+            fail('%s: %s does not hold its bytes' % (path, e['name']))
+        if info.comment != e.get('comment', '').encode('utf-8'):
+            fail('%s: %s has comment %r' % (path, e['name'], info.comment))
+    if z.comment != spec.get('comment', '').encode('utf-8'):
+        fail('%s: archive comment %r' % (path, z.comment))
+    if expected and shutil.which('unzip'):
+        if subprocess.run(['unzip', '-tq', path], capture_output=True).returncode != 0:
+            fail('unzip -t rejects %s' % path)
+    if shutil.which('7z'):
+        if subprocess.run(['7z', 't', path], capture_output=True).returncode != 0:
+            fail('7z t rejects %s' % path)
+    folder = os.path.dirname(path)
+    leftovers = [n for n in os.listdir(folder) if '.tmp' in n]
+    if leftovers:
+        fail('temporary files left beside %s: %s' % (path, leftovers))
+
+
+def main():
+    cli, case_path = sys.argv[1], sys.argv[2]
+    with open(case_path, encoding='utf-8') as f:
+        case = json.load(f)
+    failures = []
+
+    def fail(message):
+        failures.append(message)
+
+    work = tempfile.mkdtemp(prefix='veldrin-e2e-')
+    try:
+        for name, spec in case.get('files', {}).items():
+            path = os.path.join(work, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, 'wb') as f:
+                f.write(data_of(spec, work))
+        for name, spec in case.get('archives', {}).items():
+            make_archive(os.path.join(work, name), spec, work)
+
+        for n, step in enumerate(case['steps'], 1):
+            args = [a.replace('{dir}', work) for a in step['args']]
+            kept = {}
+            for name in step.get('unchanged', []):
+                with open(os.path.join(work, name), 'rb') as f:
+                    kept[name] = f.read()
+            run = subprocess.run([cli] + args, cwd=work, capture_output=True, text=True)
+            where = 'step %d (%s)' % (n, ' '.join(step['args']))
+            if run.returncode != step.get('status', 0):
+                fail('%s: exit status %d, expected %d; stderr: %s' %
+                     (where, run.returncode, step.get('status', 0), run.stderr))
+            out = run.stdout.splitlines()
+            if 'stdout' in step and out != [s.replace('{dir}', work) for s in step['stdout']]:
+                fail('%s: standard output %r' % (where, out))
+            err = run.stderr.splitlines()
+            if 'stderr' in step and err != [s.replace('{dir}', work) for s in step['stderr']]:
+                fail('%s: standard error %r' % (where, err))
+            for fragment in step.get('stderr_contains', []):
+                if fragment.replace('{dir}', work) not in run.stderr:
+                    fail('%s: standard error lacks %r: %r' % (where, fragment, run.stderr))
+            for name, before in kept.items():
+                with open(os.path.join(work, name), 'rb') as f:
+                    if f.read() != before:
+                        fail('%s: %s changed' % (where, name))
+            for name in step.get('absent', []):
+                if os.path.exists(os.path.join(work, name)):
+                    fail('%s: %s exists' % (where, name))
+
+        for name, spec in case.get('expect', {}).items():
+            check_archive(os.path.join(work, name), spec, work, fail)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    for message in failures:
+        print('FAIL', message)
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
