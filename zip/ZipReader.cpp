@@ -13,6 +13,34 @@ constexpr unsigned ScanMessageInterval = 10240;
 // A data descriptor with its signature.
 constexpr std::uint64_t DataDescriptorSize = 16;
 
+constexpr std::uint32_t DataDescriptorSignature = 0x08074B50;
+
+// Tools that stream their output (Info-ZIP's -fd among them) leave the local header's sizes 0
+// and give them in the data descriptor after the data. Finds that descriptor: the first
+// "PK\7\8" whose compressed size equals its distance from the start of the data. Takes its
+// values into the entry and returns the position after it, or 0 when there is none.
+std::uint64_t FindDataDescriptor(TStream& stream, std::uint64_t dataStart, TZipHeaderInfo& entry) {
+    stream.SetPosition(dataStart);
+    std::uint32_t lastFour = 0;
+    std::uint64_t position = dataStart;
+    unsigned char c = 0;
+    while (stream.Read(&c, 1) == 1) {
+        lastFour = (lastFour >> 8) | (static_cast<std::uint32_t>(c) << 24);
+        if (++position - dataStart < 4 || lastFour != DataDescriptorSignature) continue;
+        const std::uint64_t at = position - 4;
+        unsigned char d[12];
+        if (stream.Read(d, sizeof d) != sizeof d) return 0;
+        if (le::Get32(d + 4) == at - dataStart) {
+            entry.Crc32 = le::Get32(d);
+            entry.CompressedSize = le::Get32(d + 4);
+            entry.UncompressedSize = le::Get32(d + 8);
+            return at + DataDescriptorSize;
+        }
+        stream.SetPosition(position);  // a signature inside the data: search on after it
+    }
+    return 0;
+}
+
 // Closes the archive when a comment fetch ends, also by an exception.
 struct ArchiveCloser {
     TZipReader& reader;
@@ -173,9 +201,11 @@ bool TZipReader::ScanLocalHeaders() {
     for (;;) {
         auto entry = std::make_shared<TZipHeaderInfo>();
         if (!entry->ReadLocalFromStream(stream)) break;
-        const std::uint64_t next = stream.Position() + entry->ExtraFieldLength + entry->CompressedSize +
-                                   (entry->HasDataDescriptor() ? DataDescriptorSize : 0);
-        if (next > size) {  // its data is cut off: the entry is not usable
+        const std::uint64_t dataStart = stream.Position() + entry->ExtraFieldLength;
+        std::uint64_t next = dataStart + entry->CompressedSize + (entry->HasDataDescriptor() ? DataDescriptorSize : 0);
+        if (entry->HasDataDescriptor() && entry->CompressedSize == 0 && dataStart <= size)
+            next = FindDataDescriptor(stream, dataStart, *entry);
+        if (next == 0 || next > size) {  // its data is cut off or of unknown length: not usable
             stream.SetPosition(entry->RelativeOffset);
             break;
         }

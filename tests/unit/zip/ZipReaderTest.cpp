@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/Exception.h"
+#include "zip/LittleEndian.h"
 #include "zip/ZipReader.h"
 #include "ZipTestSupport.h"
 
@@ -155,6 +156,37 @@ with zipfile.ZipFile('../made.zip', 'w', zipfile.ZIP_DEFLATED) as z:
         ++ran;
     }
     if (ran == 0) GTEST_SKIP() << "none of zip, 7z or python3 is installed";
+}
+
+TEST(ZipReader, ScanFindsTheDataDescriptorsOfStreamedEntries) {
+    if (!ziptest::HaveTool("zip") || !ziptest::HaveTool("python3"))
+        GTEST_SKIP() << "needs Info-ZIP zip and python3";
+    ScratchDir dir;
+    MakeSourceTree(dir);
+    ASSERT_TRUE(ziptest::Run("cd " + ziptest::Quote(dir.Path("src")) + " && zip -q -r -fd ../made.zip ."));
+    const std::string archive = dir.Path("made.zip");
+    std::vector<Expected> expected;
+    std::string comment;
+    ASSERT_TRUE(Dump(dir, archive, expected, comment));
+    // Only the local headers and data are left; their sizes are 0 but for the descriptors.
+    std::string bytes = ziptest::ReadAll(archive);
+    const std::uint32_t centralStart = le::Get32(reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size() - 6);
+    bytes.resize(centralStart);
+    ziptest::WriteAll(archive, bytes);
+
+    TZipReader reader;
+    reader.SetIncompleteZipMode(izAssumeBad);
+    reader.SetZipName(archive);
+    reader.OpenArchive();
+    ASSERT_EQ(reader.EntryCount(), static_cast<int>(expected.size()));
+    for (int i = 0; i < reader.EntryCount(); ++i) {
+        const TZipHeaderInfo& e = reader.Entry(i);
+        const Expected& x = expected[static_cast<std::size_t>(i)];
+        EXPECT_EQ(e.RelativeOffset, x.offset) << i;
+        EXPECT_EQ(e.Crc32, x.crc) << i;
+        EXPECT_EQ(e.CompressedSize, x.packed) << i;
+        EXPECT_EQ(e.UncompressedSize, x.size) << i;
+    }
 }
 
 TEST(ZipReader, CommentsAreReadOnDemandAndOnlyOnce) {
