@@ -1,8 +1,19 @@
-# veldrin_add_test(NAME SOURCES file... LIBS lib... [LABELS label...] [ENV VAR=value...])
+# veldrin_add_test(NAME [REGISTRY] SOURCES file... LIBS lib... [LABELS label...] [ENV VAR=value...])
 # One GoogleTest executable registered as one CTest test. Under the MinGW cross build CTest
-# runs it through Wine (CMAKE_CROSSCOMPILING_EMULATOR).
+# runs it through Wine (CMAKE_CROSSCOMPILING_EMULATOR). REGISTRY marks a test that uses the
+# registry: under Wine such tests share one registry, and two of them running at the same time
+# have seen each other's keys vanish, so they take turns. (On Linux each test has its own hive.)
+
+if(CMAKE_CROSSCOMPILING)
+  # Every Windows test runs in the build tree's own Wine prefix, made once before the first test.
+  set(VELDRIN_WINE_ENV "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" "WINEDEBUG=-all"
+      "WINEDLLOVERRIDES=mscoree,mshtml=")
+  add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i)
+  set_tests_properties(wine_prefix PROPERTIES ENVIRONMENT "${VELDRIN_WINE_ENV}" FIXTURES_SETUP wine_prefix)
+endif()
+
 function(veldrin_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "REGISTRY" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
@@ -10,4 +21,11 @@ function(veldrin_add_test name)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" ${T_ENV})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}")
+  if(CMAKE_CROSSCOMPILING)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${VELDRIN_WINE_ENV})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+    if(T_REGISTRY)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_registry)
+    endif()
+  endif()
 endfunction()

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string Key = std::string(RegistrySandbox::UserKey) + "\\Hive";
+const std::string Key = RegistrySandbox::UserKey() + "\\Hive";
 
 struct Result {
     int exitCode;

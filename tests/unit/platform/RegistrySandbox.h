@@ -10,9 +10,10 @@
 
 class RegistrySandbox {
 public:
-    // Keys below the roots that tests may use and that are wiped around every test.
-    static constexpr const char* UserKey = "\\Software\\Veldrin-Test";
-    static constexpr const char* ClassesKey = "\\Veldrin-Test";
+    // Keys below the roots that the test may use, wiped before and after it. They hold the
+    // process id, because the Windows tests share one registry and run at the same time.
+    static std::string UserKey() { return "\\Software\\Veldrin-Test\\" + std::to_string(TempFolder::Pid()); }
+    static std::string ClassesKey() { return "\\Veldrin-Test\\" + std::to_string(TempFolder::Pid()); }
 
     RegistrySandbox()
     {
@@ -40,9 +41,9 @@ private:
     static void Wipe()
     {
         TRegistry user(RegRoot::CurrentUser);
-        user.DeleteKey(UserKey);
+        user.DeleteKey(UserKey());
         TRegistry classes(RegRoot::ClassesRoot);
-        classes.DeleteKey(ClassesKey);
+        classes.DeleteKey(ClassesKey());
     }
 
     TempFolder folder_;

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "RegistrySandbox.h"
 #include "platform/Exception.h"
 
 namespace {
 
-const std::string Key = std::string(RegistrySandbox::UserKey) + "\\Keys";
+const std::string Key = RegistrySandbox::UserKey() + "\\Keys";
 
 class Registry : public testing::Test {
 protected:
@@ -27,11 +29,14 @@ TEST_F(Registry, OpensOnlyExistingKeysUnlessAskedToCreate)
 
     ASSERT_TRUE(reg.OpenKey(Key + "\\Deeper\\Deepest\\", true));
     EXPECT_TRUE(reg.HasOpenKey());
-    EXPECT_EQ(reg.CurrentPath(), "Software\\Veldrin-Test\\Keys\\Deeper\\Deepest");
+    EXPECT_EQ(reg.CurrentPath(), Key.substr(1) + "\\Deeper\\Deepest");
     EXPECT_TRUE(reg.KeyExists(Key + "\\Deeper"));
     // Names compare without regard to case; the leading backslash is optional.
-    EXPECT_TRUE(reg.KeyExists("software\\veldrin-test\\KEYS\\deeper"));
-    EXPECT_TRUE(reg.OpenKey("SOFTWARE\\Veldrin-Test\\Keys", false));
+    std::string lower = Key.substr(1);
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(reg.KeyExists(lower + "\\DEEPER"));
+    EXPECT_TRUE(reg.OpenKey(lower, false));
 
     // A failed open still closes the key opened before.
     EXPECT_FALSE(reg.OpenKey(Key + "\\Missing", false));
@@ -122,7 +127,7 @@ TEST_F(Registry, DeleteKeyTakesTheWholeTree)
 
 TEST_F(Registry, ClassesRootIsASeparateTree)
 {
-    const std::string command = std::string(RegistrySandbox::ClassesKey) + "\\shell\\pack\\command\\";
+    const std::string command = RegistrySandbox::ClassesKey() + "\\shell\\pack\\command\\";
     TRegistry classes(RegRoot::ClassesRoot);
     ASSERT_TRUE(classes.OpenKey(command, true));
     classes.WriteString("", "veldrin \"%1\"");  // the key's default value

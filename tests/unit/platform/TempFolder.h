@@ -30,8 +30,9 @@ public:
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + name; }
 
-private:
     static long Pid();
+
+private:
     std::string path_;
 };
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string Key = std::string(RegistrySandbox::UserKey) + "\\Settings";
+const std::string Key = RegistrySandbox::UserKey() + "\\Settings";
 
 enum class Stored { NoKey, Nothing, Text, Number };
 enum class Read { Str, Int, Flag };
