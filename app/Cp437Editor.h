@@ -1,12 +1,13 @@
 // A text editor for code page 437 text (the NFO, file_id.diz and notes editors): shows the bytes
-// as drawn in a fixed-pitch font, and hands its text back as a line list of bytes.
+// as drawn in a fixed-pitch font, with rows close enough for block art to join, and hands its
+// text back as a line list of bytes.
 #pragma once
 
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <string>
 #include <vector>
 
-class TCp437Editor : public QPlainTextEdit {
+class TCp437Editor : public QTextEdit {
     Q_OBJECT
 public:
     enum class Wrap { None, AtWidth };
@@ -16,4 +17,7 @@ public:
     void SetLines(const std::vector<std::string>& lines);
     // Replaces the lines by the file's; on an error the editor keeps its text.
     void LoadFromFile(const std::string& path);
+
+private:
+    void applyLineHeight();
 };

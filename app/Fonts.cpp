@@ -13,11 +13,14 @@ QFont FormFont()
 QFont Cp437Font()
 {
     // DejaVu Sans Mono draws the block elements from descent to ascent, so that rows of block
-    // art join up when lines follow at the font's own height.
+    // art join up when lines follow at the font's own height. At 12 pixels a cell is 7 by 14, so
+    // 80 columns fit the main window at its first size; full hinting makes the advance whole pixels,
+    // so that blocks side by side touch.
     QFont font = QFontDatabase::families().contains(QStringLiteral("DejaVu Sans Mono"))
                      ? QFont(QStringLiteral("DejaVu Sans Mono"))
                      : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(13);
+    font.setPixelSize(12);
+    font.setHintingPreference(QFont::PreferFullHinting);
     font.setFixedPitch(true);
     font.setStyleHint(QFont::TypeWriter);
     return font;

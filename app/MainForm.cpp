@@ -207,10 +207,10 @@ QWidget* TmainForm::buildEditorTab(const QString& boxCaption, TCp437Editor* edit
     auto* box = new QGroupBox(boxCaption, tab);
     // Narrow margins leave room for 80 columns of NFO text at the first window size.
     auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(2, 2, 2, 2);
+    boxLayout->setContentsMargins(4, 4, 4, 4);
     boxLayout->addWidget(editor);
     auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(box, 1);
     if (button) {
         button->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));

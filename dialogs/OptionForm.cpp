@@ -322,6 +322,17 @@ bool TOptionForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+// Enter cancels the dialog, except that it ends the editing of a grid cell, keeping the text.
+void TOptionForm::keyPressEvent(QKeyEvent* event)
+{
+    bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && static_cast<TagGrid*>(StringGrid)->Editing()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 // Filled in with the file manager integration.
 void TOptionForm::registerButtonClick() {}
 

@@ -1,0 +1,101 @@
+// The code page 437 editors: bytes shown as drawn and given back unchanged, and block art that
+// joins up on screen.
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTest>
+
+#include "GuiHarness.h"
+#include "app/Cp437Editor.h"
+#include "app/Cp437Text.h"
+#include "platform/Files.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(Cp437Text, EveryByteButTheLineBreaksRoundTrips)
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\n' && b != '\r')
+            bytes += static_cast<char>(b);
+    QString shown = Cp437ToQString(bytes);
+    EXPECT_EQ(shown.size(), static_cast<qsizetype>(bytes.size()));
+    EXPECT_EQ(QStringToCp437(shown), bytes);
+    // Drawn as glyphs: a smiley, a full block, a double corner.
+    EXPECT_EQ(Cp437ToQString("\x01\xDB\xC9"), QString::fromUtf8("\u263A\u2588\u2554"));
+}
+
+TEST(Cp437Text, CharactersTheCodePageLacksBecomeQuestionMarks)
+{
+    EXPECT_EQ(QStringToCp437(QString::fromUtf8("\u00E9\u20AC\u2500\U0001F600")), "\x82?\xC4?");
+}
+
+TEST(Cp437Text, LinesAndBreaks)
+{
+    EXPECT_EQ(TextToCp437Lines(QStringLiteral("a\n\nb\n")), (Lines{"a", "", "b"}));
+    EXPECT_EQ(TextToCp437Lines(QString()), Lines{});
+    Lines lines{"", "\xDB\xDB", ""};
+    EXPECT_EQ(TextToCp437Lines(Cp437LinesToText(lines)), lines);
+}
+
+class Cp437EditorTest : public GuiTest {};
+
+TEST_F(Cp437EditorTest, HoldsBytesAsLoadedAndTyped)
+{
+    TCp437Editor editor(TCp437Editor::Wrap::None);
+    std::string file = folder / "art.nfo";
+    files::WriteFileAtomically(file, "\xC9\xCD\xBB\r\n\xBA\x01\xFF\xBA\n\xC8\xCD\xBC");
+    editor.LoadFromFile(file);
+    EXPECT_EQ(editor.Lines(), (Lines{"\xC9\xCD\xBB", "\xBA\x01\xFF\xBA", "\xC8\xCD\xBC"}));
+
+    // A missing file leaves the text as it was.
+    EXPECT_ANY_THROW(editor.LoadFromFile(folder / "missing.nfo"));
+    EXPECT_EQ(editor.Lines().size(), 3u);
+
+    editor.clear();
+    for (QString typed : {QString::fromUtf8("\u00E9"), QString::fromUtf8("\u20AC")}) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+        QApplication::sendEvent(&editor, &key);
+    }
+    EXPECT_EQ(editor.Lines(), Lines{"\x82?"});
+}
+
+// Rows of full blocks and double lines touch: no lighter seam between one line and the next.
+TEST_F(Cp437EditorTest, BlockArtJoinsUp)
+{
+    TCp437Editor editor(TCp437Editor::Wrap::None);
+    editor.resize(300, 200);
+    editor.SetLines({"\xDB\xDB\xDB\xDB", "\xDB\xDB\xDB\xDB", "\xDB\xDB\xDB\xDB", "\xBA  \xBA", "\xBA  \xBA", "\xBA  \xBA"});
+    editor.show();
+    QCoreApplication::processEvents();
+    SaveScreen(editor, QStringLiteral("editor-block-art"));
+    QImage image = editor.viewport()->grab().toImage();
+    auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 96; };
+
+    QRect blocks;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (dark(x, y))
+                blocks |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(blocks.isEmpty());
+    int lineHeight = qRound(QFontMetricsF(editor.font()).height());
+    int charWidth = editor.fontMetrics().horizontalAdvance(QChar(0x2588));
+
+    // Down the middle of the block rows: one dark run three lines high.
+    int x = blocks.left() + 2 * charWidth;
+    int y = blocks.top();
+    while (y < image.height() && dark(x, y))
+        ++y;
+    EXPECT_GE(y - blocks.top(), 3 * lineHeight - 2) << "a seam after " << y - blocks.top() << " pixels";
+
+    // The first double line's left stroke runs on from the blocks to the last row.
+    int strokeX = blocks.left();
+    while (strokeX < blocks.right() && !dark(strokeX, y + lineHeight))
+        ++strokeX;
+    for (int sy = y; sy < blocks.bottom(); ++sy)
+        ASSERT_TRUE(dark(strokeX, sy)) << "gap at row " << sy - blocks.top();
+}
+
+}  // namespace
