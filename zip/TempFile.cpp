@@ -7,7 +7,7 @@
 #include "platform/Files.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "platform/WinApi.h"  // <windows.h> without the macro that renames files::DeleteFile
 #include <process.h>
 #else
 #include <fcntl.h>
