@@ -133,6 +133,7 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
     setCentralWidget(pages);
 
     statusLabel_ = new QLabel(ReadyText);
+    statusBar_ = std::make_unique<TLabelStatusText>(statusLabel_);
     statusBar()->addWidget(statusLabel_, 1);
     statusBar()->setSizeGripEnabled(true);
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/QtSeams.h"
 #include "settings/RegStorage.h"
 
 class QCheckBox;
@@ -43,6 +44,8 @@ public:
     TRegStorage& regStorage() { return *regStorage_; }
     QString StatusText() const;
     void SetStatusText(const QString& text);
+    // The status bar as the packaging code writes to it.
+    ui::IStatusText& StatusBar() { return *statusBar_; }
     TaboutForm* aboutForm() const { return aboutForm_; }
     QRadioButton* lastArchiverButton() const { return lastArchiverButton_; }
 
@@ -116,4 +119,5 @@ private:
     TaboutForm* aboutForm_ = nullptr;
     QRadioButton* lastArchiverButton_ = nullptr;
     QLabel* statusLabel_;
+    std::unique_ptr<TLabelStatusText> statusBar_;
 };

@@ -1,6 +1,7 @@
 // The main window: start-up and initForm, the folder buttons, the tags and the Packaging page.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "GuiHarness.h"
 #include "app/Cp437Editor.h"
 #include "app/MainForm.h"
+#include "app/QtSeams.h"
 #include "dialogs/OptionForm.h"
 #include "platform/Files.h"
 #include "release/TextLines.h"
@@ -308,6 +310,32 @@ TEST_F(MainFormTest, PackagingPageProposesNamesForEmptyBoxes)
     form.outerFilesEdit->clear();
     QTest::keyClicks(form.outerFilesEdit, QStringLiteral("ABCDEFGH"));
     EXPECT_EQ(form.outerFilesEdit->text(), QStringLiteral("abcdef"));
+}
+
+// The widgets as the packaging code sees them through the seams.
+TEST_F(MainFormTest, SeamsOverTheWidgets)
+{
+    SeedInstalled();
+    TmainForm& form = Start();
+    form.StatusBar().SetText("internal packager: working...");
+    EXPECT_EQ(form.StatusText(), QStringLiteral("internal packager: working..."));
+
+    TComboChoiceList sizes(form.volumeSizeCombo);
+    sizes.BeginUpdate();
+    sizes.Clear();
+    sizes.Add("1.44 MB");
+    sizes.Add("2.88 MB");
+    sizes.EndUpdate();
+    sizes.SetItemIndex(1);
+    EXPECT_EQ(sizes.Count(), 2);
+    EXPECT_EQ(form.volumeSizeCombo->currentText(), QStringLiteral("2.88 MB"));
+    sizes.SetItemIndex(5);  // outside the list: nothing selected
+    EXPECT_EQ(sizes.ItemIndex(), -1);
+
+    TLineEditTextBox options(form.optionsEdit);
+    options.SetText("-y é");
+    EXPECT_EQ(form.optionsEdit->text(), QString::fromUtf8("-y é"));
+    EXPECT_EQ(options.Text(), "-y é");
 }
 
 // A hive whose folder is a regular file cannot be written, not even by root.

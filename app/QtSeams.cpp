@@ -1,0 +1,30 @@
+#include "app/QtSeams.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/QtText.h"
+
+void TLabelStatusText::SetText(const std::string& text) { label_->setText(FromStd(text)); }
+
+void TComboChoiceList::Clear() { combo_->clear(); }
+
+void TComboChoiceList::Add(const std::string& item) { combo_->addItem(FromStd(item)); }
+
+int TComboChoiceList::Count() const { return combo_->count(); }
+
+void TComboChoiceList::SetItemIndex(int index)
+{
+    combo_->setCurrentIndex(index >= 0 && index < combo_->count() ? index : -1);
+}
+
+int TComboChoiceList::ItemIndex() const { return combo_->currentIndex(); }
+
+void TComboChoiceList::BeginUpdate() { combo_->setUpdatesEnabled(false); }
+
+void TComboChoiceList::EndUpdate() { combo_->setUpdatesEnabled(true); }
+
+std::string TLineEditTextBox::Text() const { return ToStd(edit_->text()); }
+
+void TLineEditTextBox::SetText(const std::string& text) { edit_->setText(FromStd(text)); }
