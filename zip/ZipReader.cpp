@@ -1,5 +1,7 @@
 #include "zip/ZipReader.h"
 
+#include <functional>
+
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/UiSeams.h"
@@ -15,28 +17,41 @@ constexpr std::uint64_t DataDescriptorSize = 16;
 
 constexpr std::uint32_t DataDescriptorSignature = 0x08074B50;
 
+// Reads on, one byte at a time through the stream's buffer, until the four bytes of `signature`
+// have gone by; the stream is then just after them. False at the end of the stream. `idle`
+// runs after every ScanMessageInterval bytes that are not a "P".
+bool SkipPastSignature(TStream& stream, std::uint32_t signature, const std::function<void()>& idle = {}) {
+    std::uint32_t lastFour = 0;  // signatures begin with "P", so the zero start never matches
+    unsigned sinceIdle = 0;
+    unsigned char c = 0;
+    while (stream.Read(&c, 1) == 1) {
+        lastFour = (lastFour >> 8) | (static_cast<std::uint32_t>(c) << 24);
+        if (lastFour == signature) return true;
+        if (c != 'P' && idle && ++sinceIdle == ScanMessageInterval) {
+            sinceIdle = 0;
+            idle();
+        }
+    }
+    return false;
+}
+
 // Tools that stream their output (Info-ZIP's -fd among them) leave the local header's sizes 0
 // and give them in the data descriptor after the data. Finds that descriptor: the first
 // "PK\7\8" whose compressed size equals its distance from the start of the data. Takes its
 // values into the entry and returns the position after it, or 0 when there is none.
 std::uint64_t FindDataDescriptor(TStream& stream, std::uint64_t dataStart, TZipHeaderInfo& entry) {
     stream.SetPosition(dataStart);
-    std::uint32_t lastFour = 0;
-    std::uint64_t position = dataStart;
-    unsigned char c = 0;
-    while (stream.Read(&c, 1) == 1) {
-        lastFour = (lastFour >> 8) | (static_cast<std::uint32_t>(c) << 24);
-        if (++position - dataStart < 4 || lastFour != DataDescriptorSignature) continue;
-        const std::uint64_t at = position - 4;
+    while (SkipPastSignature(stream, DataDescriptorSignature)) {
+        const std::uint64_t after = stream.Position();
         unsigned char d[12];
         if (stream.Read(d, sizeof d) != sizeof d) return 0;
-        if (le::Get32(d + 4) == at - dataStart) {
+        if (le::Get32(d + 4) == after - 4 - dataStart) {
             entry.Crc32 = le::Get32(d);
             entry.CompressedSize = le::Get32(d + 4);
             entry.UncompressedSize = le::Get32(d + 8);
-            return at + DataDescriptorSize;
+            return after + sizeof d;
         }
-        stream.SetPosition(position);  // a signature inside the data: search on after it
+        stream.SetPosition(after);  // a signature inside the data: search on after it
     }
     return 0;
 }
@@ -177,25 +192,9 @@ bool TZipReader::ScanLocalHeaders() {
     entries_.reset();
 
     stream.SetPosition(0);
-    std::uint32_t lastFour = 0;
-    std::uint64_t read = 0;
-    unsigned sinceMessages = 0;
-    unsigned char c = 0;
-    bool found = false;
-    while (stream.Read(&c, 1) == 1) {
-        lastFour = (lastFour >> 8) | (static_cast<std::uint32_t>(c) << 24);
-        if (++read >= 4 && lastFour == LocalHeaderSignature) {
-            found = true;
-            break;
-        }
-        if (c != 'P' && doProcessMessages_ && ++sinceMessages == ScanMessageInterval) {
-            sinceMessages = 0;
-            ui::DoProcessMessages();
-        }
-    }
-    if (!found) return false;
-
-    stream.SetPosition(read - 4);
+    const std::function<void()> idle = doProcessMessages_ ? std::function<void()>(ui::DoProcessMessages) : nullptr;
+    if (!SkipPastSignature(stream, LocalHeaderSignature, idle)) return false;
+    stream.Seek(-4, soCurrent);
     entries_ = std::make_shared<TSortedZip>(RejectDuplicates);
     const std::uint64_t size = stream.Size();
     for (;;) {

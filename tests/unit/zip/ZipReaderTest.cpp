@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/Exception.h"
+#include "platform/UiSeams.h"
 #include "zip/LittleEndian.h"
 #include "zip/ZipReader.h"
 #include "ZipTestSupport.h"
@@ -353,6 +354,29 @@ TEST(ZipReader, DamagedDirectories) {
         EXPECT_EQ(reader.Entry(2).VersionMadeBy, k.centralValues ? 20 : 0) << k.what;
         EXPECT_EQ(reader.Entry(2).CompressedSize, 1u) << k.what;
     }
+}
+
+namespace {
+int pumped = 0;
+void CountPump() { ++pumped; }
+}  // namespace
+
+TEST(ZipReader, ScanLetsTheApplicationHandleMessages) {
+    ScratchDir dir;
+    const std::string path = dir.Path("garbage.zip");
+    ziptest::WriteAll(path, std::string(30000, 'x') + std::string(5000, 'P'));
+    ui::SetProcessMessages(CountPump);
+    for (bool process : {true, false}) {
+        pumped = 0;
+        TZipReader reader;
+        reader.SetIncompleteZipMode(izAssumeBad);
+        reader.SetDoProcessMessages(process);
+        reader.SetZipName(path);
+        reader.OpenArchive();
+        EXPECT_EQ(reader.EntryCount(), 0);
+        EXPECT_EQ(pumped, process ? 2 : 0);  // after every 10,240 bytes that are not a "P"
+    }
+    ui::SetProcessMessages(nullptr);
 }
 
 TEST(ZipReader, DirectoryIsReusedWhileTheFileIsUnchanged) {
