@@ -18,6 +18,7 @@
 
 #include "GuiHarness.h"
 #include "app/Cp437Editor.h"
+#include "app/ErrorBox.h"
 #include "app/MainForm.h"
 #include "app/QtSeams.h"
 #include "dialogs/OptionForm.h"
@@ -137,6 +138,45 @@ TEST_F(MainFormTest, CancelledFirstStartReportsTheRegistryAfterAboutAndALaterOkC
     EXPECT_EQ(form.StringGrid->rowCount(), 8);
     EXPECT_TRUE(form.arjRadioButton->isChecked());
     EXPECT_FALSE(form.nfoMemo->Lines().empty());
+}
+
+TEST_F(MainFormTest, AnInstalledMachineWithoutValuesShowsTheDefaults)
+{
+    SeedInstalled();
+    TmainForm& form = Start();
+    EXPECT_EQ(Column(1), (std::vector<QString>{"", Today(), "Team Corvath", "Team Corvath", "Team Corvath",
+                                               "serial", "Win32", ""}));
+    EXPECT_TRUE(form.recurseCheckBox->isChecked());
+    EXPECT_EQ(Stored("recurseFolders"), "");  // unchanged, so not written
+    EXPECT_TRUE(form.baseFolderEdit->text().isEmpty());
+    EXPECT_TRUE(runner.shown.empty());
+
+    // A stored flag that differs from the box is written back by the box's handler; so is a click.
+    Seed({{"recurseFolders", "dword:0"}});
+    form.FormShow();
+    EXPECT_FALSE(form.recurseCheckBox->isChecked());
+    EXPECT_EQ(Stored("recurseFolders"), "dword:0");
+    form.recurseCheckBox->click();
+    EXPECT_EQ(Stored("recurseFolders"), "dword:1");
+}
+
+TEST_F(MainFormTest, TemplatePaths)
+{
+    // A stored Windows path reads with its backslashes as separators.
+    SeedInstalled({{"cleanNFO", "clean\\corvath98.nfo"}});
+    TmainForm& form = Start();
+    EXPECT_TRUE(runner.errors.empty());
+    EXPECT_FALSE(form.nfoMemo->Lines().empty());
+
+    // A missing NFO template ends initForm there: no file_id.diz and no date.
+    Seed({{"cleanNFO", "clean/missing.nfo"}});
+    form.fileIdDizMemo->clear();
+    form.changeTag(QStringLiteral("date"), QString());
+    Guarded([&] { form.FormShow(); });  // as the window's show event runs it
+    ASSERT_EQ(runner.errors.size(), 1u);
+    EXPECT_TRUE(runner.errors.front().contains(QStringLiteral("missing.nfo")));
+    EXPECT_TRUE(form.fileIdDizMemo->Lines().empty());
+    EXPECT_TRUE(form.getTag(QStringLiteral("date"), QString()).isEmpty());
 }
 
 TEST_F(MainFormTest, CommandLineParameters)
