@@ -74,6 +74,9 @@ std::uint32_t DosDateTimeOf(const FILETIME& utc)
 
 std::string LastErrorText() { return std::strerror(errno); }
 
+// The path as Linux reads it: a backslash separates, as it does on Windows.
+std::string Native(const std::string& path) { return NormalizeSeparators(path); }
+
 // The attribute word Windows would report, derived from the mode and the name.
 std::uint32_t AttributesOf(const std::string& name, const struct stat& st)
 {
@@ -172,7 +175,11 @@ std::string ProgramDir() { return ExtractFilePath(ProgramPath()); }
 
 std::string ReadFileBytes(const std::string& path)
 {
+#ifdef _WIN32
     std::FILE* file = std::fopen(path.c_str(), "rb");
+#else
+    std::FILE* file = std::fopen(Native(path).c_str(), "rb");
+#endif
     if (!file)
         throw EFOpenError("Cannot open file \"" + path + "\". " + LastErrorText());
     std::string bytes;
@@ -371,25 +378,25 @@ std::string FullPath(const std::string& path)
 bool FileExists(const std::string& path)
 {
     struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !path.empty() && stat(Native(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path)
 {
     struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && stat(Native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 static bool MakeDirectory(const std::string& path)
 {
-    return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(path));
+    return mkdir(Native(path).c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(path));
 }
 
-bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) { return unlink(Native(path).c_str()) == 0; }
 
 bool RenameFile(const std::string& from, const std::string& to)
 {
-    return rename(from.c_str(), to.c_str()) == 0;
+    return rename(Native(from).c_str(), Native(to).c_str()) == 0;
 }
 
 std::string CurrentDir()
@@ -404,7 +411,7 @@ std::string CurrentDir()
     return result;
 }
 
-bool SetCurrentDir(const std::string& path) { return chdir(path.c_str()) == 0; }
+bool SetCurrentDir(const std::string& path) { return chdir(Native(path).c_str()) == 0; }
 
 std::string ProgramPath()
 {
@@ -429,7 +436,7 @@ std::string TempDir()
 
 std::vector<DirEntry> ListDirectory(const std::string& folder)
 {
-    std::string prefix = IncludeTrailingDelimiter(NormalizeSeparators(folder));
+    std::string prefix = IncludeTrailingDelimiter(Native(folder));
     DIR* dir = opendir(prefix.c_str());
     if (!dir)
         throw EInOutError("Cannot list folder \"" + folder + "\". " + LastErrorText());
@@ -463,15 +470,16 @@ std::vector<DirEntry> ListDirectory(const std::string& folder)
 bool GetEntryInfo(const std::string& path, DirEntry& info)
 {
     struct stat st;
-    std::string native = NormalizeSeparators(path);
+    std::string native = Native(path);
     if (native.empty() || stat(native.c_str(), &st) != 0)
         return false;
     info = EntryOf(ExtractFileName(native), st);
     return true;
 }
 
-void WriteFileAtomically(const std::string& path, const std::string& bytes)
+void WriteFileAtomically(const std::string& given, const std::string& bytes)
 {
+    const std::string path = Native(given);
     static unsigned counter = 0;
     std::string temp;
     int fd = -1;

@@ -31,8 +31,8 @@ struct DirEntry {
     std::uint32_t dosDateTime;  // last write, local time, MS-DOS form (date high, time low)
 };
 
-// "\\" and "/" both separate, on both platforms, so paths stored on Windows still work on Linux.
-// NormalizeSeparators turns either into the platform's own separator.
+// A backslash and "/" both separate, on both platforms, so paths stored on Windows still work on Linux:
+// every function here reads them so. NormalizeSeparators turns either into the platform's own.
 std::string NormalizeSeparators(const std::string& path);
 // Appends the platform separator unless the path already ends in one (or is empty).
 std::string IncludeTrailingDelimiter(const std::string& path);

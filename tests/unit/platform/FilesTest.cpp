@@ -217,6 +217,11 @@ TEST(Files, ForceDirectoriesCreatesParentsAndDeleteRename)
     EXPECT_TRUE(ForceDirectories(temp / Native("a/b/c/")));
     EXPECT_TRUE(DirectoryExists(temp / Native("a/b/c")));
     EXPECT_TRUE(ForceDirectories(temp / "a"));
+    // Either slash separates, also on Linux (paths from settings written on Windows).
+    WriteFileAtomically(temp / "a\\b\\c\\w.txt", "z");
+    EXPECT_EQ(ReadFileBytes(temp / "a/b/c/w.txt"), "z");
+    EXPECT_TRUE(FileExists(temp / "a\\b/c\\w.txt"));
+    EXPECT_TRUE(DirectoryExists(temp / "a\\b"));
     WriteFileAtomically(temp / "file", "x");
     EXPECT_FALSE(ForceDirectories(temp / Native("file/sub")));
 
