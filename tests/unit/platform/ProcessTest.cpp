@@ -8,7 +8,9 @@
 #include "platform/Files.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using process::SplitCommandLine;
@@ -90,6 +92,17 @@ TEST(Process, FindsNameExeAsNameOnThePath)
 
     EXPECT_EQ(files::ReadFileBytes(temp / "work/made-by-fakearc"), "a -v1440 x y *\n");
     EXPECT_TRUE(process::FindProgram("/bin/sh"));
+}
+
+TEST(Process, TheChildGetsOnlyTheStandardHandles)
+{
+    TempFolder temp;
+    int fd = open((temp / "held").c_str(), O_CREAT | O_WRONLY, 0600);  // inheritable
+    ASSERT_GE(fd, 3);
+    const std::string check = "test -e /proc/self/fd/" + std::to_string(fd) + " && echo open > out || echo closed > out";
+    EXPECT_TRUE(process::RunAndWait("/bin/sh -c \"" + check + "\"", temp.Path(), "title"));
+    close(fd);
+    EXPECT_EQ(files::ReadFileBytes(temp / "out"), "closed\n");
 }
 #else
 TEST(Process, FindsProgramsTheWindowsWay)
