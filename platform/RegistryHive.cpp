@@ -134,11 +134,11 @@ public:
 private:
     static bool Exists(const Hive& hive, const std::string& key) { return Hive::IsRootPath(key) || hive.Find(key); }
 
-    // The hive as the file holds it now. Without a folder there is nothing to read (and nothing
-    // is created); a file that cannot be parsed is set aside and reads as empty.
+    // The hive as the file holds it now; without a file nothing is read and nothing created
+    // (not even the lock file). A file that cannot be parsed is set aside and reads as empty.
     Hive Load()
     {
-        if (!files::DirectoryExists(files::ExtractFileDir(file_)))
+        if (!files::FileExists(file_))
             return Hive();
         HiveLock lock(file_);
         return LoadLocked();

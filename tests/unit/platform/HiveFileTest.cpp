@@ -144,6 +144,7 @@ TEST_F(HiveFile, LivesWhereTheEnvironmentSays)
         TRegistry reg;
         EXPECT_FALSE(reg.KeyExists(Key));  // reading creates nothing
         EXPECT_FALSE(files::FileExists(c.expected));
+        EXPECT_FALSE(files::FileExists(c.expected + ".lock"));
         ASSERT_TRUE(reg.OpenKey(Key, true));
         EXPECT_TRUE(files::FileExists(c.expected));
     }
