@@ -2,6 +2,7 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include "app/Cp437Text.h"
 #include "app/Fonts.h"
@@ -21,6 +22,26 @@ TCp437Editor::TCp437Editor(Wrap wrap, QWidget* parent) : QTextEdit(parent)
 
 // The raw text keeps no-break spaces (byte 0xFF), which the plain-text view turns into spaces.
 std::vector<std::string> TCp437Editor::Lines() const { return TextToCp437Lines(document()->toRawText()); }
+
+std::vector<std::string> TCp437Editor::DisplayedLines() const
+{
+    std::vector<std::string> lines;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() == 0) {
+            lines.push_back(QStringToCp437(block.text()));
+            continue;
+        }
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            QTextLine line = layout->lineAt(i);
+            lines.push_back(QStringToCp437(block.text().mid(line.textStart(), line.textLength())));
+        }
+    }
+    // As in Lines(), the empty line after the last line break is no line.
+    if (document()->lastBlock().text().isEmpty() && !lines.empty())
+        lines.pop_back();
+    return lines;
+}
 
 void TCp437Editor::SetLines(const std::vector<std::string>& lines)
 {

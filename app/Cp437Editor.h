@@ -14,6 +14,8 @@ public:
     explicit TCp437Editor(Wrap wrap, QWidget* parent = nullptr);
 
     std::vector<std::string> Lines() const;
+    // The lines as shown: with wrapping on, each wrapped piece of a line is a line of its own.
+    std::vector<std::string> DisplayedLines() const;
     void SetLines(const std::vector<std::string>& lines);
     // Replaces the lines by the file's; on an error the editor keeps its text.
     void LoadFromFile(const std::string& path);

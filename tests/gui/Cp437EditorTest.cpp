@@ -62,6 +62,32 @@ TEST_F(Cp437EditorTest, HoldsBytesAsLoadedAndTyped)
     EXPECT_EQ(editor.Lines(), Lines{"\x82?"});
 }
 
+TEST_F(Cp437EditorTest, DisplayedLinesFollowTheWrapping)
+{
+    std::string longLine;
+    for (int word = 0; word < 30; ++word)
+        longLine += "word" + std::to_string(word) + " ";
+    for (auto wrap : {TCp437Editor::Wrap::AtWidth, TCp437Editor::Wrap::None}) {
+        TCp437Editor editor(wrap);
+        editor.resize(300, 200);
+        editor.SetLines({longLine, "", "short"});
+        editor.show();
+        QCoreApplication::processEvents();
+        std::vector<std::string> shown = editor.DisplayedLines();
+        if (wrap == TCp437Editor::Wrap::None) {
+            EXPECT_EQ(shown, editor.Lines());
+            continue;
+        }
+        ASSERT_GT(shown.size(), 3u);
+        std::string joined;
+        for (std::size_t i = 0; i + 2 < shown.size(); ++i)
+            joined += shown[i];
+        EXPECT_EQ(joined, longLine);  // the pieces make up the line
+        EXPECT_EQ(shown[shown.size() - 2], "");
+        EXPECT_EQ(shown.back(), "short");
+    }
+}
+
 // Rows of full blocks and double lines touch: no lighter seam between one line and the next.
 TEST_F(Cp437EditorTest, BlockArtJoinsUp)
 {
