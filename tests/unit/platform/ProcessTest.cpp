@@ -26,6 +26,15 @@ std::string Probe()
 #endif
 }
 
+// The probe's path in double quotes, then the rest of a command line.
+std::string ProbeCommand(const std::string& arguments)
+{
+    std::string line = "\"";
+    line += Probe();
+    line += "\" ";
+    return line + arguments;
+}
+
 }  // namespace
 
 TEST(Process, SplitsCommandLinesByTheWindowsRules)
@@ -57,7 +66,7 @@ TEST(Process, AMissingProgramIsNotStarted)
     EXPECT_FALSE(process::FindProgram("veldrin-no-such-program"));
     EXPECT_FALSE(process::RunAndWait("veldrin-no-such-program.exe a b", temp.Path(), "title"));
     EXPECT_FALSE(process::RunAndWait("", temp.Path(), "title"));
-    EXPECT_FALSE(process::RunAndWait("\"" + Probe() + "\" out.txt", temp / "no-such-folder", "title"));
+    EXPECT_FALSE(process::RunAndWait(ProbeCommand("out.txt"), temp / "no-such-folder", "title"));
 }
 
 TEST(Process, RunsInTheWorkingFolderWithTheArguments)
@@ -65,7 +74,7 @@ TEST(Process, RunsInTheWorkingFolderWithTheArguments)
     TempFolder temp;
     ASSERT_TRUE(files::FileExists(Probe())) << Probe();
     const std::string saved = files::CurrentDir();
-    ASSERT_TRUE(process::RunAndWait("\"" + Probe() + "\" out.txt \"two words\" \"\" say\"\"so", temp.Path(),
+    ASSERT_TRUE(process::RunAndWait(ProbeCommand("out.txt \"two words\" \"\" say\"\"so"), temp.Path(),
                                     "creating inner archives..."));
     EXPECT_EQ(files::CurrentDir(), saved);
     EXPECT_EQ(files::ReadFileBytes(temp / "out.txt"), "two words\n\nsayso\n");
