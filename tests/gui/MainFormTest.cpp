@@ -388,11 +388,12 @@ TEST_F(MainFormTest, UnwritableHiveBringsTheRegistryErrorAndTheProgramGoesOn)
     runner.script = {PressOk, PressOk};
     TmainForm& form = Start();
     EXPECT_EQ(runner.shown, (std::vector<std::string>{"TOptionForm", "error", "TaboutForm", "error"}));
-    for (const QString& error : runner.errors)
-        EXPECT_FALSE(error.isEmpty());
-
     form.baseSpeedButton->click();  // its write fails too, and the window still works
-    EXPECT_EQ(runner.errors.size(), 3u);
+    ASSERT_EQ(runner.errors.size(), 3u);
+    // Each error names the value that could not be written: the dialog's first, then initForm's.
+    EXPECT_TRUE(runner.errors[0].contains(QStringLiteral("GroupName")));
+    EXPECT_TRUE(runner.errors[1].contains(QStringLiteral("CurrentVersion")));
+    EXPECT_TRUE(runner.errors[2].contains(QStringLiteral("lastBaseDir")));
     form.pages->setCurrentWidget(form.packageTab);
     EXPECT_TRUE(form.isVisible());
 }
