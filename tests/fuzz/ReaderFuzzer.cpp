@@ -36,10 +36,16 @@ void CheckRewrite(const TZipHeaderInfo& loaded) {
     if (loaded.StoredName().find('\\') == std::string::npos && back.StoredName() != loaded.StoredName()) std::abort();
 }
 
+// Removes the input's file when the run ends, however it ends.
+struct RemoveOnExit {
+    ~RemoveOnExit() { std::remove(ArchivePath().c_str()); }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
+    const RemoveOnExit cleanup;
     if (std::FILE* f = std::fopen(ArchivePath().c_str(), "wb")) {
         std::fwrite(data + 1, 1, size - 1, f);
         std::fclose(f);
