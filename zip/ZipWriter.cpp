@@ -318,7 +318,7 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
     call.fileRead = 0;
     auto entry = std::make_shared<TZipHeaderInfo>();
     files::DirEntry info{};
-    if (!files::FileExists(path) || !files::GetEntryInfo(path, info)) return nullptr;
+    if (!files::GetEntryInfo(path, info) || (info.attributes & files::faDirectory) != 0) return nullptr;
     entry->ExternalAttributes = info.attributes;
     std::unique_ptr<TBufferedFileStream> source;
     try {
