@@ -17,7 +17,7 @@ namespace ziptest {
 struct Expected {
     std::string name;  // stored name, "/" separated
     std::string data;
-    std::string comment;
+    std::string comment = {};
 };
 
 inline std::string HexOf(const std::string& bytes) {

@@ -103,16 +103,20 @@ void ExpectFailedUpdateLeavesArchive(const std::function<int()>& update,
         update();
         ADD_FAILURE() << "the update did not fail";
     } catch (const Error& e) {
-        if (!mention.empty()) EXPECT_NE(std::string(e.what()).find(mention), std::string::npos) << e.what();
+        if (!mention.empty()) {
+            EXPECT_NE(std::string(e.what()).find(mention), std::string::npos) << e.what();
+        }
     }
     EXPECT_EQ(files::FileExists(archive), existed);
-    if (existed) EXPECT_TRUE(ReadAll(archive) == before) << "the archive changed";
+    if (existed) {
+        EXPECT_TRUE(ReadAll(archive) == before) << "the archive changed";
+    }
     EXPECT_TRUE(Leftovers(files::ExtractFilePath(archive)).empty());
 }
 
 TEST_F(ZipUpdate, EntriesOutsideTheArchiveOrInZip64FormAreRefused) {
-    if (!MakeArchive(Makers[3])) GTEST_SKIP() << "python3 is not installed";
-    std::vector<FixtureEntry> entries = {{"a.txt", "aaaa"}, {"b.txt", "bbbb"}, {"c.txt", "cccc"}};
+    archive = dir.Path("in.zip");
+    std::vector<FixtureEntry> entries = {{"a.txt", "aaaa", ""}, {"b.txt", "bbbb", ""}, {"c.txt", "cccc", ""}};
     std::vector<std::uint32_t> central;
     BuildStoredArchive(archive, entries, "", &central);
     const std::string good = ReadAll(archive);
@@ -192,7 +196,9 @@ TEST_F(ZipUpdate, WriteFailingAtEveryPointLeavesTheArchiveAsItWas) {
                 ++failures;
             }
             EXPECT_EQ(files::FileExists(target), target == archive);
-            if (target == archive) ASSERT_TRUE(ReadAll(target) == before) << "write " << writer.failAt;
+            if (target == archive) {
+                ASSERT_TRUE(ReadAll(target) == before) << "write " << writer.failAt;
+            }
             ASSERT_TRUE(Leftovers(rel).empty()) << "write " << writer.failAt;
             ASSERT_EQ(writer.EntryCount(), target == archive ? 3 : 0);
         }
