@@ -7,6 +7,7 @@
 
 #include "ZipWriterTestSupport.h"
 #include "platform/Exception.h"
+#include "platform/UiSeams.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -284,6 +285,45 @@ TEST_F(ZipWriter, EventsCanSkipFilesStopTheCallAndDisposeFiles) {
     }
     EXPECT_EQ(ReadAll(archive), before);
     EXPECT_EQ(zip.EntryCount(), 2) << "the reader side keeps its view of the archive";
+    EXPECT_TRUE(Leftovers(rel).empty());
+}
+
+int pumped = 0;
+
+TEST_F(ZipWriter, ProgressIsReportedPerPieceAndMessagesHandledPerBlock) {
+    Put("big.bin", Pseudorandom(300000, 5));
+    Put("small.txt", "small");
+    std::vector<int> files;
+    zip.OnFilePercentDone = [&](TZipReader&, int percent) { files.push_back(percent); };
+    ui::SetProcessMessages([] { ++pumped; });
+    pumped = 0;
+    EXPECT_EQ(Zip(rel + "p.zip", {"big.bin", "small.txt"}), 2);
+    // 300,000 bytes are ten 32 KiB pieces; the small file is one piece at 100.
+    EXPECT_EQ(files, (std::vector<int>{11, 22, 33, 44, 55, 66, 76, 87, 98, 100, 100}));
+    EXPECT_EQ(totals.size(), 11u);
+    EXPECT_EQ(totals.back(), 100);
+    EXPECT_GE(pumped, 290) << "once per 1 KiB block written";
+
+    pumped = 0;
+    zip.SetDoProcessMessages(false);
+    EXPECT_EQ(Zip(rel + "q.zip", {"big.bin"}), 1);
+    EXPECT_EQ(pumped, 0);
+    ui::SetProcessMessages(nullptr);
+}
+
+TEST_F(ZipWriter, FileGrowingPastTheSelectedTotalEndsTheCall) {
+    const std::string grows = Put("grows.txt", "at first short");
+    zip.OnStartZip = [&](TZipWriter&, const std::string&, TZipHeaderInfo&, bool&) {
+        std::ofstream(grows, std::ios::app) << std::string(50000, 'x');
+    };
+    const std::string archive = rel + "g.zip";
+    try {
+        Zip(archive, {"grows.txt"});
+        ADD_FAILURE() << "no exception";
+    } catch (const EAssertionFailed& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Total Done more than total", 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(files::FileExists(archive));
     EXPECT_TRUE(Leftovers(rel).empty());
 }
 
