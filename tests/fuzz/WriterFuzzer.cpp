@@ -15,6 +15,7 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "ZipTestSupport.h"
+#include "zip/AsciiCase.h"
 #include "zip/LittleEndian.h"
 #include "zip/ZipWriter.h"
 
@@ -77,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zip.SetDoProcessMessages(false);
     zip.SetZipName(work.archive);
     zip.FilesList() = {"readme.txt", work.root + "sub/inner.txt"};
-    // Stored name and CRC of each file the update adds.
+    // Stored name (letter case aside) and CRC of each file the update adds.
     std::map<std::string, std::uint32_t> newFiles;
     for (const char* name : {"readme.txt", "sub/inner.txt"}) {
         const std::string text = ziptest::ReadAll(work.root + name);
-        newFiles[zip.StoredNameOf(work.root + name)] =
+        newFiles[LowerAscii(zip.StoredNameOf(work.root + name))] =
             static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
     }
     int count = 0;
@@ -114,13 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < after.EntryCount(); ++i) {
         const TZipHeaderInfo& entry = after.Entry(i);
         CheckLocalMatchesCentral(bytes, entry);
-        const auto added = newFiles.find(entry.FullName());
+        const auto added = newFiles.find(LowerAscii(entry.FullName()));
         if (added != newFiles.end() && added->second == entry.Crc32) {
             ++fresh;
             continue;
         }
         while (next < before.EntryCount() && before.Entry(next).FullName() != entry.FullName()) {
-            Check(newFiles.count(before.Entry(next).FullName()) != 0);  // only replaced entries go
+            // Only replaced entries go; a new file replaces an entry whose name differs in case.
+            Check(newFiles.count(LowerAscii(before.Entry(next).FullName())) != 0);
             ++next;
         }
         Check(next < before.EntryCount());
