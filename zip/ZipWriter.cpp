@@ -105,6 +105,7 @@ std::string TZipWriter::StoredNameOf(const std::string& path) const {
 }
 
 int TZipWriter::ZipFiles() {
+    if (zipName_.empty()) throw EFCreateError("Cannot create a zip archive without a name");
     const TZipSortMode savedSortMode = sortMode_;
     const bool savedKeepZipOpen = keepZipOpen_;
     // Whatever happens, the caller's settings come back and the archive closes as they ask.

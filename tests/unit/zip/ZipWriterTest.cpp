@@ -10,6 +10,7 @@
 #include "platform/UiSeams.h"
 
 #ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -149,19 +150,47 @@ TEST_F(ZipWriter, SecondFileOfTheSameNameIsSkippedAndReported) {
     EXPECT_TRUE(ReadersAccept(archive, {{"x.txt", "first"}}));
 }
 
+TEST_F(ZipWriter, UpdatedArchiveKeepsItsPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "file permissions are POSIX ones here";
+#else
+    namespace fs = std::filesystem;
+    Put("a.txt", "a");
+    const std::string archive = rel + "perm.zip";
+    ASSERT_EQ(Zip(archive, {"a.txt"}), 1);
+    const fs::perms chosen = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(archive, chosen);
+    EXPECT_EQ(Zip(archive, {"a.txt"}), 1);
+    EXPECT_EQ(fs::status(archive).permissions(), chosen);
+#endif
+}
+
 TEST_F(ZipWriter, UnreadableFileIsLeftOutSilently) {
 #ifdef _WIN32
     GTEST_SKIP() << "file permissions are POSIX ones here";
 #else
-    if (geteuid() == 0) GTEST_SKIP() << "running as root, which reads every file";
     Put("a.txt", "aaaa");
     const std::string locked = Put("locked.txt", "secret");
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     const std::string archive = rel + "l.zip";
-    EXPECT_EQ(Zip(archive, {"a.txt", "locked.txt"}), 1);
-    EXPECT_TRUE(missing.empty());
+    // Root reads every file, so the call runs as nobody in a child process.
+    const bool root = geteuid() == 0;
+    if (root) std::filesystem::permissions(rel, std::filesystem::perms::all);
+    const pid_t child = root ? fork() : 0;
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        const int added = Zip(archive, {"a.txt", "locked.txt"});
+        const bool ok = added == 1 && missing.empty() && !totals.empty() && totals.back() < 100;
+        if (root) _exit(ok ? 0 : 1);
+        EXPECT_TRUE(ok) << "its size stays in the total, and it is not reported";
+    } else {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong result, 3: cannot become nobody";
+    }
     EXPECT_TRUE(ReadersAccept(archive, {{"a.txt", "aaaa"}}));
-    EXPECT_LT(totals.back(), 100) << "its size stays in the total";
 #endif
 }
 
