@@ -416,7 +416,11 @@ void TZipWriter::WriteCentralDirectory(TZipCall& call) {
     if (start > MaxSize32) throw tooLarge();
     call.end.CentralDirectoryOffset = static_cast<std::uint32_t>(start);
     call.end.CentralStartDisk = 0;
-    for (int i = 0; i < call.order->Count(); ++i) call.order->Items(i).SaveCentralToStream(out);
+    for (int i = 0; i < call.order->Count(); ++i) {
+        TZipHeaderInfo& entry = call.order->Items(i);
+        entry.CentralOffset = static_cast<std::uint32_t>(out.Position());  // as a reader of the new file sees it
+        entry.SaveCentralToStream(out);
+    }
     const std::uint64_t finish = out.Position();
     if (finish + call.end.EndCentralSize() > MaxSize32) throw tooLarge();
     call.end.CentralDirectorySize = static_cast<std::uint32_t>(finish - start);

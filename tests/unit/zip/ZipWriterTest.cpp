@@ -62,6 +62,7 @@ TEST_F(ZipWriter, OuterPackageVolumeGetsFourBareEntriesInOrder) {
         const TZipHeaderInfo& read = fresh.Entry(i);
         EXPECT_EQ(mine.FullName(), read.FullName());
         EXPECT_EQ(mine.RelativeOffset, read.RelativeOffset);
+        EXPECT_EQ(mine.CentralOffset, read.CentralOffset);
         EXPECT_EQ(mine.Crc32, read.Crc32);
         EXPECT_EQ(mine.CompressedSize, read.CompressedSize);
         EXPECT_EQ(mine.UncompressedSize, read.UncompressedSize);
