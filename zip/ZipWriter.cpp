@@ -60,6 +60,7 @@ struct TZipCall {
     std::uint32_t crc = 0;
     int count = 0;
     std::vector<std::string> toDispose;
+    std::vector<unsigned char> copyBuffer;  // for entries copied unchanged, allocated once
 };
 
 TZipWriter::TZipWriter() = default;
@@ -296,7 +297,8 @@ void TZipWriter::CopyEntry(TZipCall& call, TZipEntryPtr entry) {
     entry->SaveLocalToStream(out);
     entry->ExtraFieldLength = 0;
     in.SetPosition(extraStart);
-    std::vector<unsigned char> block(CopyBlock);
+    std::vector<unsigned char>& block = call.copyBuffer;
+    block.resize(CopyBlock);
     for (std::uint64_t left = total; left > 0;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
         in.ReadBuffer(block.data(), n);

@@ -360,7 +360,8 @@ TEST_F(ZipWriter, FileGrowingPastTheSelectedTotalEndsTheCall) {
 TEST_F(ZipWriter, LimitsOfTheFormatAreRefusedBeforeAnythingChanges) {
     // 65,535 entries fill an archive; one more is refused.
     std::vector<FixtureEntry> many(65535);
-    for (std::size_t i = 0; i < many.size(); ++i) many[i].name = std::to_string(i);
+    // Names in their sorted order, so that the name lists grow at their ends.
+    for (std::size_t i = 0; i < many.size(); ++i) many[i].name = std::to_string(100000 + i);
     const std::string archive = rel + "full.zip";
     BuildStoredArchive(archive, many);
     const std::string before = ReadAll(archive);
