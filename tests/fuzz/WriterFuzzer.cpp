@@ -30,6 +30,10 @@ struct Work {
         ziptest::WriteAll(root + "readme.txt", "the new readme\r\n");
         ziptest::WriteAll(root + "sub/inner.txt", "new inner text, new inner text");
     }
+    ~Work() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
 };
 
 const Work& TheWork() {
