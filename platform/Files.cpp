@@ -59,8 +59,6 @@ std::string ErrorText(DWORD code)
     return text;
 }
 
-std::string LastErrorText() { return ErrorText(GetLastError()); }
-
 std::uint32_t DosDateTimeOf(const FILETIME& utc)
 {
     FILETIME local;
@@ -71,8 +69,6 @@ std::uint32_t DosDateTimeOf(const FILETIME& utc)
 }
 
 #else
-
-std::string LastErrorText() { return std::strerror(errno); }
 
 // The path as Linux reads it: a backslash separates, as it does on Windows.
 std::string Native(const std::string& path) { return NormalizeSeparators(path); }
@@ -112,6 +108,12 @@ DirEntry EntryOf(const std::string& name, const struct stat& st)
 #endif
 
 }  // namespace
+
+#ifdef _WIN32
+std::string LastErrorText() { return ErrorText(GetLastError()); }
+#else
+std::string LastErrorText() { return std::strerror(errno); }
+#endif
 
 std::string NormalizeSeparators(const std::string& path)
 {

@@ -68,6 +68,10 @@ bool GetEntryInfo(const std::string& path, DirEntry& info);
 // give 1980-01-01 00:00:00 and years after 2107 give 2107-12-31 23:59:58.
 std::uint32_t DosDateTimeFromLocal(int year, int month, int day, int hour, int minute, int second);
 
+// The system's text for the last failed call (errno on Linux, GetLastError on Windows), for
+// error messages that name the file and the reason.
+std::string LastErrorText();
+
 // Whole-file helpers; throw EFOpenError / EInOutError / EFCreateError with the path in the message.
 std::string ReadFileBytes(const std::string& path);
 // Writes through a temporary file in the same folder (created exclusively, flushed to disk) and

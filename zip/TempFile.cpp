@@ -1,7 +1,6 @@
 #include "zip/TempFile.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/Exception.h"
 #include "platform/Files.h"
@@ -16,19 +15,6 @@
 #endif
 
 namespace {
-
-std::string LastReason() {
-#ifdef _WIN32
-    char text[512] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text,
-                   sizeof text, nullptr);
-    std::string reason = text;
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
-    return reason;
-#else
-    return std::strerror(errno);
-#endif
-}
 
 // Creates `path` only if nothing of that name exists; false with `exists` when something does.
 bool CreateExclusive(const std::string& path, const std::string& permissionsOf, bool& exists) {
@@ -66,7 +52,7 @@ TTempFile::TTempFile(const std::string& target) : target_(target) {
         path_ = target + ".tmp" + std::to_string(ProcessId()) + "-" + std::to_string(++counter);
         if (CreateExclusive(path_, target, exists)) return;
     }
-    throw EFCreateError("Cannot create file \"" + path_ + "\". " + LastReason());
+    throw EFCreateError("Cannot create file \"" + path_ + "\". " + files::LastErrorText());
 }
 
 TTempFile::~TTempFile() {
@@ -75,6 +61,6 @@ TTempFile::~TTempFile() {
 
 void TTempFile::Commit() {
     if (!files::RenameFile(path_, target_))
-        throw EInOutError("Cannot replace file \"" + target_ + "\". " + LastReason());
+        throw EInOutError("Cannot replace file \"" + target_ + "\". " + files::LastErrorText());
     committed_ = true;
 }
