@@ -232,3 +232,31 @@ std::uint32_t TBufferedFileStream::LastWriteDosDateTime() const {
                                        local.tm_min, local.tm_sec);
 #endif
 }
+
+TFileStamp TBufferedFileStream::Stamp() const {
+    TFileStamp stamp;
+#ifdef _WIN32
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle_, &info))
+        throw EInOutError("Cannot read the attributes of file \"" + path_ + "\". " + SystemReason());
+    stamp.Device = info.dwVolumeSerialNumber;
+    stamp.FileId = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp.Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const FILETIME& written = info.ftLastWriteTime;
+    stamp.LastWrite =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+#else
+    struct stat st;
+    if (::fstat(fd_, &st) != 0)
+        throw EInOutError("Cannot read the attributes of file \"" + path_ + "\". " + SystemReason());
+    const auto nanoseconds = [](const timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    stamp.Device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.FileId = static_cast<std::uint64_t>(st.st_ino);
+    stamp.Size = static_cast<std::uint64_t>(st.st_size);
+    stamp.LastWrite = nanoseconds(st.st_mtim);
+    stamp.LastChange = nanoseconds(st.st_ctim);
+#endif
+    return stamp;
+}

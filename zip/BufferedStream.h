@@ -48,6 +48,19 @@ enum TFileOpenMode {
     fmCreate,             // create empty (replacing an existing file), read and write
 };
 
+// What tells one state of a file from another: which file it is and its size and times at
+// full resolution. Replacing the file (even by one of the same size and last-write time) or
+// writing it changes the stamp.
+struct TFileStamp {
+    std::uint64_t Device = 0;     // st_dev; the volume serial number on Windows
+    std::uint64_t FileId = 0;     // st_ino; the file index on Windows
+    std::uint64_t Size = 0;
+    std::int64_t LastWrite = 0;   // nanoseconds since 1970; FILETIME 100-ns units on Windows
+    std::int64_t LastChange = 0;  // st_ctim in nanoseconds (also set by a rename); 0 on Windows
+
+    bool operator==(const TFileStamp&) const = default;
+};
+
 class TBufferedFileStream : public TBufferStream {
 public:
     // Raises EFOpenError (open modes) or EFCreateError (fmCreate) with the path and the
@@ -60,6 +73,8 @@ public:
     const std::string& FileName() const { return path_; }
     // Last write of the open file, local time, MS-DOS form (date high, time low).
     std::uint32_t LastWriteDosDateTime() const;
+    // The open file's stamp; EInOutError when the system cannot tell it.
+    TFileStamp Stamp() const;
 
 protected:
     std::size_t RawRead(std::uint64_t offset, void* buffer, std::size_t count) override;

@@ -88,7 +88,7 @@ void TZipReader::ForgetDirectory() {
     sorted_.reset();
     entries_.reset();
     endCentral_.Clear();
-    haveStamp_ = false;
+    loadedStamp_.reset();
     scanned_ = false;
 }
 
@@ -106,9 +106,7 @@ TBufferedFileStream& TZipReader::ArchiveStream() {
 
 void TZipReader::OpenArchive() {
     if (!archive_) archive_ = std::make_unique<TBufferedFileStream>(zipName_, fmOpenReadDenyWrite);
-    if (entries_ && haveStamp_ && archive_->LastWriteDosDateTime() == loadedArchiveDate_ &&
-        archive_->Size() == loadedArchiveSize_)
-        return;
+    if (entries_ && loadedStamp_ == archive_->Stamp()) return;
     LoadDirectory();
 }
 
@@ -117,19 +115,14 @@ void TZipReader::CloseArchive() {
 }
 
 void TZipReader::RememberArchiveStamp() {
-    TBufferedFileStream file(zipName_, fmOpenReadShared);
-    loadedArchiveDate_ = file.LastWriteDosDateTime();
-    loadedArchiveSize_ = file.Size();
-    haveStamp_ = true;
+    loadedStamp_ = TBufferedFileStream(zipName_, fmOpenReadShared).Stamp();
 }
 
 void TZipReader::LoadDirectory() {
     if (!archive_) archive_ = std::make_unique<TBufferedFileStream>(zipName_, fmOpenReadDenyWrite);
     TBufferedFileStream& stream = *archive_;
     ForgetDirectory();
-    loadedArchiveDate_ = stream.LastWriteDosDateTime();
-    loadedArchiveSize_ = stream.Size();
-    haveStamp_ = true;
+    loadedStamp_ = stream.Stamp();
     try {
         bool scannedEntries = false;
         if (endCentral_.ReadFromStream(stream)) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ public:
     std::function<void(TZipReader& Sender, TSkipReason Reason, int FileIndex)> OnSkippingFile;
 
     // Opens the archive (EFOpenError when it cannot) and loads its directory unless the loaded
-    // one is still valid (same file date and size as when it was loaded).
+    // one is still valid: the same file, unchanged since it was loaded (TFileStamp).
     void OpenArchive();
     void CloseArchive();  // unless KeepZipOpen
     // Closes the archive whatever KeepZipOpen says, forgets the directory and empties ZipName.
@@ -81,8 +82,8 @@ protected:
     bool ScanLocalHeaders();
     // Forgets the loaded directory (lists, end record, stamp, scan flag).
     void ForgetDirectory();
-    // Remembers ZipName's present date and size as those of the loaded directory, so that a
-    // directory set up by the writer is reused while the file stays unchanged.
+    // Remembers ZipName's present stamp as that of the loaded directory, so that a directory
+    // set up by the writer is reused while the file stays unchanged.
     void RememberArchiveStamp();
     TBufferedFileStream& ArchiveStream();  // the open archive; EAssertionFailed when closed
 
@@ -100,9 +101,7 @@ protected:
     std::shared_ptr<TSortedZip> entries_;  // archive order (ByNone, RejectDuplicates), or none
     std::shared_ptr<TSortedZip> sorted_;   // entries_ itself for ByNone, else a second list
     TEndCentral endCentral_;
-    bool haveStamp_ = false;            // whether the two values below describe entries_
-    std::uint32_t loadedArchiveDate_ = 0;  // MS-DOS date-time of the archive when loaded
-    std::uint64_t loadedArchiveSize_ = 0;
+    std::optional<TFileStamp> loadedStamp_;  // the archive file entries_ was loaded from, if known
     bool scanned_ = false;
     int currentDisk_ = 0;
     int totalDisks_ = 1;

@@ -101,6 +101,35 @@ TEST_F(ZipWriter, SameCallAgainReplacesEveryEntryAtItsPlaceAndKeepsTheOthers) {
     EXPECT_TRUE(Leftovers(rel).empty());
 }
 
+TEST_F(ZipWriter, ArchiveReplacedAtTheSameSizeAndTimeIsReadAgainBeforeAnUpdate) {
+    namespace fs = std::filesystem;
+    Put("a.txt", std::string(300, 'a'));
+    Put("b.txt", "b");
+    const std::string archive = rel + "r.zip";
+    ASSERT_EQ(Zip(archive, {"a.txt", "b.txt"}), 2);
+    const TZipHeaderInfo* own = &zip.Entry(0);
+    zip.OpenArchive();  // the component's own result is not read again
+    EXPECT_EQ(&zip.Entry(0), own);
+    zip.CloseArchive();
+
+    // Another program puts a different archive of the same size and last-write time in its
+    // place; its entries lie at other offsets than those the component still holds.
+    const std::uint64_t size = fs::file_size(archive);
+    constexpr std::uint64_t recordBytes = 2 * (30 + 5) + 2 * (46 + 5) + 22;  // two 5-byte names, no comments
+    ASSERT_GT(size, recordBytes + 1);
+    const std::string p(static_cast<std::size_t>(size - recordBytes - 1), 'p');
+    const std::string replacement = dir.Path("replacement.zip");
+    BuildStoredArchive(replacement, {{"p.txt", p, ""}, {"q.txt", "q", ""}});
+    ASSERT_EQ(fs::file_size(replacement), size);
+    fs::last_write_time(replacement, fs::last_write_time(archive));
+    fs::rename(replacement, archive);
+
+    Put("c.txt", "c");
+    EXPECT_EQ(Zip(archive, {"c.txt"}), 1);
+    EXPECT_EQ(EntryNames(archive), (Names{"p.txt", "q.txt", "c.txt"}));
+    EXPECT_TRUE(ReadersAccept(archive, {{"p.txt", p}, {"q.txt", "q"}, {"c.txt", "c"}}));
+}
+
 TEST_F(ZipWriter, NameDifferingOnlyInCaseReplacesTheEntryWithTheNewCase) {
     const std::string old = dir.Write("old/README.TXT", "old");
     const std::string archive = rel + "a.zip";
