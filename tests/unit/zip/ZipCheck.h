@@ -20,16 +20,6 @@ struct Expected {
     std::string comment = {};
 };
 
-inline std::string HexOf(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 // Extracts every entry into numbered files and prints one line per entry: name, comment (hex).
 inline const char* const ExtractScript = R"(import os, sys, zipfile
 z = zipfile.ZipFile(sys.argv[1])

@@ -11,6 +11,7 @@
 #include "ZipTestSupport.h"
 
 using ziptest::FixtureEntry;
+using ziptest::HexOf;
 using ziptest::ScratchDir;
 
 namespace {
@@ -33,16 +34,6 @@ struct Expected {
     std::uint64_t offset, crc, packed, size, external, internal, flags, method, madeBy, needed, dos, extra, comment;
     std::string nameHex, commentHex;
 };
-
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 // Runs the reference reader; false when it fails.
 bool Dump(const ScratchDir& dir, const std::string& archive, std::vector<Expected>& entries, std::string& commentHex) {
@@ -87,7 +78,7 @@ void ExpectLoadedAsReference(TZipReader& reader, const std::vector<Expected>& ex
         EXPECT_EQ(e.ExtraFieldLength, x.extra);
         EXPECT_EQ(e.FileCommentLength, x.comment);
         EXPECT_FALSE(e.FileComment().has_value());  // not loaded yet
-        EXPECT_EQ(Hex(e.StoredName()), x.nameHex);  // written back byte for byte
+        EXPECT_EQ(HexOf(e.StoredName()), x.nameHex);  // written back byte for byte
         EXPECT_EQ(e.FilenameLength, x.nameHex.size() / 2);
     }
 }
@@ -149,10 +140,10 @@ with zipfile.ZipFile('../made.zip', 'w', zipfile.ZIP_DEFLATED) as z:
         reader.OpenArchive();
         EXPECT_FALSE(reader.ScannedLocalHeaders()) << f.what;
         ExpectLoadedAsReference(reader, expected, f.what);
-        EXPECT_EQ(Hex(reader.ReadArchiveComment()), archiveComment == "-" ? "" : archiveComment) << f.what;
+        EXPECT_EQ(HexOf(reader.ReadArchiveComment()), archiveComment == "-" ? "" : archiveComment) << f.what;
         for (int i = 0; i < reader.EntryCount(); ++i) {
             const std::string& x = expected[static_cast<std::size_t>(i)].commentHex;
-            EXPECT_EQ(Hex(reader.ReadEntryComment(i)), x == "-" ? "" : x) << f.what;
+            EXPECT_EQ(HexOf(reader.ReadEntryComment(i)), x == "-" ? "" : x) << f.what;
         }
         ++ran;
     }
