@@ -9,7 +9,7 @@
 #include "platform/Files.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "platform/WinApi.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,23 +107,6 @@ std::uint64_t TBufferStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     return to;
 }
 
-namespace {
-
-std::string SystemReason() {
-#ifdef _WIN32
-    char text[512] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(),
-                   0, text, sizeof text, nullptr);
-    std::string reason = text;
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
-    return reason;
-#else
-    return std::strerror(errno);
-#endif
-}
-
-}  // namespace
-
 TBufferedFileStream::TBufferedFileStream(const std::string& path, TFileOpenMode mode) : path_(path) {
 #ifdef _WIN32
     DWORD access = GENERIC_READ;
@@ -144,8 +127,8 @@ TBufferedFileStream::TBufferedFileStream(const std::string& path, TFileOpenMode 
 #endif
     if (failed) {
         if (mode == fmCreate)
-            throw EFCreateError("Cannot create file \"" + path + "\". " + SystemReason());
-        throw EFOpenError("Cannot open file \"" + path + "\". " + SystemReason());
+            throw EFCreateError("Cannot create file \"" + path + "\". " + files::LastErrorText());
+        throw EFOpenError("Cannot open file \"" + path + "\". " + files::LastErrorText());
     }
 }
 
@@ -170,14 +153,14 @@ std::size_t TBufferedFileStream::RawRead(std::uint64_t offset, void* buffer, std
         const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
         if (!ReadFile(handle_, out + done, ask, &n, &at)) {
             if (GetLastError() == ERROR_HANDLE_EOF) break;
-            throw EInOutError("Cannot read file \"" + path_ + "\". " + SystemReason());
+            throw EInOutError("Cannot read file \"" + path_ + "\". " + files::LastErrorText());
         }
         if (n == 0) break;
 #else
         const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         // A failing read is an error, not the end of the file, so no entry is cut short by it.
-        if (n < 0) throw EInOutError("Cannot read file \"" + path_ + "\". " + SystemReason());
+        if (n < 0) throw EInOutError("Cannot read file \"" + path_ + "\". " + files::LastErrorText());
         if (n == 0) break;
 #endif
         done += static_cast<std::size_t>(n);
@@ -238,7 +221,7 @@ TFileStamp TBufferedFileStream::Stamp() const {
 #ifdef _WIN32
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle_, &info))
-        throw EInOutError("Cannot read the attributes of file \"" + path_ + "\". " + SystemReason());
+        throw EInOutError("Cannot read the attributes of file \"" + path_ + "\". " + files::LastErrorText());
     stamp.Device = info.dwVolumeSerialNumber;
     stamp.FileId = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     stamp.Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -248,7 +231,7 @@ TFileStamp TBufferedFileStream::Stamp() const {
 #else
     struct stat st;
     if (::fstat(fd_, &st) != 0)
-        throw EInOutError("Cannot read the attributes of file \"" + path_ + "\". " + SystemReason());
+        throw EInOutError("Cannot read the attributes of file \"" + path_ + "\". " + files::LastErrorText());
     const auto nanoseconds = [](const timespec& t) {
         return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
     };

@@ -10,7 +10,7 @@
 #include "ZipTestSupport.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "platform/WinApi.h"
 #endif
 
 using ziptest::ScratchDir;
