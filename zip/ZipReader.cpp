@@ -69,10 +69,14 @@ TZipReader::TZipReader() = default;
 TZipReader::~TZipReader() = default;
 
 void TZipReader::SetZipName(const std::string& name) {
-    if (SameTextAscii(name, zipName_)) return;
+    if (name == zipName_) return;
+    // The same name in other letter case keeps the directory, but the stream is reopened under
+    // the new name: where case tells files apart it is another file, and the stamp check of
+    // OpenArchive then loads that one.
+    const bool sameText = SameTextAscii(name, zipName_);
     zipName_ = name;
-    ForgetDirectory();
     archive_.reset();
+    if (!sameText) ForgetDirectory();
 }
 
 void TZipReader::SetRootDir(const std::string& dir) {

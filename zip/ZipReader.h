@@ -28,7 +28,8 @@ public:
 
     // Settings.
     const std::string& ZipName() const { return zipName_; }
-    // Another name (compared without regard to case) forgets everything loaded.
+    // Another name (compared without regard to case) forgets everything loaded; the same name
+    // in other case keeps the directory until OpenArchive finds the file is not the same.
     void SetZipName(const std::string& name);
     const std::string& RootDir() const { return rootDir_; }
     void SetRootDir(const std::string& dir);  // gets a trailing separator unless empty

@@ -404,6 +404,26 @@ TEST(ZipReader, DirectoryIsReusedWhileTheFileIsUnchanged) {
     EXPECT_EQ(reader.ZipName(), "");
 }
 
+// Where letter case tells two files apart, a name in other case is another archive: it is the
+// one read, even while the first stays open (KeepZipOpen), and the name is the one given.
+TEST(ZipReader, NameInOtherCaseOnACaseSensitiveFileSystem) {
+    ScratchDir dir;
+    const std::string lower = dir.Path("a.zip"), upper = dir.Path("A.zip");
+    ziptest::BuildStoredArchive(lower, {{"x.txt", "x", ""}});
+    if (files::FileExists(upper)) GTEST_SKIP() << "the file system ignores letter case";
+    ziptest::BuildStoredArchive(upper, {{"x.txt", "x", ""}, {"y.txt", "y", ""}});
+    TZipReader reader;
+    reader.SetKeepZipOpen(true);
+    reader.SetZipName(lower);
+    reader.OpenArchive();
+    ASSERT_EQ(reader.EntryCount(), 1);
+
+    reader.SetZipName(upper);
+    EXPECT_EQ(reader.ZipName(), upper);
+    reader.OpenArchive();
+    EXPECT_EQ(reader.EntryCount(), 2);
+}
+
 TEST(ZipReader, SortedViewAndIndexes) {
     ScratchDir dir;
     const std::string archive = dir.Path("s.zip");
