@@ -370,14 +370,15 @@ void TmainForm::initForm()
     if (!regStorage_->OpenSettings())
         RunModal(*optionForm_);
 
-    int stored = StrToInt(regStorage_->ReadStr(setting::CurrentVersion.name, setting::CurrentVersion.byDefault));
+    std::string storedText = regStorage_->ReadStr(setting::CurrentVersion.name, setting::CurrentVersion.byDefault);
+    int stored = StrToInt(storedText);
     if (stored < ProgramVersion) {
         About1Click();
         regStorage_->WriteStr(setting::CurrentVersion.name, std::to_string(ProgramVersion));
     } else if (stored > ProgramVersion) {
         ui::Dialogs().Information("Warning: This is version " + std::to_string(ProgramVersion) +
-                                  " and we have detected that version " +
-                                  regStorage_->ReadStr(setting::CurrentVersion.name, setting::CurrentVersion.byDefault) + " has once been installed.");
+                                  " and we have detected that version " + storedText +
+                                  " has once been installed.");
     }
 
     if (parameters_.size() == 1) {
