@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "zip/DosDateTime.h"
+#include "zip/Percent.h"
 #include "zip/ZipRecords.h"
 
 namespace {
@@ -21,15 +22,8 @@ int CompareNames(const std::string& a, const std::string& b) {
 // Larger (or newer) B goes first; never equal.
 int LargestFirst(std::uint64_t a, std::uint64_t b) { return b > a ? 1 : -1; }
 
-// Compressed size as a percentage of the uncompressed one, rounded half to even, at most 100.
-int RatePercent(const TZipHeaderInfo& e) {
-    if (e.UncompressedSize == 0) return 0;
-    const std::uint64_t scaled = static_cast<std::uint64_t>(e.CompressedSize) * 100;
-    std::uint64_t q = scaled / e.UncompressedSize;
-    const std::uint64_t twice = (scaled % e.UncompressedSize) * 2;
-    if (twice > e.UncompressedSize || (twice == e.UncompressedSize && (q & 1) != 0)) ++q;
-    return static_cast<int>(std::min<std::uint64_t>(q, 100));
-}
+// Compressed size as a percentage of the uncompressed one.
+int RatePercent(const TZipHeaderInfo& e) { return RoundedPercent(e.CompressedSize, e.UncompressedSize); }
 
 std::int64_t DateKey(const TZipHeaderInfo& e) {
     return DosDateTimeToDateTime(e.LastModDateTime).time_since_epoch().count();

@@ -15,8 +15,6 @@ constexpr unsigned ScanMessageInterval = 10240;
 // A data descriptor with its signature.
 constexpr std::uint64_t DataDescriptorSize = 16;
 
-constexpr std::uint32_t DataDescriptorSignature = 0x08074B50;
-
 // Reads on, one byte at a time through the stream's buffer, until the four bytes of `signature`
 // have gone by; the stream is then just after them. False at the end of the stream. `idle`
 // runs after every ScanMessageInterval bytes that are not a "P".

@@ -18,6 +18,8 @@ inline constexpr std::uint32_t CentralHeaderFixedSize = 46;
 inline constexpr std::uint32_t EndCentralFixedSize = 22;
 // Bit 3 of the flag word: sizes and CRC follow the data in a 16-byte descriptor.
 inline constexpr std::uint16_t gpDataDescriptor = 0x0008;
+// The descriptor's signature, which some tools leave out.
+inline constexpr std::uint32_t DataDescriptorSignature = 0x08074B50;
 
 // One archive entry: the fields of its local and central headers plus its name and comment.
 class TZipHeaderInfo {

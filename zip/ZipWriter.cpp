@@ -24,7 +24,6 @@ namespace {
 // ZIP64 records, so neither is ever written as a real size, offset or count.
 constexpr std::uint64_t MaxSize32 = 0xFFFFFFFEu;
 constexpr int MaxEntries = 0xFFFF;
-constexpr std::uint32_t DataDescriptorSignature = 0x08074B50;
 constexpr std::uint16_t Zip64ExtraId = 0x0001;
 constexpr std::uint32_t Zip64LocatorSignature = 0x07064B50;
 constexpr std::uint64_t Zip64LocatorSize = 20;
