@@ -9,8 +9,7 @@ TRegStorage::TRegStorage(const std::string& key)
 
 bool TRegStorage::OpenSettings()
 {
-    keyOpen = registry->OpenKey(settingsKey, false);
-    return keyOpen;
+    return registry->OpenKey(settingsKey, false);
 }
 
 // A value of another type is a registry error that the caller sees.

@@ -25,6 +25,5 @@ public:
 
 private:
     std::unique_ptr<TRegistry> registry;
-    bool keyOpen = false;
     std::string settingsKey;
 };
