@@ -125,10 +125,7 @@ std::string FormatData(const RegValue& value)
     if (value.type == RegSz && FitsInQuotes(value.data))
         return Quote(value.data);
     if (value.type == RegDword && value.data.size() == 4) {
-        std::uint32_t number = 0;
-        for (int i = 3; i >= 0; --i)
-            number = (number << 8) | static_cast<unsigned char>(value.data[i]);
-        std::snprintf(buffer, sizeof buffer, "dword:%08x", unsigned(number));
+        std::snprintf(buffer, sizeof buffer, "dword:%08x", unsigned(DwordOf(value.data)));
         return buffer;
     }
     std::string text;
@@ -278,9 +275,7 @@ Hive ParseHive(const std::string& input)
             long long number = ParseHex(data.substr(6), 8);
             if (number < 0)
                 Fail(lineNo, "a dword value is not 1 to 8 hexadecimal digits");
-            value.type = RegDword;
-            for (int b = 0; b < 4; ++b)
-                value.data += char((number >> (8 * b)) & 0xFF);
+            value = RegValue{RegDword, DwordBytes(std::uint32_t(number))};
         } else if (data.compare(0, 3, "hex") == 0) {
             std::size_t colon = data.find(':');
             std::string kind = data.substr(3, colon == std::string::npos ? 0 : colon - 3);

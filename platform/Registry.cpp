@@ -132,10 +132,7 @@ std::int32_t TRegistry::ReadInteger(const std::string& name)
         GetFailed(name);
     if (value->type != RegDword || value->data.size() != 4)
         InvalidType(name);
-    std::uint32_t number = 0;
-    for (int i = 3; i >= 0; --i)
-        number = (number << 8) | static_cast<unsigned char>(value->data[i]);
-    return static_cast<std::int32_t>(number);
+    return static_cast<std::int32_t>(DwordOf(value->data));
 }
 
 bool TRegistry::ReadBool(const std::string& name) { return ReadInteger(name) != 0; }
@@ -158,11 +155,7 @@ void TRegistry::WriteExpandString(const std::string& name, const std::string& va
 
 void TRegistry::WriteInteger(const std::string& name, std::int32_t value)
 {
-    std::uint32_t number = static_cast<std::uint32_t>(value);
-    std::string bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes += char((number >> (8 * i)) & 0xFF);
-    Write(keyOpen_, *backend_, name, RegValue{RegDword, bytes});
+    Write(keyOpen_, *backend_, name, RegValue{RegDword, DwordBytes(static_cast<std::uint32_t>(value))});
 }
 
 void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }

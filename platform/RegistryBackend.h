@@ -18,6 +18,23 @@ struct RegValue {
     bool operator==(const RegValue&) const = default;
 };
 
+// The four bytes of a REG_DWORD value, least significant first, and back.
+inline std::string DwordBytes(std::uint32_t number)
+{
+    std::string bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes += char((number >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+inline std::uint32_t DwordOf(const std::string& bytes)  // `bytes` holds exactly four bytes
+{
+    std::uint32_t number = 0;
+    for (int i = 3; i >= 0; --i)
+        number = (number << 8) | static_cast<unsigned char>(bytes[std::size_t(i)]);
+    return number;
+}
+
 class TRegistry::Backend {
 public:
     virtual ~Backend() = default;
