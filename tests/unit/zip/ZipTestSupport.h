@@ -16,6 +16,7 @@
 
 #include "platform/Files.h"
 #include "zip/BufferedStream.h"
+#include "zip/LittleEndian.h"
 #include "zip/Stream.h"
 #include "zip/ZipRecords.h"
 
@@ -160,11 +161,10 @@ inline void BuildStoredArchive(const std::string& path, const std::vector<Fixtur
 
 // Little-endian patching of a file's bytes.
 inline void Patch16(std::string& bytes, std::size_t at, std::uint16_t v) {
-    bytes[at] = static_cast<char>(v);
-    bytes[at + 1] = static_cast<char>(v >> 8);
+    le::Put16(reinterpret_cast<unsigned char*>(bytes.data() + at), v);
 }
 inline void Patch32(std::string& bytes, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    le::Put32(reinterpret_cast<unsigned char*>(bytes.data() + at), v);
 }
 
 // Runs a shell command; true when it exits with 0. Only the native build has the tools.
