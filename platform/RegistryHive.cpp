@@ -49,7 +49,7 @@ public:
         std::string path = hive + ".lock";
         fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0)
-            throw ERegistryException("Cannot open the lock file \"" + path + "\". " + std::strerror(errno));
+            throw ERegistryException("Cannot open the lock file \"" + path + "\". " + files::LastErrorText());
         while (flock(fd_, LOCK_EX) != 0)
             if (errno != EINTR) {
                 int error = errno;
@@ -170,7 +170,7 @@ private:
             bad = file_ + ".bad." + std::to_string(n);
         if (!files::RenameFile(file_, bad))
             throw ERegistryException("The settings file \"" + file_ + "\" cannot be read (" + reason +
-                                     ") nor moved aside. " + std::strerror(errno));
+                                     ") nor moved aside. " + files::LastErrorText());
         std::cerr << "veldrin: the settings file \"" << file_ << "\" cannot be read (" << reason
                   << "); it was moved to \"" << bad << "\" and the settings start empty.\n";
     }
@@ -182,7 +182,7 @@ private:
     {
         std::string folder = files::ExtractFileDir(file_);
         if (!folder.empty() && !files::ForceDirectories(folder))
-            throw ERegistryException("Cannot create the folder \"" + folder + "\". " + std::strerror(errno));
+            throw ERegistryException("Cannot create the folder \"" + folder + "\". " + files::LastErrorText());
         HiveLock lock(file_);
         Hive hive = LoadLocked();
         if (!change(hive))
