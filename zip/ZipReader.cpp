@@ -163,13 +163,10 @@ void TZipReader::LoadDirectory() {
                 entries_->Add(entry);
                 continue;
             }
-            // A central record completes the scanned entry of the same local header.
+            // A central record completes the scanned entry of the same local header (found by
+            // its disk and offset, so its place in the list stays right).
             int at = 0;
-            if (!entries_->Find(*entry, at)) continue;
-            TZipHeaderInfo& scanned = entries_->Items(at);
-            const std::uint32_t offset = scanned.RelativeOffset;
-            scanned = *entry;
-            scanned.RelativeOffset = offset;
+            if (entries_->Find(*entry, at)) entries_->Items(at) = *entry;
         }
         totalDisks_ = endCentral_.ThisDiskNumber + 1;
         currentDisk_ = endCentral_.ThisDiskNumber;
