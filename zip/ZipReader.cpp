@@ -117,7 +117,13 @@ void TZipReader::CloseArchive() {
 }
 
 void TZipReader::RememberArchiveStamp() {
-    loadedStamp_ = TBufferedFileStream(zipName_, fmOpenReadShared).Stamp();
+    // Called once the archive is safely written: if its stamp cannot be taken now, the directory
+    // is read again on the next use instead of the finished call being reported as failed.
+    try {
+        loadedStamp_ = TBufferedFileStream(zipName_, fmOpenReadShared).Stamp();
+    } catch (const Exception&) {
+        ForgetDirectory();
+    }
 }
 
 void TZipReader::LoadDirectory() {
