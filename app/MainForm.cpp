@@ -433,6 +433,8 @@ void TmainForm::Preferences1Click()
 
 void TmainForm::About1Click()
 {
+    // The window owns its about dialogs: the one shown before would otherwise live as long as it does.
+    delete aboutForm_;
     aboutForm_ = new TaboutForm(this);
     RunModal(*aboutForm_);
 }

@@ -21,6 +21,7 @@
 #include "app/ErrorBox.h"
 #include "app/MainForm.h"
 #include "app/QtSeams.h"
+#include "dialogs/AboutForm.h"
 #include "dialogs/OptionForm.h"
 #include "platform/Files.h"
 #include "release/TextLines.h"
@@ -227,6 +228,21 @@ TEST_F(MainFormTest, StoredVersion)
         EXPECT_EQ(Stored("CurrentVersion"), c.after);
         EXPECT_EQ(form.SourceFolderEdit->text().isEmpty(), c.stored == "abc");
     }
+}
+
+// Each About makes a new dialog; the one shown before is not kept alongside it.
+TEST_F(MainFormTest, AboutKeepsOnlyTheDialogShownLast)
+{
+    SeedInstalled();
+    TmainForm& form = Start();
+    for (int i = 0; i < 3; ++i) {
+        runner.script = {PressOk};
+        form.About1->trigger();
+    }
+    EXPECT_EQ(runner.shown, (std::vector<std::string>{"TaboutForm", "TaboutForm", "TaboutForm"}));
+    QList<TaboutForm*> kept = form.findChildren<TaboutForm*>();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.constFirst(), form.aboutForm());
 }
 
 TEST_F(MainFormTest, StoredArchiveType)
