@@ -18,33 +18,33 @@ import tempfile
 import zipfile
 
 
-def data_of(spec, work):
-    if isinstance(spec, str):
-        return spec.replace('{dir}', work).encode('utf-8')
-    if 'random' in spec:
-        return random.Random(spec.get('seed', 0)).randbytes(spec['random'])
-    if 'repeat' in spec:
-        return (spec['repeat'] * spec['times']).encode('utf-8')
-    if 'file' in spec:
-        with open(os.path.join(work, spec['file']), 'rb') as f:
+def data_of(desc, work):
+    if isinstance(desc, str):
+        return desc.replace('{dir}', work).encode('utf-8')
+    if 'random' in desc:
+        return random.Random(desc.get('seed', 0)).randbytes(desc['random'])
+    if 'repeat' in desc:
+        return (desc['repeat'] * desc['times']).encode('utf-8')
+    if 'file' in desc:
+        with open(os.path.join(work, desc['file']), 'rb') as f:
             return f.read()
-    raise ValueError('unknown data: %r' % (spec,))
+    raise ValueError('unknown data: %r' % (desc,))
 
 
-def make_archive(path, spec, work):
+def make_archive(path, desc, work):
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
-        for e in spec['entries']:
+        for e in desc['entries']:
             info = zipfile.ZipInfo(e['name'], (2020, 5, 17, 10, 20, 30))
             info.compress_type = zipfile.ZIP_DEFLATED
             info.comment = e.get('comment', '').encode('utf-8')
             z.writestr(info, data_of(e['data'], work))
-        z.comment = spec.get('comment', '').encode('utf-8')
-    if 'truncate' in spec:
+        z.comment = desc.get('comment', '').encode('utf-8')
+    if 'truncate' in desc:
         with open(path, 'r+b') as f:
-            f.truncate(os.path.getsize(path) - spec['truncate'])
+            f.truncate(os.path.getsize(path) - desc['truncate'])
 
 
-def check_archive(path, spec, work, fail):
+def check_archive(path, desc, work, fail):
     try:
         z = zipfile.ZipFile(path)
     except Exception as e:  # noqa: BLE001 - any failure to open is the finding
@@ -52,10 +52,10 @@ def check_archive(path, spec, work, fail):
     if z.testzip() is not None:
         return fail('%s: bad entry %s' % (path, z.testzip()))
     infos = z.infolist()
-    expected = spec['entries']
+    expected = desc['entries']
     names = [i.filename for i in infos]
     wanted = [e['name'] for e in expected]
-    if spec.get('any_order'):
+    if desc.get('any_order'):
         names, wanted = sorted(names), sorted(wanted)
     if names != wanted:
         return fail('%s holds %s, expected %s' % (path, names, wanted))
@@ -65,7 +65,7 @@ def check_archive(path, spec, work, fail):
             fail('%s: %s does not hold its bytes' % (path, e['name']))
         if info.comment != e.get('comment', '').encode('utf-8'):
             fail('%s: %s has comment %r' % (path, e['name'], info.comment))
-    if z.comment != spec.get('comment', '').encode('utf-8'):
+    if z.comment != desc.get('comment', '').encode('utf-8'):
         fail('%s: archive comment %r' % (path, z.comment))
     if expected and shutil.which('unzip'):
         if subprocess.run(['unzip', '-tq', path], capture_output=True).returncode != 0:
@@ -90,13 +90,13 @@ def main():
 
     work = tempfile.mkdtemp(prefix='veldrin-e2e-')
     try:
-        for name, spec in case.get('files', {}).items():
+        for name, desc in case.get('files', {}).items():
             path = os.path.join(work, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, 'wb') as f:
-                f.write(data_of(spec, work))
-        for name, spec in case.get('archives', {}).items():
-            make_archive(os.path.join(work, name), spec, work)
+                f.write(data_of(desc, work))
+        for name, desc in case.get('archives', {}).items():
+            make_archive(os.path.join(work, name), desc, work)
 
         for n, step in enumerate(case['steps'], 1):
             args = [a.replace('{dir}', work) for a in step['args']]
@@ -126,8 +126,8 @@ def main():
                 if os.path.exists(os.path.join(work, name)):
                     fail('%s: %s exists' % (where, name))
 
-        for name, spec in case.get('expect', {}).items():
-            check_archive(os.path.join(work, name), spec, work, fail)
+        for name, desc in case.get('expect', {}).items():
+            check_archive(os.path.join(work, name), desc, work, fail)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
