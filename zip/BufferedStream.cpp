@@ -107,6 +107,23 @@ std::uint64_t TBufferStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     return to;
 }
 
+#ifdef _WIN32
+namespace {
+
+// Positioned reads and writes on Windows: the file offset travels in an OVERLAPPED record, and
+// one call moves at most 1 GiB so the count fits a DWORD.
+OVERLAPPED OverlappedAt(std::uint64_t offset) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+DWORD PieceOf(std::size_t remaining) { return static_cast<DWORD>(std::min<std::size_t>(remaining, 1u << 30)); }
+
+}  // namespace
+#endif
+
 TBufferedFileStream::TBufferedFileStream(const std::string& path, TFileOpenMode mode) : path_(path) {
 #ifdef _WIN32
     DWORD access = GENERIC_READ;
@@ -146,11 +163,9 @@ std::size_t TBufferedFileStream::RawRead(std::uint64_t offset, void* buffer, std
     std::size_t done = 0;
     while (done < count) {
 #ifdef _WIN32
-        OVERLAPPED at = {};
-        at.Offset = static_cast<DWORD>(offset + done);
-        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        OVERLAPPED at = OverlappedAt(offset + done);
         DWORD n = 0;
-        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+        const DWORD ask = PieceOf(count - done);
         if (!ReadFile(handle_, out + done, ask, &n, &at)) {
             if (GetLastError() == ERROR_HANDLE_EOF) break;
             throw EInOutError("Cannot read file \"" + path_ + "\". " + files::LastErrorText());
@@ -173,11 +188,9 @@ std::size_t TBufferedFileStream::RawWrite(std::uint64_t offset, const void* buff
     std::size_t done = 0;
     while (done < count) {
 #ifdef _WIN32
-        OVERLAPPED at = {};
-        at.Offset = static_cast<DWORD>(offset + done);
-        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        OVERLAPPED at = OverlappedAt(offset + done);
         DWORD n = 0;
-        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+        const DWORD ask = PieceOf(count - done);
         if (!WriteFile(handle_, in + done, ask, &n, &at) || n == 0) break;
 #else
         const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + done));

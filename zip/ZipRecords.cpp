@@ -25,6 +25,20 @@ std::string PrepareName(TZipHeaderInfo& entry) {
     return stored.bytes;
 }
 
+// Reads a fixed record header of `size` bytes that starts with `signature`, at a position a
+// 32-bit offset can reach.
+bool ReadRecordHeader(TStream& stream, unsigned char* header, std::size_t size, std::uint32_t signature) {
+    return stream.Position() <= MaxOffset32 && stream.Read(header, size) == size && le::Get32(header) == signature;
+}
+
+// Reads the record's name of `nameLength` bytes, provided its whole variable part (`variableLength`
+// bytes from here) lies inside the stream, so nothing is allocated that the file does not hold.
+bool ReadRecordName(TStream& stream, std::uint64_t variableLength, std::uint16_t nameLength, std::string& name) {
+    if (stream.Position() + variableLength > stream.Size()) return false;
+    name.assign(nameLength, '\0');
+    return stream.Read(name.data(), nameLength) == nameLength;
+}
+
 }  // namespace
 
 void TZipHeaderInfo::Clear() {
@@ -133,18 +147,16 @@ void TZipHeaderInfo::SaveCentralToStream(TStream& stream) {
 bool TZipHeaderInfo::ReadCentralFromStream(TStream& stream) {
     const std::uint64_t start = stream.Position();
     unsigned char h[CentralHeaderFixedSize];
-    const auto fail = [&] {
+    std::string stored;
+    if (!ReadRecordHeader(stream, h, sizeof h, CentralHeaderSignature) ||
+        !ReadRecordName(stream, std::uint64_t(le::Get16(h + 28)) + le::Get16(h + 30) + le::Get16(h + 32),
+                        le::Get16(h + 28), stored)) {
         stream.SetPosition(start);
         return false;
-    };
-    if (start > MaxOffset32 || stream.Read(h, sizeof h) != sizeof h || le::Get32(h) != CentralHeaderSignature)
-        return fail();
+    }
     const std::uint16_t nameLength = le::Get16(h + 28);
     const std::uint16_t extraLength = le::Get16(h + 30);
     const std::uint16_t commentLength = le::Get16(h + 32);
-    if (start + sizeof h + nameLength + extraLength + commentLength > stream.Size()) return fail();
-    std::string stored(nameLength, '\0');
-    if (stream.Read(stored.data(), nameLength) != nameLength) return fail();
     stream.Seek(extraLength + commentLength, soCurrent);
 
     comment_.reset();
@@ -171,16 +183,13 @@ bool TZipHeaderInfo::ReadCentralFromStream(TStream& stream) {
 bool TZipHeaderInfo::ReadLocalFromStream(TStream& stream) {
     const std::uint64_t start = stream.Position();
     unsigned char h[LocalHeaderFixedSize];
-    const auto fail = [&] {
+    std::string stored;
+    if (!ReadRecordHeader(stream, h, sizeof h, LocalHeaderSignature) ||
+        !ReadRecordName(stream, le::Get16(h + 26), le::Get16(h + 26), stored)) {
         stream.SetPosition(start);
         return false;
-    };
-    if (start > MaxOffset32 || stream.Read(h, sizeof h) != sizeof h || le::Get32(h) != LocalHeaderSignature)
-        return fail();
+    }
     const std::uint16_t nameLength = le::Get16(h + 26);
-    if (start + sizeof h + nameLength > stream.Size()) return fail();
-    std::string stored(nameLength, '\0');
-    if (stream.Read(stored.data(), nameLength) != nameLength) return fail();
 
     comment_.reset();
     VersionMadeBy = 0;
