@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "../platform/TempFolder.h"
 #include "platform/Files.h"
 #include "zip/BufferedStream.h"
 #include "zip/LittleEndian.h"
@@ -56,25 +57,13 @@ private:
     std::size_t pos_ = 0;
 };
 
-// A fresh folder below the system's temporary folder, removed with everything in it.
+// A fresh folder for one test (removed with everything in it), with helpers to fill it.
 class ScratchDir {
 public:
-    ScratchDir() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("veldrin-zip-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
     // The folder with a trailing separator, and a path inside it.
-    std::string Dir() const { return files::IncludeTrailingDelimiter(path_.string()); }
+    std::string Dir() const { return folder_.Path(); }
     std::string Path(const std::string& relative) const {
-        return (path_ / std::filesystem::path(relative).make_preferred()).string();
+        return (std::filesystem::path(folder_.Path()) / std::filesystem::path(relative).make_preferred()).string();
     }
     std::string Write(const std::string& relative, const std::string& bytes) const {
         const std::string path = Path(relative);
@@ -89,7 +78,7 @@ public:
     }
 
 private:
-    std::filesystem::path path_;
+    TempFolder folder_;
 };
 
 // Lower-case hexadecimal of bytes, to compare names and comments readably.
