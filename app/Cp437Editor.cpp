@@ -8,8 +8,7 @@
 #include "app/Fonts.h"
 #include "release/TextLines.h"
 
-TCp437Editor::TCp437Editor(Wrap wrap, QWidget* parent) : QTextEdit(parent)
-{
+TCp437Editor::TCp437Editor(Wrap wrap, QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(false);
     setFont(Cp437Font());
     document()->setDefaultFont(Cp437Font());
@@ -21,10 +20,11 @@ TCp437Editor::TCp437Editor(Wrap wrap, QWidget* parent) : QTextEdit(parent)
 }
 
 // The raw text keeps no-break spaces (byte 0xFF), which the plain-text view turns into spaces.
-std::vector<std::string> TCp437Editor::Lines() const { return TextToCp437Lines(document()->toRawText()); }
+std::vector<std::string> TCp437Editor::Lines() const {
+    return TextToCp437Lines(document()->toRawText());
+}
 
-std::vector<std::string> TCp437Editor::DisplayedLines() const
-{
+std::vector<std::string> TCp437Editor::DisplayedLines() const {
     std::vector<std::string> lines;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         QTextLayout* layout = block.layout();
@@ -38,13 +38,11 @@ std::vector<std::string> TCp437Editor::DisplayedLines() const
         }
     }
     // As in Lines(), the empty line after the last line break is no line.
-    if (document()->lastBlock().text().isEmpty() && !lines.empty())
-        lines.pop_back();
+    if (document()->lastBlock().text().isEmpty() && !lines.empty()) lines.pop_back();
     return lines;
 }
 
-void TCp437Editor::SetLines(const std::vector<std::string>& lines)
-{
+void TCp437Editor::SetLines(const std::vector<std::string>& lines) {
     setPlainText(Cp437LinesToText(lines));
     applyLineHeight();
 }
@@ -53,8 +51,7 @@ void TCp437Editor::LoadFromFile(const std::string& path) { SetLines(LoadLines(pa
 
 // The font's own line spacing is fractional, which leaves seams between rows of blocks; whole
 // pixels at the font's height close them. New lines take the format of the line they split.
-void TCp437Editor::applyLineHeight()
-{
+void TCp437Editor::applyLineHeight() {
     QTextBlockFormat format;
     format.setLineHeight(qRound(QFontMetricsF(font()).height()), QTextBlockFormat::FixedHeight);
     format.setTopMargin(0);

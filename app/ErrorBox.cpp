@@ -5,8 +5,7 @@
 
 #include "app/ModalRunner.h"
 
-void ShowErrorBox(const QString& message)
-{
+void ShowErrorBox(const QString& message) {
     QMessageBox box(QMessageBox::Critical, ApplicationTitle, message, QMessageBox::Ok,
                     QApplication::activeWindow());
     RunModal(box);

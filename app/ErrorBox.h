@@ -13,8 +13,7 @@ inline const QString ApplicationTitle = QStringLiteral("Veldrin");
 void ShowErrorBox(const QString& message);
 
 template <class Handler>
-void Guarded(Handler&& handler)
-{
+void Guarded(Handler&& handler) {
     try {
         handler();
     } catch (const std::exception& e) {  // Exception and the standard library's alike

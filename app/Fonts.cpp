@@ -3,19 +3,17 @@
 #include <QApplication>
 #include <QFontDatabase>
 
-QFont FormFont()
-{
+QFont FormFont() {
     QFont font = QApplication::font();
     font.setPointSize(8);
     return font;
 }
 
-QFont Cp437Font()
-{
+QFont Cp437Font() {
     // DejaVu Sans Mono draws the block elements from descent to ascent, so that rows of block
     // art join up when lines follow at the font's own height. At 12 pixels a cell is 7 by 14, so
-    // 80 columns fit the main window at its first size; full hinting makes the advance whole pixels,
-    // so that blocks side by side touch.
+    // 80 columns fit the main window at its first size; full hinting makes the advance whole
+    // pixels, so that blocks side by side touch.
     QFont font = QFontDatabase::families().contains(QStringLiteral("DejaVu Sans Mono"))
                      ? QFont(QStringLiteral("DejaVu Sans Mono"))
                      : QFontDatabase::systemFont(QFontDatabase::FixedFont);

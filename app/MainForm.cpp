@@ -20,8 +20,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <charconv>
 
 #include "app/Cp437Editor.h"
@@ -47,15 +47,13 @@ const QString ReadyText = QStringLiteral("Ready...");
 class LowerCaseValidator final : public QValidator {
 public:
     using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
+    State validate(QString& input, int&) const override {
         input = input.toLower();
         return Acceptable;
     }
 };
 
-int StrToInt(const std::string& text)
-{
+int StrToInt(const std::string& text) {
     int value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
@@ -64,8 +62,7 @@ int StrToInt(const std::string& text)
 }
 
 // Today as MM/DD/YY, with the separator of the system's short date format.
-QString TodayText()
-{
+QString TodayText() {
     QChar separator = QLatin1Char('/');
     for (QChar ch : QLocale::system().dateFormat(QLocale::ShortFormat))
         if (!ch.isLetter() && ch != QLatin1Char('\'')) {
@@ -78,8 +75,7 @@ QString TodayText()
     return two(today.month()) + separator + two(today.day()) + separator + two(today.year());
 }
 
-QToolButton* FolderButton(QWidget* parent)
-{
+QToolButton* FolderButton(QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
@@ -87,8 +83,7 @@ QToolButton* FolderButton(QWidget* parent)
     return button;
 }
 
-QLineEdit* FileNameEdit(int maxLength, QWidget* parent)
-{
+QLineEdit* FileNameEdit(int maxLength, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setMaxLength(maxLength);
     edit->setValidator(new LowerCaseValidator(edit));
@@ -97,16 +92,16 @@ QLineEdit* FileNameEdit(int maxLength, QWidget* parent)
 
 // Connects a signal to a handler that runs inside the error box wrapper.
 template <class Sender, class Signal, class Handler>
-void ConnectGuarded(Sender* sender, Signal signal, QObject* context, Handler handler)
-{
+void ConnectGuarded(Sender* sender, Signal signal, QObject* context, Handler handler) {
     QObject::connect(sender, signal, context, [handler](auto&&...) { Guarded(handler); });
 }
 
 }  // namespace
 
 TmainForm::TmainForm(QStringList parameters, QWidget* parent)
-    : QMainWindow(parent), parameters_(std::move(parameters)), regStorage_(std::make_unique<TRegStorage>())
-{
+    : QMainWindow(parent),
+      parameters_(std::move(parameters)),
+      regStorage_(std::make_unique<TRegStorage>()) {
     setFont(FormFont());
     setWindowTitle(ApplicationTitle);
     buildMenus();
@@ -115,10 +110,12 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
     pages->setObjectName(QStringLiteral("pages"));
     pages->addTab(generalTab = buildGeneralTab(), QStringLiteral("Release Information"));
     releaseNotesEdit = new TCp437Editor(TCp437Editor::Wrap::AtWidth);
-    pages->addTab(releaseNotesTab = buildEditorTab(QStringLiteral("Release Notes Editor"), releaseNotesEdit, nullptr),
+    pages->addTab(releaseNotesTab = buildEditorTab(QStringLiteral("Release Notes Editor"),
+                                                   releaseNotesEdit, nullptr),
                   QStringLiteral("Release Notes"));
     installNotesEdit = new TCp437Editor(TCp437Editor::Wrap::None);
-    pages->addTab(installNotesTab = buildEditorTab(QStringLiteral("Installation Notes Editor"), installNotesEdit, nullptr),
+    pages->addTab(installNotesTab = buildEditorTab(QStringLiteral("Installation Notes Editor"),
+                                                   installNotesEdit, nullptr),
                   QStringLiteral("Installation notes"));
     nfoMemo = new TCp437Editor(TCp437Editor::Wrap::None);
     createNFOButton = new QPushButton(QStringLiteral("&Generate"));
@@ -126,7 +123,8 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
                   QStringLiteral("nfo file"));
     fileIdDizMemo = new TCp437Editor(TCp437Editor::Wrap::None);
     createFileIdDizButton = new QPushButton(QStringLiteral("&Generate"));
-    pages->addTab(fileIdDizTab = buildEditorTab(QStringLiteral("file_id.diz Editor"), fileIdDizMemo, createFileIdDizButton),
+    pages->addTab(fileIdDizTab = buildEditorTab(QStringLiteral("file_id.diz Editor"), fileIdDizMemo,
+                                                createFileIdDizButton),
                   QStringLiteral("file_id.diz"));
     pages->addTab(packageTab = buildPackageTab(), QStringLiteral("Packaging"));
     pages->setCurrentWidget(generalTab);
@@ -137,9 +135,12 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
     statusBar()->addWidget(statusLabel_, 1);
     statusBar()->setSizeGripEnabled(true);
 
-    ConnectGuarded(pages, &QTabWidget::currentChanged, this, [this] { pagesChange(pages->currentIndex()); });
-    ConnectGuarded(createNFOButton, &QPushButton::clicked, this, [this] { createNFOButtonClick(); });
-    ConnectGuarded(createFileIdDizButton, &QPushButton::clicked, this, [this] { createFileIdDizButtonClick(); });
+    ConnectGuarded(pages, &QTabWidget::currentChanged, this,
+                   [this] { pagesChange(pages->currentIndex()); });
+    ConnectGuarded(createNFOButton, &QPushButton::clicked, this,
+                   [this] { createNFOButtonClick(); });
+    ConnectGuarded(createFileIdDizButton, &QPushButton::clicked, this,
+                   [this] { createFileIdDizButtonClick(); });
 
     resize(676, 441);
     if (QScreen* screen = QApplication::primaryScreen())
@@ -150,8 +151,7 @@ TmainForm::~TmainForm() = default;
 
 void TmainForm::SetOptionForm(TOptionForm* form) { optionForm_ = form; }
 
-void TmainForm::buildMenus()
-{
+void TmainForm::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     Quit1 = file->addAction(QStringLiteral("&Quit"));
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -163,8 +163,7 @@ void TmainForm::buildMenus()
     ConnectGuarded(About1, &QAction::triggered, this, [this] { About1Click(); });
 }
 
-QWidget* TmainForm::buildGeneralTab()
-{
+QWidget* TmainForm::buildGeneralTab() {
     auto* tab = new QWidget;
     auto* box = new QGroupBox(QStringLiteral("Release Information"), tab);
     StringGrid = new QTableWidget(5, 2, box);
@@ -191,8 +190,7 @@ QWidget* TmainForm::buildGeneralTab()
     }
     // The value cell's editor is always open: the current value cell goes into edit mode.
     connect(StringGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
-        if (row >= 0 && column == 1)
-            StringGrid->editItem(StringGrid->item(row, column));
+        if (row >= 0 && column == 1) StringGrid->editItem(StringGrid->item(row, column));
     });
 
     auto* boxLayout = new QVBoxLayout(box);
@@ -202,8 +200,8 @@ QWidget* TmainForm::buildGeneralTab()
     return tab;
 }
 
-QWidget* TmainForm::buildEditorTab(const QString& boxCaption, TCp437Editor* editor, QPushButton* button)
-{
+QWidget* TmainForm::buildEditorTab(const QString& boxCaption, TCp437Editor* editor,
+                                   QPushButton* button) {
     auto* tab = new QWidget;
     auto* box = new QGroupBox(boxCaption, tab);
     // Narrow margins leave room for 80 columns of NFO text at the first window size.
@@ -220,8 +218,7 @@ QWidget* TmainForm::buildEditorTab(const QString& boxCaption, TCp437Editor* edit
     return tab;
 }
 
-QWidget* TmainForm::buildPackageTab()
-{
+QWidget* TmainForm::buildPackageTab() {
     auto* tab = new QWidget;
 
     auto* innerBox = new QGroupBox(QStringLiteral("Inner package information"), tab);
@@ -257,9 +254,12 @@ QWidget* TmainForm::buildPackageTab()
     outer->addWidget(createOuterPackageButton, 3, 1, 1, 2, Qt::AlignRight);
 
     archiveOptionsBox = new QGroupBox(QStringLiteral("Inner archive type"), tab);
-    arjRadioButton = new QRadioButton(QStringLiteral("ARJ  (recommended for small releases)"), archiveOptionsBox);
-    rarRadioButton = new QRadioButton(QStringLiteral("RAR (recommended for large releases)"), archiveOptionsBox);
-    aceRadioButton = new QRadioButton(QStringLiteral("ACE  (might compress better than RAR)"), archiveOptionsBox);
+    arjRadioButton = new QRadioButton(QStringLiteral("ARJ  (recommended for small releases)"),
+                                      archiveOptionsBox);
+    rarRadioButton =
+        new QRadioButton(QStringLiteral("RAR (recommended for large releases)"), archiveOptionsBox);
+    aceRadioButton = new QRadioButton(QStringLiteral("ACE  (might compress better than RAR)"),
+                                      archiveOptionsBox);
     recurseCheckBox = new QCheckBox(QStringLiteral("Recurse subfolders"), archiveOptionsBox);
     recurseCheckBox->setChecked(true);
     volumeSizeCombo = new QComboBox(archiveOptionsBox);
@@ -284,22 +284,25 @@ QWidget* TmainForm::buildPackageTab()
     layout->addWidget(archiveOptionsBox, 0, 1, 2, 1);
     layout->setColumnStretch(0, 1);
 
-    ConnectGuarded(sourceSpeedButton, &QToolButton::clicked, this, [this] { sourceSpeedButtonClick(); });
-    ConnectGuarded(baseSpeedButton, &QToolButton::clicked, this, [this] { baseSpeedButtonClick(); });
-    ConnectGuarded(SourceFolderEdit, &QLineEdit::textChanged, this, [this] { SourceFolderEditChange(); });
-    ConnectGuarded(createInnerPackageButton, &QPushButton::clicked, this, [this] { createInnerPackageButtonClick(); });
-    ConnectGuarded(createOuterPackageButton, &QPushButton::clicked, this, [this] { createOuterPackageButtonClick(); });
+    ConnectGuarded(sourceSpeedButton, &QToolButton::clicked, this,
+                   [this] { sourceSpeedButtonClick(); });
+    ConnectGuarded(baseSpeedButton, &QToolButton::clicked, this,
+                   [this] { baseSpeedButtonClick(); });
+    ConnectGuarded(SourceFolderEdit, &QLineEdit::textChanged, this,
+                   [this] { SourceFolderEditChange(); });
+    ConnectGuarded(createInnerPackageButton, &QPushButton::clicked, this,
+                   [this] { createInnerPackageButtonClick(); });
+    ConnectGuarded(createOuterPackageButton, &QPushButton::clicked, this,
+                   [this] { createOuterPackageButtonClick(); });
     ConnectGuarded(recurseCheckBox, &QCheckBox::clicked, this, [this] { recurseCheckBoxClick(); });
     for (QRadioButton* button : {arjRadioButton, rarRadioButton, aceRadioButton})
         connect(button, &QRadioButton::toggled, this, [this, button](bool checked) {
-            if (checked)
-                Guarded([this, button] { CompressionTypeChange(button); });
+            if (checked) Guarded([this, button] { CompressionTypeChange(button); });
         });
     return tab;
 }
 
-void TmainForm::setCell(int row, int column, const QString& text)
-{
+void TmainForm::setCell(int row, int column, const QString& text) {
     QTableWidgetItem* item = StringGrid->item(row, column);
     if (!item) {
         item = new QTableWidgetItem;
@@ -316,61 +319,51 @@ QString TmainForm::StatusText() const { return statusLabel_->text(); }
 
 void TmainForm::SetStatusText(const QString& text) { statusLabel_->setText(text); }
 
-int TmainForm::findTag(const QString& name) const
-{
+int TmainForm::findTag(const QString& name) const {
     for (int row = 0; row < StringGrid->rowCount(); ++row) {
         QTableWidgetItem* item = StringGrid->item(row, 0);
-        if (item && QString::compare(item->text(), name, Qt::CaseInsensitive) == 0)
-            return row;
+        if (item && QString::compare(item->text(), name, Qt::CaseInsensitive) == 0) return row;
     }
     return -1;
 }
 
-QString TmainForm::getTag(const QString& name, const QString& defaultValue) const
-{
+QString TmainForm::getTag(const QString& name, const QString& defaultValue) const {
     int row = findTag(name);
-    if (row < 0)
-        return defaultValue;
+    if (row < 0) return defaultValue;
     QTableWidgetItem* item = StringGrid->item(row, 1);
     return item ? item->text() : QString();
 }
 
-bool TmainForm::changeTag(const QString& name, const QString& value)
-{
+bool TmainForm::changeTag(const QString& name, const QString& value) {
     int row = findTag(name);
-    if (row < 0)
-        return false;
+    if (row < 0) return false;
     setCell(row, 1, value);
     return true;
 }
 
-std::string TmainForm::SelectFolder(const std::string& title, const std::string& defaultValue)
-{
+std::string TmainForm::SelectFolder(const std::string& title, const std::string& defaultValue) {
     return ui::Dialogs().BrowseForFolder(title).value_or(defaultValue);
 }
 
-void TmainForm::showEvent(QShowEvent* event)
-{
+void TmainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
-        Guarded([this] { FormShow(); });
+    if (!event->spontaneous()) Guarded([this] { FormShow(); });
 }
 
 // The archiver driver is reset here too once the packaging drivers exist.
 void TmainForm::FormShow() { initForm(); }
 
-void TmainForm::initForm()
-{
+void TmainForm::initForm() {
     setWindowTitle(QStringLiteral("Veldrin - version 0.%1").arg(ProgramVersion));
     lastArchiverButton_ = nullptr;
     files::SetCurrentDir(files::ProgramDir());
     regStorage_ = std::make_unique<TRegStorage>();
 
     // First start: the Settings key comes into being when the preferences are confirmed.
-    if (!regStorage_->OpenSettings())
-        RunModal(*optionForm_);
+    if (!regStorage_->OpenSettings()) RunModal(*optionForm_);
 
-    std::string storedText = regStorage_->ReadStr(setting::CurrentVersion.name, setting::CurrentVersion.byDefault);
+    std::string storedText =
+        regStorage_->ReadStr(setting::CurrentVersion.name, setting::CurrentVersion.byDefault);
     int stored = StrToInt(storedText);
     if (stored < ProgramVersion) {
         About1Click();
@@ -383,14 +376,17 @@ void TmainForm::initForm()
 
     if (parameters_.size() == 1) {
         SourceFolderEdit->setText(parameters_.constFirst());
-        SetStatusText(QStringLiteral("ready... [initialized with source folder: \"%1\"]").arg(SourceFolderEdit->text()));
+        SetStatusText(QStringLiteral("ready... [initialized with source folder: \"%1\"]")
+                          .arg(SourceFolderEdit->text()));
     } else {
-        SourceFolderEdit->setText(FromStd(regStorage_->ReadStr(setting::LastSourceDir.name, setting::LastSourceDir.byDefault)));
+        SourceFolderEdit->setText(FromStd(
+            regStorage_->ReadStr(setting::LastSourceDir.name, setting::LastSourceDir.byDefault)));
     }
 
     // Checking a button that was not checked runs its click handler; a checked one runs nothing.
     QRadioButton* archiverButtons[] = {arjRadioButton, rarRadioButton, aceRadioButton};
-    int archiver = regStorage_->ReadInt(setting::LastArchiver.name, setting::LastArchiver.byDefault);
+    int archiver =
+        regStorage_->ReadInt(setting::LastArchiver.name, setting::LastArchiver.byDefault);
     if (archiver >= 0 && archiver <= 2 && !archiverButtons[archiver]->isChecked()) {
         {
             QSignalBlocker blocker(archiverButtons[archiver]);
@@ -399,93 +395,94 @@ void TmainForm::initForm()
         CompressionTypeChange(archiverButtons[archiver]);
     }
 
-    std::vector<std::string> names = ParseCommaList(regStorage_->ReadStr(setting::TagFields.name, setting::TagFields.byDefault));
+    std::vector<std::string> names =
+        ParseCommaList(regStorage_->ReadStr(setting::TagFields.name, setting::TagFields.byDefault));
     StringGrid->setRowCount(std::max<int>(1, static_cast<int>(names.size())));
     for (int row = 0; row < StringGrid->rowCount(); ++row) {
         if (row < static_cast<int>(names.size()))
             setCell(row, 0, FromStd(names[static_cast<std::size_t>(row)]));
-        if (!StringGrid->item(row, 1))
-            setCell(row, 1, QString());
+        if (!StringGrid->item(row, 1)) setCell(row, 1, QString());
     }
-    std::vector<std::string> values = ParseCommaList(regStorage_->ReadStr(setting::TagValues.name, setting::TagValues.byDefault));
+    std::vector<std::string> values =
+        ParseCommaList(regStorage_->ReadStr(setting::TagValues.name, setting::TagValues.byDefault));
     for (int row = 0; row < StringGrid->rowCount() && row < static_cast<int>(values.size()); ++row)
         setCell(row, 1, FromStd(values[static_cast<std::size_t>(row)]));
 
-    bool recurse = regStorage_->ReadFlag(setting::RecurseFolders.name, setting::RecurseFolders.byDefault);
+    bool recurse =
+        regStorage_->ReadFlag(setting::RecurseFolders.name, setting::RecurseFolders.byDefault);
     if (recurseCheckBox->isChecked() != recurse) {
         recurseCheckBox->setChecked(recurse);
         recurseCheckBoxClick();
     }
 
-    baseFolderEdit->setText(FromStd(regStorage_->ReadStr(setting::PackagedFolder.name, setting::PackagedFolder.byDefault)));
-    nfoMemo->LoadFromFile(regStorage_->ReadStr(setting::CleanNFO.name, setting::CleanNFO.byDefault));
-    fileIdDizMemo->LoadFromFile(regStorage_->ReadStr(setting::CleanFileIdDiz.name, setting::CleanFileIdDiz.byDefault));
+    baseFolderEdit->setText(FromStd(
+        regStorage_->ReadStr(setting::PackagedFolder.name, setting::PackagedFolder.byDefault)));
+    nfoMemo->LoadFromFile(
+        regStorage_->ReadStr(setting::CleanNFO.name, setting::CleanNFO.byDefault));
+    fileIdDizMemo->LoadFromFile(
+        regStorage_->ReadStr(setting::CleanFileIdDiz.name, setting::CleanFileIdDiz.byDefault));
     changeTag(QStringLiteral("date"), TodayText());
 }
 
 void TmainForm::Quit1Click() { QCoreApplication::quit(); }
 
-void TmainForm::Preferences1Click()
-{
-    if (RunModal(*optionForm_) == QDialog::Accepted)
-        initForm();
+void TmainForm::Preferences1Click() {
+    if (RunModal(*optionForm_) == QDialog::Accepted) initForm();
 }
 
-void TmainForm::About1Click()
-{
-    // The window owns its about dialogs: the one shown before would otherwise live as long as it does.
+void TmainForm::About1Click() {
+    // The window owns its about dialogs: the one shown before would otherwise live as long as it
+    // does.
     delete aboutForm_;
     aboutForm_ = new TaboutForm(this);
     RunModal(*aboutForm_);
 }
 
-void TmainForm::sourceSpeedButtonClick()
-{
-    SourceFolderEdit->setText(FromStd(SelectFolder("Select source folder for packing...", ToStd(SourceFolderEdit->text()))));
+void TmainForm::sourceSpeedButtonClick() {
+    SourceFolderEdit->setText(FromStd(
+        SelectFolder("Select source folder for packing...", ToStd(SourceFolderEdit->text()))));
     regStorage_->WriteStr(setting::LastSourceDir.name, ToStd(SourceFolderEdit->text()));
 }
 
-void TmainForm::baseSpeedButtonClick()
-{
-    std::string folder = SelectFolder("Select base folder...", regStorage_->ReadStr(setting::LastBaseDir.name, setting::LastBaseDir.byDefault));
+void TmainForm::baseSpeedButtonClick() {
+    std::string folder = SelectFolder(
+        "Select base folder...",
+        regStorage_->ReadStr(setting::LastBaseDir.name, setting::LastBaseDir.byDefault));
     // The target folder is appended to this text directly, so it must end in a separator; the
     // browser gives folders without one.
     baseFolderEdit->setText(FromStd(files::IncludeTrailingDelimiter(folder)));
     regStorage_->WriteStr(setting::LastBaseDir.name, ToStd(baseFolderEdit->text()));
 }
 
-void TmainForm::SourceFolderEditChange()
-{
+void TmainForm::SourceFolderEditChange() {
     createInnerPackageButton->setEnabled(!SourceFolderEdit->text().isEmpty());
 }
 
-void TmainForm::pagesChange(int index)
-{
-    if (pages->widget(index) != packageTab)
-        return;
+void TmainForm::pagesChange(int index) {
+    if (pages->widget(index) != packageTab) return;
     std::string releaseName = ToStd(getTag(QStringLiteral("release-name"), QString()));
-    if (releaseName.empty())
-        return;
+    if (releaseName.empty()) return;
     PackagingNames current{ToStd(outerFilesEdit->text()), ToStd(innerFilesEdit->text()),
                            ToStd(targetFolderEdit->text())};
-    PackagingNames names =
-        ProposePackagingNames(releaseName, regStorage_->ReadStr(setting::ShortName.name, setting::ShortName.byDefault), current);
+    PackagingNames names = ProposePackagingNames(
+        releaseName, regStorage_->ReadStr(setting::ShortName.name, setting::ShortName.byDefault),
+        current);
     outerFilesEdit->setText(FromStd(names.outerFiles));
     innerFilesEdit->setText(FromStd(names.innerFiles));
     targetFolderEdit->setText(FromStd(names.targetFolder));
 }
 
-void TmainForm::CompressionTypeChange(QRadioButton* Sender)
-{
-    if (Sender == lastArchiverButton_)
-        return;
+void TmainForm::CompressionTypeChange(QRadioButton* Sender) {
+    if (Sender == lastArchiverButton_) return;
     // Creating the archiver driver for the chosen type comes here with the packaging drivers.
     int archiver = Sender == arjRadioButton ? 0 : Sender == rarRadioButton ? 1 : 2;
     regStorage_->WriteInt(setting::LastArchiver.name, archiver);
     lastArchiverButton_ = Sender;
 }
 
-void TmainForm::recurseCheckBoxClick() { regStorage_->WriteFlag(setting::RecurseFolders.name, recurseCheckBox->isChecked()); }
+void TmainForm::recurseCheckBoxClick() {
+    regStorage_->WriteFlag(setting::RecurseFolders.name, recurseCheckBox->isChecked());
+}
 
 // Filled in with the NFO generator.
 void TmainForm::createNFOButtonClick() {}

@@ -10,16 +10,15 @@
 
 namespace {
 
-int RunMessage(QMessageBox::Icon icon, const std::string& text, QMessageBox::StandardButtons buttons)
-{
+int RunMessage(QMessageBox::Icon icon, const std::string& text,
+               QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, QString::fromLatin1(ui::MessageCaption), FromStd(text), buttons,
                     QApplication::activeWindow());
     return RunModal(box);
 }
 
 // The dialog's choice as the system writes paths (no trailing separator but at a root).
-std::optional<std::string> Chosen(QFileDialog& dialog)
-{
+std::optional<std::string> Chosen(QFileDialog& dialog) {
     if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return ToStd(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
@@ -27,30 +26,27 @@ std::optional<std::string> Chosen(QFileDialog& dialog)
 
 }  // namespace
 
-void TQtDialogs::Information(const std::string& text)
-{
+void TQtDialogs::Information(const std::string& text) {
     RunMessage(QMessageBox::Information, text, QMessageBox::Ok);
 }
 
-bool TQtDialogs::Question(const std::string& text)
-{
-    return RunMessage(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+bool TQtDialogs::Question(const std::string& text) {
+    return RunMessage(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
-std::optional<std::string> TQtDialogs::BrowseForFolder(const std::string& title)
-{
+std::optional<std::string> TQtDialogs::BrowseForFolder(const std::string& title) {
     QFileDialog dialog(QApplication::activeWindow(), FromStd(title));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     return Chosen(dialog);
 }
 
-std::optional<std::string> TQtDialogs::OpenFile(const std::string& title, const std::string& initialFile)
-{
+std::optional<std::string> TQtDialogs::OpenFile(const std::string& title,
+                                                const std::string& initialFile) {
     QFileDialog dialog(QApplication::activeWindow(), FromStd(title));
     dialog.setFileMode(QFileDialog::ExistingFile);  // the chosen file must exist
     dialog.setNameFilter(QStringLiteral("All files (*)"));
-    if (!initialFile.empty())
-        dialog.selectFile(FromStd(initialFile));
+    if (!initialFile.empty()) dialog.selectFile(FromStd(initialFile));
     return Chosen(dialog);
 }

@@ -9,5 +9,6 @@ public:
     void Information(const std::string& text) override;
     bool Question(const std::string& text) override;
     std::optional<std::string> BrowseForFolder(const std::string& title) override;
-    std::optional<std::string> OpenFile(const std::string& title, const std::string& initialFile) override;
+    std::optional<std::string> OpenFile(const std::string& title,
+                                        const std::string& initialFile) override;
 };

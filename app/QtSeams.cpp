@@ -14,8 +14,7 @@ void TComboChoiceList::Add(const std::string& item) { combo_->addItem(FromStd(it
 
 int TComboChoiceList::Count() const { return combo_->count(); }
 
-void TComboChoiceList::SetItemIndex(int index)
-{
+void TComboChoiceList::SetItemIndex(int index) {
     combo_->setCurrentIndex(index >= 0 && index < combo_->count() ? index : -1);
 }
 

@@ -5,8 +5,7 @@
 #include <QString>
 #include <string>
 
-inline std::string ToStd(const QString& text)
-{
+inline std::string ToStd(const QString& text) {
 #ifdef _WIN32
     return text.toLocal8Bit().toStdString();
 #else
@@ -14,8 +13,7 @@ inline std::string ToStd(const QString& text)
 #endif
 }
 
-inline QString FromStd(const std::string& text)
-{
+inline QString FromStd(const std::string& text) {
 #ifdef _WIN32
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 #else

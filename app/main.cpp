@@ -8,8 +8,7 @@
 #include "dialogs/OptionForm.h"
 #include "platform/UiSeams.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(ApplicationTitle);
     QApplication::setApplicationDisplayName(ApplicationTitle);

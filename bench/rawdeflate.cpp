@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
     std::FILE* out = std::fopen(argv[2], "wb");
     if (!in || !out) return 1;
     z_stream z{};
-    if (deflateInit2(&z, argc > 3 ? std::atoi(argv[3]) : 6, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return 1;
+    if (deflateInit2(&z, argc > 3 ? std::atoi(argv[3]) : 6, Z_DEFLATED, -15, 9,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
+        return 1;
     std::vector<unsigned char> input(32768), output(65536);
     int flush = Z_NO_FLUSH;
     do {

@@ -12,8 +12,8 @@
 #include "app/Fonts.h"
 
 TaboutForm::TaboutForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
-{
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint) {
     setFont(FormFont());
     setWindowTitle(QStringLiteral("Veldrin - About..."));
 
@@ -27,8 +27,7 @@ TaboutForm::TaboutForm(QWidget* parent)
     NotesMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     NotesMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFile text(QStringLiteral(":/about.txt"));
-    if (text.open(QIODevice::ReadOnly))
-        NotesMemo->setPlainText(QString::fromUtf8(text.readAll()));
+    if (text.open(QIODevice::ReadOnly)) NotesMemo->setPlainText(QString::fromUtf8(text.readAll()));
 
     Panel1 = new QWidget(this);
     Panel1->setFixedHeight(32);
@@ -53,8 +52,7 @@ TaboutForm::TaboutForm(QWidget* parent)
 
 void TaboutForm::FormClick() { accept(); }
 
-void TaboutForm::mousePressEvent(QMouseEvent* event)
-{
+void TaboutForm::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
     FormClick();
 }

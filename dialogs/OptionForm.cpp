@@ -39,8 +39,7 @@ public:
     bool Editing() const { return state() == EditingState; }
 };
 
-QToolButton* PickerButton(QWidget* parent, QStyle::StandardPixmap icon)
-{
+QToolButton* PickerButton(QWidget* parent, QStyle::StandardPixmap icon) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setIcon(parent->style()->standardIcon(icon));
@@ -48,15 +47,13 @@ QToolButton* PickerButton(QWidget* parent, QStyle::StandardPixmap icon)
 }
 
 template <class Handler>
-void OnClick(QAbstractButton* button, QObject* context, Handler handler)
-{
+void OnClick(QAbstractButton* button, QObject* context, Handler handler) {
     QObject::connect(button, &QAbstractButton::clicked, context, [handler] { Guarded(handler); });
 }
 
 }  // namespace
 
-TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent)
-{
+TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
     setFont(FormFont());
     setWindowTitle(QStringLiteral("Veldrin - Options"));
 
@@ -91,8 +88,7 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-QWidget* TOptionForm::buildGeneralPage()
-{
+QWidget* TOptionForm::buildGeneralPage() {
     auto* page = new QWidget;
     auto* box = new QGroupBox(QStringLiteral("General Information"), page);
     groupEdit = new QLineEdit(box);
@@ -109,8 +105,7 @@ QWidget* TOptionForm::buildGeneralPage()
     return page;
 }
 
-QWidget* TOptionForm::buildFoldersPage()
-{
+QWidget* TOptionForm::buildFoldersPage() {
     auto* page = new QWidget;
     auto* box = new QGroupBox(QStringLiteral("Folders"), page);
     auto* grid = new QGridLayout(box);
@@ -123,9 +118,12 @@ QWidget* TOptionForm::buildFoldersPage()
         grid->addWidget(button, row, 2);
     };
     addRow(0, QStringLiteral("Clean NFO-file:"), cleanNFOEdit, nfoSpeedButton, QStyle::SP_FileIcon);
-    addRow(1, QStringLiteral("Clean file_id.diz:"), cleanFileIdDizEdit, fileIdDizSpeedButton, QStyle::SP_FileIcon);
-    addRow(2, QStringLiteral("Additional file to include:"), otherFilesEdit, otherSpeedButton, QStyle::SP_FileIcon);
-    addRow(3, QStringLiteral("Package base folder:"), packagedEdit, packagedSpeedButton, QStyle::SP_DirOpenIcon);
+    addRow(1, QStringLiteral("Clean file_id.diz:"), cleanFileIdDizEdit, fileIdDizSpeedButton,
+           QStyle::SP_FileIcon);
+    addRow(2, QStringLiteral("Additional file to include:"), otherFilesEdit, otherSpeedButton,
+           QStyle::SP_FileIcon);
+    addRow(3, QStringLiteral("Package base folder:"), packagedEdit, packagedSpeedButton,
+           QStyle::SP_DirOpenIcon);
     grid->setRowStretch(4, 1);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(box);
@@ -137,8 +135,7 @@ QWidget* TOptionForm::buildFoldersPage()
     return page;
 }
 
-QWidget* TOptionForm::buildDefaultsPage()
-{
+QWidget* TOptionForm::buildDefaultsPage() {
     auto* page = new QWidget;
     auto* box = new QGroupBox(QStringLiteral("Default texts"), page);
     StringGrid = new TagGrid(0, 2, box);
@@ -162,8 +159,9 @@ QWidget* TOptionForm::buildDefaultsPage()
     StringGrid->installEventFilter(this);
     setRowCount(1);
 
-    auto* note = new QLabel(
-        QStringLiteral("Note: Use INS and DEL to add / delete fields. Change the order of fields by dragging."), box);
+    auto* note = new QLabel(QStringLiteral("Note: Use INS and DEL to add / delete fields. Change "
+                                           "the order of fields by dragging."),
+                            box);
     note->setWordWrap(true);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->addWidget(StringGrid, 1);
@@ -173,16 +171,17 @@ QWidget* TOptionForm::buildDefaultsPage()
     return page;
 }
 
-QWidget* TOptionForm::buildRegisterPage()
-{
+QWidget* TOptionForm::buildRegisterPage() {
     auto* page = new QWidget;
     registerButton = new QPushButton(QStringLiteral("Register with Explorer"), page);
     unregisterButton = new QPushButton(QStringLiteral("Unregister from Explorer"), page);
-    auto* registerLabel = new QLabel(
-        QStringLiteral("By clicking this button, the program will add a context menu to all folders: \"Pack with Veldrin\""),
-        page);
+    auto* registerLabel =
+        new QLabel(QStringLiteral("By clicking this button, the program will add a context menu to "
+                                  "all folders: \"Pack with Veldrin\""),
+                   page);
     registerLabel->setWordWrap(true);
-    auto* unregisterLabel = new QLabel(QStringLiteral("This button removes the context menu."), page);
+    auto* unregisterLabel =
+        new QLabel(QStringLiteral("This button removes the context menu."), page);
     unregisterLabel->setWordWrap(true);
     auto* grid = new QGridLayout(page);
     grid->addWidget(registerButton, 0, 0, Qt::AlignTop);
@@ -196,8 +195,7 @@ QWidget* TOptionForm::buildRegisterPage()
     return page;
 }
 
-void TOptionForm::setRowCount(int count)
-{
+void TOptionForm::setRowCount(int count) {
     int old = StringGrid->rowCount();
     StringGrid->setRowCount(count);
     for (int row = old; row < count; ++row) {
@@ -207,14 +205,12 @@ void TOptionForm::setRowCount(int count)
     }
 }
 
-void TOptionForm::fillColumn(int column, const std::vector<std::string>& texts)
-{
+void TOptionForm::fillColumn(int column, const std::vector<std::string>& texts) {
     for (int row = 0; row < StringGrid->rowCount() && row < static_cast<int>(texts.size()); ++row)
         StringGrid->item(row, column)->setText(FromStd(texts[static_cast<std::size_t>(row)]));
 }
 
-std::vector<std::string> TOptionForm::GridColumn(int column) const
-{
+std::vector<std::string> TOptionForm::GridColumn(int column) const {
     const QHeaderView* handles = StringGrid->verticalHeader();
     std::vector<std::string> texts;
     for (int visual = 0; visual < StringGrid->rowCount(); ++visual)
@@ -222,15 +218,12 @@ std::vector<std::string> TOptionForm::GridColumn(int column) const
     return texts;
 }
 
-void TOptionForm::showEvent(QShowEvent* event)
-{
+void TOptionForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        Guarded([this] { FormShow(); });
+    if (!event->spontaneous()) Guarded([this] { FormShow(); });
 }
 
-void TOptionForm::FormShow()
-{
+void TOptionForm::FormShow() {
     TRegistry registry;
     bool open = registry.OpenKey(SettingsKey, false);
     // Without the key every setting reads as empty text, and so as its default.
@@ -244,21 +237,24 @@ void TOptionForm::FormShow()
     for (int logical = 0; logical < handles->count(); ++logical)
         handles->moveSection(handles->visualIndex(logical), logical);
 
-    std::vector<std::string> names = ParseCommaList(read(setting::TagFields.name, setting::TagFields.byDefault));
+    std::vector<std::string> names =
+        ParseCommaList(read(setting::TagFields.name, setting::TagFields.byDefault));
     setRowCount(std::max<int>(1, static_cast<int>(names.size())));
     fillColumn(NameColumn, names);
-    fillColumn(ValueColumn, ParseCommaList(read(setting::TagValues.name, setting::TagValuesInDialog)));
+    fillColumn(ValueColumn,
+               ParseCommaList(read(setting::TagValues.name, setting::TagValuesInDialog)));
 
     groupEdit->setText(FromStd(read(setting::GroupName.name, setting::GroupName.byDefault)));
     shortGroupEdit->setText(FromStd(read(setting::ShortName.name, setting::ShortName.byDefault)));
-    cleanFileIdDizEdit->setText(FromStd(read(setting::CleanFileIdDiz.name, setting::CleanFileIdDiz.byDefault)));
+    cleanFileIdDizEdit->setText(
+        FromStd(read(setting::CleanFileIdDiz.name, setting::CleanFileIdDiz.byDefault)));
     cleanNFOEdit->setText(FromStd(read(setting::CleanNFO.name, setting::CleanNFO.byDefault)));
     otherFilesEdit->setText(FromStd(read(setting::OtherFile.name, setting::OtherFileInDialog)));
-    packagedEdit->setText(FromStd(read(setting::PackagedFolder.name, setting::PackagedFolderInDialog)));
+    packagedEdit->setText(
+        FromStd(read(setting::PackagedFolder.name, setting::PackagedFolderInDialog)));
 }
 
-void TOptionForm::okButtonClick()
-{
+void TOptionForm::okButtonClick() {
     TRegistry registry;
     // When the key cannot be created the first write reports the registry error.
     registry.OpenKey(SettingsKey, true);
@@ -272,8 +268,7 @@ void TOptionForm::okButtonClick()
     registry.WriteString(setting::TagValues.name, CommaListText(GridColumn(ValueColumn)));
 }
 
-void TOptionForm::pickFile(QLineEdit* edit)
-{
+void TOptionForm::pickFile(QLineEdit* edit) {
     if (auto file = ui::Dialogs().OpenFile("Select directory", ToStd(edit->text())))
         edit->setText(FromStd(*file));
 }
@@ -284,20 +279,17 @@ void TOptionForm::fileIdDizSpeedButtonClick() { pickFile(cleanFileIdDizEdit); }
 
 void TOptionForm::otherSpeedButtonClick() { pickFile(otherFilesEdit); }
 
-void TOptionForm::packagedSpeedButtonClick()
-{
+void TOptionForm::packagedSpeedButtonClick() {
     std::string folder = TmainForm::SelectFolder("select base dir for packaged releases...",
-                                                   setting::PackagedFolderInDialog);
+                                                 setting::PackagedFolderInDialog);
     // Release folders are this text with the target folder appended directly, so it ends in a
     // separator; the browser gives folders without one.
     packagedEdit->setText(FromStd(files::IncludeTrailingDelimiter(folder)));
 }
 
-bool TOptionForm::StringGridKeyDown(int key)
-{
+bool TOptionForm::StringGridKeyDown(int key) {
     // While a cell is edited, Insert and Delete act in its text.
-    if (static_cast<TagGrid*>(StringGrid)->Editing())
-        return false;
+    if (static_cast<TagGrid*>(StringGrid)->Editing()) return false;
     if (key == Qt::Key_Insert) {
         setRowCount(StringGrid->rowCount() + 1);
         return true;
@@ -305,26 +297,24 @@ bool TOptionForm::StringGridKeyDown(int key)
     if (key == Qt::Key_Delete) {
         // The bottom row goes, whichever is selected; one tag row always stays.
         if (StringGrid->rowCount() > 1)
-            StringGrid->removeRow(StringGrid->verticalHeader()->logicalIndex(StringGrid->rowCount() - 1));
+            StringGrid->removeRow(
+                StringGrid->verticalHeader()->logicalIndex(StringGrid->rowCount() - 1));
         return true;
     }
     return false;
 }
 
-bool TOptionForm::eventFilter(QObject* watched, QEvent* event)
-{
+bool TOptionForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == StringGrid && event->type() == QEvent::KeyPress) {
         bool used = false;
         Guarded([&] { used = StringGridKeyDown(static_cast<QKeyEvent*>(event)->key()); });
-        if (used)
-            return true;
+        if (used) return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
 // Enter cancels the dialog, except that it ends the editing of a grid cell, keeping the text.
-void TOptionForm::keyPressEvent(QKeyEvent* event)
-{
+void TOptionForm::keyPressEvent(QKeyEvent* event) {
     bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && static_cast<TagGrid*>(StringGrid)->Editing()) {
         event->accept();

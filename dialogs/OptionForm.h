@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QDialog>
-#include <vector>
 #include <string>
+#include <vector>
 
 class QLineEdit;
 class QPushButton;

@@ -36,11 +36,14 @@ constexpr char16_t HouseGlyph = 0x2302;  // byte 0x7F
 
 // One UTF-8 character from `text` at `pos`; advances `pos`. Malformed input gives -1 and
 // skips one byte.
-long DecodeUtf8(const std::string& text, std::size_t& pos)
-{
+long DecodeUtf8(const std::string& text, std::size_t& pos) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(pos);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    int length = lead < 0x80           ? 1
+                 : (lead >> 5) == 0x6  ? 2
+                 : (lead >> 4) == 0xE  ? 3
+                 : (lead >> 3) == 0x1E ? 4
+                                       : 0;
     if (length == 0 || pos + length > text.size()) {
         ++pos;
         return -1;
@@ -64,8 +67,7 @@ long DecodeUtf8(const std::string& text, std::size_t& pos)
 }
 
 #ifndef _WIN32
-void AppendUtf8(std::string& out, char32_t ch)
-{
+void AppendUtf8(std::string& out, char32_t ch) {
     if (ch < 0x80) {
         out += char(ch);
     } else if (ch < 0x800) {
@@ -86,78 +88,62 @@ void AppendUtf8(std::string& out, char32_t ch)
 
 }  // namespace
 
-char32_t Cp437ToUnicode(std::uint8_t byte, bool graphicControls)
-{
-    if (byte >= 0x80)
-        return UpperHalf[byte - 0x80];
+char32_t Cp437ToUnicode(std::uint8_t byte, bool graphicControls) {
+    if (byte >= 0x80) return UpperHalf[byte - 0x80];
     if (graphicControls && byte != '\n' && byte != '\r') {
-        if (byte < 0x20)
-            return ControlGlyphs[byte];
-        if (byte == 0x7F)
-            return HouseGlyph;
+        if (byte < 0x20) return ControlGlyphs[byte];
+        if (byte == 0x7F) return HouseGlyph;
     }
     return byte;
 }
 
-int UnicodeToCp437(char32_t ch, bool graphicControls)
-{
+int UnicodeToCp437(char32_t ch, bool graphicControls) {
     if (ch < 0x80) {
-        bool drawnInstead = graphicControls && ch != 0 && ch != '\n' && ch != '\r' && (ch < 0x20 || ch == 0x7F);
+        bool drawnInstead =
+            graphicControls && ch != 0 && ch != '\n' && ch != '\r' && (ch < 0x20 || ch == 0x7F);
         return drawnInstead ? -1 : int(ch);
     }
     for (int i = 0; i < 128; ++i)
-        if (UpperHalf[i] == ch)
-            return 0x80 + i;
+        if (UpperHalf[i] == ch) return 0x80 + i;
     if (graphicControls) {
-        if (ch == HouseGlyph)
-            return 0x7F;
+        if (ch == HouseGlyph) return 0x7F;
         for (int i = 1; i < 32; ++i)
-            if (ControlGlyphs[i] == ch && i != '\n' && i != '\r')
-                return i;
+            if (ControlGlyphs[i] == ch && i != '\n' && i != '\r') return i;
     }
     return -1;
 }
 
-bool RepresentableInCp437(const std::string& utf8)
-{
+bool RepresentableInCp437(const std::string& utf8) {
     for (std::size_t pos = 0; pos < utf8.size();) {
         long ch = DecodeUtf8(utf8, pos);
-        if (ch < 0 || UnicodeToCp437(char32_t(ch), false) < 0)
-            return false;
+        if (ch < 0 || UnicodeToCp437(char32_t(ch), false) < 0) return false;
     }
     return true;
 }
 
-bool IsValidUtf8(const std::string& text)
-{
+bool IsValidUtf8(const std::string& text) {
     for (std::size_t pos = 0; pos < text.size();)
-        if (DecodeUtf8(text, pos) < 0)
-            return false;
+        if (DecodeUtf8(text, pos) < 0) return false;
     return true;
 }
 
 #ifdef _WIN32
 
-std::string CharToOem(const std::string& text)
-{
+std::string CharToOem(const std::string& text) {
     std::string oem(text.size(), '\0');
-    if (!text.empty())
-        CharToOemBuffA(text.data(), oem.data(), DWORD(text.size()));
+    if (!text.empty()) CharToOemBuffA(text.data(), oem.data(), DWORD(text.size()));
     return oem;
 }
 
-std::string OemToChar(const std::string& oem)
-{
+std::string OemToChar(const std::string& oem) {
     std::string text(oem.size(), '\0');
-    if (!oem.empty())
-        OemToCharBuffA(oem.data(), text.data(), DWORD(oem.size()));
+    if (!oem.empty()) OemToCharBuffA(oem.data(), text.data(), DWORD(oem.size()));
     return text;
 }
 
 #else
 
-std::string CharToOem(const std::string& text)
-{
+std::string CharToOem(const std::string& text) {
     std::string oem;
     oem.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
@@ -168,12 +154,10 @@ std::string CharToOem(const std::string& text)
     return oem;
 }
 
-std::string OemToChar(const std::string& oem)
-{
+std::string OemToChar(const std::string& oem) {
     std::string text;
     text.reserve(oem.size());
-    for (char c : oem)
-        AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(c), false));
+    for (char c : oem) AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(c), false));
     return text;
 }
 

@@ -11,10 +11,10 @@ public:
     std::string Message() const { return what(); }
 };
 
-#define VELDRIN_EXCEPTION(Name, Base)                                   \
-    class Name : public Base {                                          \
-    public:                                                             \
-        explicit Name(const std::string& message) : Base(message) {}    \
+#define VELDRIN_EXCEPTION(Name, Base)                                \
+    class Name : public Base {                                       \
+    public:                                                          \
+        explicit Name(const std::string& message) : Base(message) {} \
     }
 
 VELDRIN_EXCEPTION(ERegistryException, Exception);  // registry open/read/write failures
@@ -28,4 +28,4 @@ VELDRIN_EXCEPTION(EUserCanceled, Exception);       // an event handler asked to 
 VELDRIN_EXCEPTION(EListError, Exception);          // list misuse ("Duplicate Object index")
 VELDRIN_EXCEPTION(EIncompleteZip, Exception);      // "Incomplete Zip File"
 VELDRIN_EXCEPTION(EZipFormatError, Exception);     // an archive the zip code cannot handle safely
-VELDRIN_EXCEPTION(EProcessError, Exception);       // a child process failure other than "not started"
+VELDRIN_EXCEPTION(EProcessError, Exception);  // a child process failure other than "not started"

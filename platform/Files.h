@@ -25,14 +25,15 @@ enum : std::uint32_t {
 };
 
 struct DirEntry {
-    std::string name;         // file name only
-    std::uint32_t attributes; // attribute word; on Linux derived from mode and name (dot = hidden)
-    std::uint64_t size;       // bytes
+    std::string name;          // file name only
+    std::uint32_t attributes;  // attribute word; on Linux derived from mode and name (dot = hidden)
+    std::uint64_t size;        // bytes
     std::uint32_t dosDateTime;  // last write, local time, MS-DOS form (date high, time low)
 };
 
-// A backslash and "/" both separate, on both platforms, so paths stored on Windows still work on Linux:
-// every function here reads them so. NormalizeSeparators turns either into the platform's own.
+// A backslash and "/" both separate, on both platforms, so paths stored on Windows still work on
+// Linux: every function here reads them so. NormalizeSeparators turns either into the platform's
+// own.
 std::string NormalizeSeparators(const std::string& path);
 // Appends the platform separator unless the path already ends in one (or is empty).
 std::string IncludeTrailingDelimiter(const std::string& path);
@@ -45,9 +46,9 @@ std::string ExtractFileExt(const std::string& path);   // ".txt", or empty
 // On Linux the same lexical expansion: "." and ".." resolved by name, nothing needs to exist,
 // a trailing separator is kept. Empty text stays empty.
 std::string FullPath(const std::string& path);
-bool FileExists(const std::string& path);       // an existing non-directory
+bool FileExists(const std::string& path);  // an existing non-directory
 bool DirectoryExists(const std::string& path);
-bool ForceDirectories(const std::string& path); // creates the folder and its missing parents
+bool ForceDirectories(const std::string& path);  // creates the folder and its missing parents
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);  // replaces `to` atomically
 

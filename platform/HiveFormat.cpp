@@ -12,60 +12,51 @@ constexpr const char* Roots[] = {"HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT"};
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
 }
 
 // True when `path` is `key` or lies below it.
-bool IsWithin(const std::string& path, const std::string& key)
-{
-    if (path.size() == key.size())
-        return EqualNoCase(path, key);
-    return path.size() > key.size() && path[key.size()] == '\\' && EqualNoCase(path.substr(0, key.size()), key);
+bool IsWithin(const std::string& path, const std::string& key) {
+    if (path.size() == key.size()) return EqualNoCase(path, key);
+    return path.size() > key.size() && path[key.size()] == '\\' &&
+           EqualNoCase(path.substr(0, key.size()), key);
 }
 
-[[noreturn]] void Fail(std::size_t line, const std::string& reason)
-{
+[[noreturn]] void Fail(std::size_t line, const std::string& reason) {
     throw EHiveSyntaxError("line " + std::to_string(line) + ": " + reason);
 }
 
-std::string Trim(const std::string& text)
-{
+std::string Trim(const std::string& text) {
     std::size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos)
-        return std::string();
+    if (begin == std::string::npos) return std::string();
     std::size_t end = text.find_last_not_of(" \t");
     return text.substr(begin, end - begin + 1);
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
     c = LowerAscii(c);
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
 // A number of one to `maxDigits` hexadecimal digits, or -1.
-long long ParseHex(const std::string& text, std::size_t maxDigits)
-{
-    if (text.empty() || text.size() > maxDigits)
-        return -1;
+long long ParseHex(const std::string& text, std::size_t maxDigits) {
+    if (text.empty() || text.size() > maxDigits) return -1;
     long long value = 0;
     for (char c : text) {
         int digit = HexDigit(c);
-        if (digit < 0)
-            return -1;
+        if (digit < 0) return -1;
         value = value * 16 + digit;
     }
     return value;
 }
 
-// A double-quoted text starting at line[pos] (the opening quote); `pos` ends behind the closing one.
-std::string ParseQuoted(const std::string& line, std::size_t& pos, std::size_t lineNo)
-{
+// A double-quoted text starting at line[pos] (the opening quote); `pos` ends behind the closing
+// one.
+std::string ParseQuoted(const std::string& line, std::size_t& pos, std::size_t lineNo) {
     std::string text;
     for (++pos; pos < line.size(); ++pos) {
         char c = line[pos];
@@ -83,47 +74,43 @@ std::string ParseQuoted(const std::string& line, std::size_t& pos, std::size_t l
     Fail(lineNo, "a closing double quote is missing");
 }
 
-std::string ParseBytes(const std::string& list, std::size_t lineNo)
-{
+std::string ParseBytes(const std::string& list, std::size_t lineNo) {
     std::string bytes;
-    if (Trim(list).empty())
-        return bytes;
+    if (Trim(list).empty()) return bytes;
     std::size_t start = 0;
     for (;;) {
         std::size_t comma = list.find(',', start);
-        long long byte = ParseHex(Trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start)), 2);
+        long long byte =
+            ParseHex(Trim(list.substr(
+                         start, comma == std::string::npos ? std::string::npos : comma - start)),
+                     2);
         if (byte < 0)
             Fail(lineNo, "a hex value holds something other than two-digit hexadecimal bytes");
         bytes += char(byte);
-        if (comma == std::string::npos)
-            return bytes;
+        if (comma == std::string::npos) return bytes;
         start = comma + 1;
     }
 }
 
-std::string Quote(const std::string& text)
-{
+std::string Quote(const std::string& text) {
     std::string quoted = "\"";
     for (char c : text) {
-        if (c == '\\' || c == '"')
-            quoted += '\\';
+        if (c == '\\' || c == '"') quoted += '\\';
         quoted += c;
     }
     return quoted + '"';
 }
 
 // A text that reads back unchanged between quotes on one line of a UTF-8 file.
-bool FitsInQuotes(const std::string& text)
-{
-    return codepage::IsValidUtf8(text) &&
-           std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+bool FitsInQuotes(const std::string& text) {
+    return codepage::IsValidUtf8(text) && std::none_of(text.begin(), text.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x20;
+           });
 }
 
-std::string FormatData(const RegValue& value)
-{
+std::string FormatData(const RegValue& value) {
     char buffer[16];
-    if (value.type == RegSz && FitsInQuotes(value.data))
-        return Quote(value.data);
+    if (value.type == RegSz && FitsInQuotes(value.data)) return Quote(value.data);
     if (value.type == RegDword && value.data.size() == 4) {
         std::snprintf(buffer, sizeof buffer, "dword:%08x", unsigned(DwordOf(value.data)));
         return buffer;
@@ -136,7 +123,8 @@ std::string FormatData(const RegValue& value)
         text = buffer;
     }
     for (std::size_t i = 0; i < value.data.size(); ++i) {
-        std::snprintf(buffer, sizeof buffer, i ? ",%02x" : "%02x", unsigned(static_cast<unsigned char>(value.data[i])));
+        std::snprintf(buffer, sizeof buffer, i ? ",%02x" : "%02x",
+                      unsigned(static_cast<unsigned char>(value.data[i])));
         text += buffer;
     }
     return text;
@@ -144,16 +132,13 @@ std::string FormatData(const RegValue& value)
 
 }  // namespace
 
-const RegValue* HiveKey::Find(const std::string& name) const
-{
+const RegValue* HiveKey::Find(const std::string& name) const {
     for (const auto& [valueName, value] : values)
-        if (EqualNoCase(valueName, name))
-            return &value;
+        if (EqualNoCase(valueName, name)) return &value;
     return nullptr;
 }
 
-void HiveKey::Set(const std::string& name, const RegValue& value)
-{
+void HiveKey::Set(const std::string& name, const RegValue& value) {
     for (auto& [valueName, stored] : values)
         if (EqualNoCase(valueName, name)) {
             stored = value;
@@ -162,37 +147,31 @@ void HiveKey::Set(const std::string& name, const RegValue& value)
     values.emplace_back(name, value);
 }
 
-bool HiveKey::Remove(const std::string& name)
-{
-    auto found = std::find_if(values.begin(), values.end(), [&](const auto& v) { return EqualNoCase(v.first, name); });
-    if (found == values.end())
-        return false;
+bool HiveKey::Remove(const std::string& name) {
+    auto found = std::find_if(values.begin(), values.end(),
+                              [&](const auto& v) { return EqualNoCase(v.first, name); });
+    if (found == values.end()) return false;
     values.erase(found);
     return true;
 }
 
-bool Hive::IsRootPath(const std::string& path)
-{
-    return std::any_of(std::begin(Roots), std::end(Roots), [&](const char* root) { return EqualNoCase(path, root); });
+bool Hive::IsRootPath(const std::string& path) {
+    return std::any_of(std::begin(Roots), std::end(Roots),
+                       [&](const char* root) { return EqualNoCase(path, root); });
 }
 
-HiveKey* Hive::Find(const std::string& path)
-{
+HiveKey* Hive::Find(const std::string& path) {
     for (HiveKey& key : keys_)
-        if (EqualNoCase(key.path, path))
-            return &key;
+        if (EqualNoCase(key.path, path)) return &key;
     return nullptr;
 }
 
-const HiveKey* Hive::Find(const std::string& path) const
-{
+const HiveKey* Hive::Find(const std::string& path) const {
     return const_cast<Hive*>(this)->Find(path);
 }
 
-HiveKey& Hive::Create(const std::string& path)
-{
-    if (HiveKey* key = Find(path))
-        return *key;
+HiveKey& Hive::Create(const std::string& path) {
+    if (HiveKey* key = Find(path)) return *key;
     std::size_t slash = path.rfind('\\');
     if (slash != std::string::npos && !IsRootPath(path.substr(0, slash)))
         Create(path.substr(0, slash));
@@ -200,25 +179,22 @@ HiveKey& Hive::Create(const std::string& path)
     return keys_.back();
 }
 
-bool Hive::RemoveTree(const std::string& path)
-{
-    auto kept = std::remove_if(keys_.begin(), keys_.end(), [&](const HiveKey& key) { return IsWithin(key.path, path); });
+bool Hive::RemoveTree(const std::string& path) {
+    auto kept = std::remove_if(keys_.begin(), keys_.end(),
+                               [&](const HiveKey& key) { return IsWithin(key.path, path); });
     bool removed = kept != keys_.end();
     keys_.erase(kept, keys_.end());
     return removed;
 }
 
-Hive ParseHive(const std::string& input)
-{
+Hive ParseHive(const std::string& input) {
     std::string text = input.compare(0, 3, "\xEF\xBB\xBF") == 0 ? input.substr(3) : input;
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
         start = end + 1;
     }
@@ -229,8 +205,7 @@ Hive ParseHive(const std::string& input)
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::size_t lineNo = i + 1;
         std::string line = Trim(lines[i]);
-        if (line.empty() || line[0] == ';')
-            continue;
+        if (line.empty() || line[0] == ';') continue;
         if (!sawHeader) {
             if (line != Header)
                 Fail(lineNo, std::string("the first line is not \"") + Header + "\"");
@@ -238,8 +213,7 @@ Hive ParseHive(const std::string& input)
             continue;
         }
         if (line[0] == '[') {
-            if (line.back() != ']')
-                Fail(lineNo, "a key line does not end with ]");
+            if (line.back() != ']') Fail(lineNo, "a key line does not end with ]");
             currentKey = line.substr(1, line.size() - 2);
             std::string root = currentKey.substr(0, currentKey.find('\\'));
             if (!Hive::IsRootPath(root))
@@ -249,8 +223,7 @@ Hive ParseHive(const std::string& input)
             hive.Create(currentKey);
             continue;
         }
-        if (currentKey.empty())
-            Fail(lineNo, "a value comes before the first key");
+        if (currentKey.empty()) Fail(lineNo, "a value comes before the first key");
 
         std::size_t pos = 0;
         std::string name;
@@ -261,8 +234,7 @@ Hive ParseHive(const std::string& input)
         else
             Fail(lineNo, "neither a key, a value nor a comment");
         std::string data = Trim(line.substr(pos));
-        if (data.empty() || data[0] != '=')
-            Fail(lineNo, "= is missing after the value name");
+        if (data.empty() || data[0] != '=') Fail(lineNo, "= is missing after the value name");
         data = Trim(data.substr(1));
 
         RegValue value;
@@ -273,8 +245,7 @@ Hive ParseHive(const std::string& input)
                 Fail(lineNo, "text follows the closing double quote");
         } else if (data.compare(0, 6, "dword:") == 0) {
             long long number = ParseHex(data.substr(6), 8);
-            if (number < 0)
-                Fail(lineNo, "a dword value is not 1 to 8 hexadecimal digits");
+            if (number < 0) Fail(lineNo, "a dword value is not 1 to 8 hexadecimal digits");
             value = RegValue{RegDword, DwordBytes(std::uint32_t(number))};
         } else if (data.compare(0, 3, "hex") == 0) {
             std::size_t colon = data.find(':');
@@ -301,13 +272,13 @@ Hive ParseHive(const std::string& input)
     return hive;
 }
 
-std::string FormatHive(const Hive& hive)
-{
+std::string FormatHive(const Hive& hive) {
     std::string text = std::string(Header) + "\n";
     for (const HiveKey& key : hive.Keys()) {
         text += "\n[" + key.path + "]\n";
         for (const auto& [name, value] : key.values)
-            text += (name.empty() ? std::string("@") : Quote(name)) + "=" + FormatData(value) + "\n";
+            text +=
+                (name.empty() ? std::string("@") : Quote(name)) + "=" + FormatData(value) + "\n";
     }
     return text;
 }

@@ -6,28 +6,23 @@
 namespace {
 
 // "\Software\\X\" and "Software\X" name the same key: the parts joined by one backslash.
-std::string NormalizeKey(const std::string& key)
-{
+std::string NormalizeKey(const std::string& key) {
     std::string path;
     std::size_t start = 0;
     while (start <= key.size()) {
         std::size_t end = key.find('\\', start);
-        if (end == std::string::npos)
-            end = key.size();
-        if (end > start)
-            path += (path.empty() ? "" : "\\") + key.substr(start, end - start);
+        if (end == std::string::npos) end = key.size();
+        if (end > start) path += (path.empty() ? "" : "\\") + key.substr(start, end - start);
         start = end + 1;
     }
     return path;
 }
 
-[[noreturn]] void GetFailed(const std::string& name)
-{
+[[noreturn]] void GetFailed(const std::string& name) {
     throw ERegistryException("Failed to get data for '" + name + "'");
 }
 
-[[noreturn]] void InvalidType(const std::string& name)
-{
+[[noreturn]] void InvalidType(const std::string& name) {
     throw ERegistryException("Invalid data type for '" + name + "'");
 }
 
@@ -39,14 +34,12 @@ TRegistry::~TRegistry() { CloseKey(); }
 
 RegRoot TRegistry::RootKey() const { return root_; }
 
-void TRegistry::SetRootKey(RegRoot root)
-{
+void TRegistry::SetRootKey(RegRoot root) {
     CloseKey();
     root_ = root;
 }
 
-bool TRegistry::OpenKey(const std::string& key, bool canCreate)
-{
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     CloseKey();
     std::string path = NormalizeKey(key);
     try {
@@ -54,8 +47,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate)
     } catch (const Exception&) {
         keyOpen_ = false;
     }
-    if (keyOpen_)
-        currentPath_ = path;
+    if (keyOpen_) currentPath_ = path;
     return keyOpen_;
 }
 
@@ -63,16 +55,13 @@ bool TRegistry::HasOpenKey() const { return keyOpen_; }
 
 std::string TRegistry::CurrentPath() const { return currentPath_; }
 
-void TRegistry::CloseKey()
-{
-    if (keyOpen_)
-        backend_->Close();
+void TRegistry::CloseKey() {
+    if (keyOpen_) backend_->Close();
     keyOpen_ = false;
     currentPath_.clear();
 }
 
-bool TRegistry::KeyExists(const std::string& key)
-{
+bool TRegistry::KeyExists(const std::string& key) {
     try {
         return backend_->KeyExists(root_, NormalizeKey(key));
     } catch (const Exception&) {
@@ -80,11 +69,9 @@ bool TRegistry::KeyExists(const std::string& key)
     }
 }
 
-bool TRegistry::DeleteKey(const std::string& key)
-{
+bool TRegistry::DeleteKey(const std::string& key) {
     std::string path = NormalizeKey(key);
-    if (path.empty())
-        return false;  // never the root itself
+    if (path.empty()) return false;  // never the root itself
     try {
         return backend_->DeleteKey(root_, path);
     } catch (const Exception&) {
@@ -92,72 +79,68 @@ bool TRegistry::DeleteKey(const std::string& key)
     }
 }
 
-bool TRegistry::ValueExists(const std::string& name)
-{
+bool TRegistry::ValueExists(const std::string& name) {
     return keyOpen_ && backend_->Query(name).has_value();
 }
 
-RegDataType TRegistry::GetDataType(const std::string& name)
-{
+RegDataType TRegistry::GetDataType(const std::string& name) {
     std::optional<RegValue> value = keyOpen_ ? backend_->Query(name) : std::nullopt;
-    if (!value)
-        return RegDataType::None;
+    if (!value) return RegDataType::None;
     switch (value->type) {
-    case RegSz: return RegDataType::String;
-    case RegExpandSz: return RegDataType::ExpandString;
-    case RegDword: return RegDataType::Integer;
-    case RegBinary: return RegDataType::Binary;
-    default: return RegDataType::Unknown;
+        case RegSz:
+            return RegDataType::String;
+        case RegExpandSz:
+            return RegDataType::ExpandString;
+        case RegDword:
+            return RegDataType::Integer;
+        case RegBinary:
+            return RegDataType::Binary;
+        default:
+            return RegDataType::Unknown;
     }
 }
 
-std::string TRegistry::ReadString(const std::string& name)
-{
-    if (!keyOpen_)
-        GetFailed(name);
+std::string TRegistry::ReadString(const std::string& name) {
+    if (!keyOpen_) GetFailed(name);
     std::optional<RegValue> value = backend_->Query(name);
-    if (!value)
-        return std::string();
-    if (value->type != RegSz && value->type != RegExpandSz)
-        InvalidType(name);
+    if (!value) return std::string();
+    if (value->type != RegSz && value->type != RegExpandSz) InvalidType(name);
     return value->data.substr(0, value->data.find('\0'));  // a text ends at its first zero
 }
 
-std::int32_t TRegistry::ReadInteger(const std::string& name)
-{
-    if (!keyOpen_)
-        GetFailed(name);
+std::int32_t TRegistry::ReadInteger(const std::string& name) {
+    if (!keyOpen_) GetFailed(name);
     std::optional<RegValue> value = backend_->Query(name);
-    if (!value)
-        GetFailed(name);
-    if (value->type != RegDword || value->data.size() != 4)
-        InvalidType(name);
+    if (!value) GetFailed(name);
+    if (value->type != RegDword || value->data.size() != 4) InvalidType(name);
     return static_cast<std::int32_t>(DwordOf(value->data));
 }
 
 bool TRegistry::ReadBool(const std::string& name) { return ReadInteger(name) != 0; }
 
-static void Write(bool keyOpen, TRegistry::Backend& backend, const std::string& name, const RegValue& value)
-{
+static void Write(bool keyOpen, TRegistry::Backend& backend, const std::string& name,
+                  const RegValue& value) {
     if (!keyOpen || !backend.Set(name, value))
         throw ERegistryException("Failed to set data for '" + name + "'");
 }
 
-void TRegistry::WriteString(const std::string& name, const std::string& value)
-{
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
     Write(keyOpen_, *backend_, name, RegValue{RegSz, value});
 }
 
-void TRegistry::WriteExpandString(const std::string& name, const std::string& value)
-{
+void TRegistry::WriteExpandString(const std::string& name, const std::string& value) {
     Write(keyOpen_, *backend_, name, RegValue{RegExpandSz, value});
 }
 
-void TRegistry::WriteInteger(const std::string& name, std::int32_t value)
-{
-    Write(keyOpen_, *backend_, name, RegValue{RegDword, DwordBytes(static_cast<std::uint32_t>(value))});
+void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {
+    Write(keyOpen_, *backend_, name,
+          RegValue{RegDword, DwordBytes(static_cast<std::uint32_t>(value))});
 }
 
-void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+void TRegistry::WriteBool(const std::string& name, bool value) {
+    WriteInteger(name, value ? 1 : 0);
+}
 
-bool TRegistry::DeleteValue(const std::string& name) { return keyOpen_ && backend_->DeleteValue(name); }
+bool TRegistry::DeleteValue(const std::string& name) {
+    return keyOpen_ && backend_->DeleteValue(name);
+}

@@ -35,9 +35,9 @@ public:
 
     // Reads: a missing text value reads as empty text; any other missing value, a value of the
     // wrong type or no open key throws ERegistryException naming the value.
-    std::string ReadString(const std::string& name);  // REG_SZ, or REG_EXPAND_SZ unexpanded
-    std::int32_t ReadInteger(const std::string& name); // REG_DWORD
-    bool ReadBool(const std::string& name);            // REG_DWORD, non-zero is true
+    std::string ReadString(const std::string& name);    // REG_SZ, or REG_EXPAND_SZ unexpanded
+    std::int32_t ReadInteger(const std::string& name);  // REG_DWORD
+    bool ReadBool(const std::string& name);             // REG_DWORD, non-zero is true
 
     // Writes to the open key; failure (no key open, a write the system refuses) throws
     // ERegistryException.

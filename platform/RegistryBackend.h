@@ -19,11 +19,9 @@ struct RegValue {
 };
 
 // The four bytes of a REG_DWORD value, least significant first, and back.
-inline std::string DwordBytes(std::uint32_t number)
-{
+inline std::string DwordBytes(std::uint32_t number) {
     std::string bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes += char((number >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) bytes += char((number >> (8 * i)) & 0xFF);
     return bytes;
 }
 

@@ -17,10 +17,8 @@
 
 namespace {
 
-std::string HivePath()
-{
-    if (const char* file = std::getenv("VELDRIN_REGISTRY"); file && *file)
-        return file;
+std::string HivePath() {
+    if (const char* file = std::getenv("VELDRIN_REGISTRY"); file && *file) return file;
     std::string config;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
         config = xdg;
@@ -31,25 +29,23 @@ std::string HivePath()
     return files::IncludeTrailingDelimiter(config) + "veldrin/registry.reg";
 }
 
-std::string RootName(RegRoot root)
-{
+std::string RootName(RegRoot root) {
     return root == RegRoot::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_CLASSES_ROOT";
 }
 
-std::string FullKey(RegRoot root, const std::string& path)
-{
+std::string FullKey(RegRoot root, const std::string& path) {
     return path.empty() ? RootName(root) : RootName(root) + "\\" + path;
 }
 
 // An exclusive flock on the lock file beside the hive, held for the lifetime of the object.
 class HiveLock {
 public:
-    explicit HiveLock(const std::string& hive)
-    {
+    explicit HiveLock(const std::string& hive) {
         std::string path = hive + ".lock";
         fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0)
-            throw ERegistryException("Cannot open the lock file \"" + path + "\". " + files::LastErrorText());
+            throw ERegistryException("Cannot open the lock file \"" + path + "\". " +
+                                     files::LastErrorText());
         while (flock(fd_, LOCK_EX) != 0)
             if (errno != EINTR) {
                 int error = errno;
@@ -69,8 +65,7 @@ class HiveBackend final : public TRegistry::Backend {
 public:
     HiveBackend() : file_(HivePath()) {}
 
-    bool Open(RegRoot root, const std::string& path, bool create) override
-    {
+    bool Open(RegRoot root, const std::string& path, bool create) override {
         openKey_.clear();
         std::string key = FullKey(root, path);
         if (create) {
@@ -88,43 +83,35 @@ public:
 
     void Close() override { openKey_.clear(); }
 
-    bool KeyExists(RegRoot root, const std::string& path) override
-    {
+    bool KeyExists(RegRoot root, const std::string& path) override {
         return Exists(Load(), FullKey(root, path));
     }
 
-    bool DeleteKey(RegRoot root, const std::string& path) override
-    {
+    bool DeleteKey(RegRoot root, const std::string& path) override {
         return Update([&](Hive& hive) { return hive.RemoveTree(FullKey(root, path)); });
     }
 
-    std::optional<RegValue> Query(const std::string& name) override
-    {
+    std::optional<RegValue> Query(const std::string& name) override {
         Hive hive = Load();
         HiveKey* key = hive.Find(openKey_);
         const RegValue* value = key ? key->Find(name) : nullptr;
         return value ? std::optional<RegValue>(*value) : std::nullopt;
     }
 
-    bool Set(const std::string& name, const RegValue& value) override
-    {
+    bool Set(const std::string& name, const RegValue& value) override {
         // A name must fit on its line of the file.
         for (char c : name)
-            if (static_cast<unsigned char>(c) < 0x20)
-                return false;
+            if (static_cast<unsigned char>(c) < 0x20) return false;
         return Update([&](Hive& hive) {
             HiveKey* key = hive.Find(openKey_);
-            if (!key && Hive::IsRootPath(openKey_))
-                key = &hive.Create(openKey_);
-            if (!key)
-                return false;  // deleted by someone else since it was opened
+            if (!key && Hive::IsRootPath(openKey_)) key = &hive.Create(openKey_);
+            if (!key) return false;  // deleted by someone else since it was opened
             key->Set(name, value);
             return true;
         });
     }
 
-    bool DeleteValue(const std::string& name) override
-    {
+    bool DeleteValue(const std::string& name) override {
         return Update([&](Hive& hive) {
             HiveKey* key = hive.Find(openKey_);
             return key && key->Remove(name);
@@ -132,22 +119,20 @@ public:
     }
 
 private:
-    static bool Exists(const Hive& hive, const std::string& key) { return Hive::IsRootPath(key) || hive.Find(key); }
+    static bool Exists(const Hive& hive, const std::string& key) {
+        return Hive::IsRootPath(key) || hive.Find(key);
+    }
 
     // The hive as the file holds it now; without a file nothing is read and nothing created
     // (not even the lock file). A file that cannot be parsed is set aside and reads as empty.
-    Hive Load()
-    {
-        if (!files::FileExists(file_))
-            return Hive();
+    Hive Load() {
+        if (!files::FileExists(file_)) return Hive();
         HiveLock lock(file_);
         return LoadLocked();
     }
 
-    Hive LoadLocked()
-    {
-        if (!files::FileExists(file_))
-            return Hive();
+    Hive LoadLocked() {
+        if (!files::FileExists(file_)) return Hive();
         std::string text;
         try {
             text = files::ReadFileBytes(file_);
@@ -163,14 +148,12 @@ private:
     }
 
     // Moves an unreadable file out of the way, never over an earlier one, and says so once.
-    void SetAside(const std::string& reason)
-    {
+    void SetAside(const std::string& reason) {
         std::string bad = file_ + ".bad";
-        for (int n = 1; files::FileExists(bad); ++n)
-            bad = file_ + ".bad." + std::to_string(n);
+        for (int n = 1; files::FileExists(bad); ++n) bad = file_ + ".bad." + std::to_string(n);
         if (!files::RenameFile(file_, bad))
-            throw ERegistryException("The settings file \"" + file_ + "\" cannot be read (" + reason +
-                                     ") nor moved aside. " + files::LastErrorText());
+            throw ERegistryException("The settings file \"" + file_ + "\" cannot be read (" +
+                                     reason + ") nor moved aside. " + files::LastErrorText());
         std::cerr << "veldrin: the settings file \"" << file_ << "\" cannot be read (" << reason
                   << "); it was moved to \"" << bad << "\" and the settings start empty.\n";
     }
@@ -178,15 +161,14 @@ private:
     // Applies `change` to the current file under the lock; rewrites the file when it reports a
     // change. Returns what `change` returned.
     template <typename Change>
-    bool Update(Change change)
-    {
+    bool Update(Change change) {
         std::string folder = files::ExtractFileDir(file_);
         if (!folder.empty() && !files::ForceDirectories(folder))
-            throw ERegistryException("Cannot create the folder \"" + folder + "\". " + files::LastErrorText());
+            throw ERegistryException("Cannot create the folder \"" + folder + "\". " +
+                                     files::LastErrorText());
         HiveLock lock(file_);
         Hive hive = LoadLocked();
-        if (!change(hive))
-            return false;
+        if (!change(hive)) return false;
         try {
             files::WriteFileAtomically(file_, FormatHive(hive));
         } catch (const Exception& e) {
@@ -201,6 +183,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TRegistry::Backend> MakeRegistryBackend() { return std::make_unique<HiveBackend>(); }
+std::unique_ptr<TRegistry::Backend> MakeRegistryBackend() {
+    return std::make_unique<HiveBackend>();
+}
 
 #endif

@@ -9,14 +9,12 @@ namespace {
 class ConsoleDialogs final : public IDialogs {
 public:
     void Information(const std::string& text) override { std::cerr << text << '\n'; }
-    bool Question(const std::string& text) override
-    {
+    bool Question(const std::string& text) override {
         std::cerr << text << " [answered No]\n";
         return false;
     }
     std::optional<std::string> BrowseForFolder(const std::string&) override { return std::nullopt; }
-    std::optional<std::string> OpenFile(const std::string&, const std::string&) override
-    {
+    std::optional<std::string> OpenFile(const std::string&, const std::string&) override {
         return std::nullopt;
     }
 };
@@ -31,10 +29,8 @@ IDialogs& Dialogs() { return *currentDialogs; }
 void SetDialogs(IDialogs* dialogs) { currentDialogs = dialogs ? dialogs : &consoleDialogs; }
 
 void SetProcessMessages(ProcessMessagesFn fn) { processMessages = fn; }
-void DoProcessMessages()
-{
-    if (processMessages)
-        processMessages();
+void DoProcessMessages() {
+    if (processMessages) processMessages();
 }
 
 }  // namespace ui

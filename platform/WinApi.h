@@ -1,5 +1,6 @@
 // The Windows API for the platform layer's own .cpp files, without the macros that would rename
-// the platform functions (files::DeleteFile and codepage::CharToOem would otherwise become DeleteFileA and CharToOemA).
+// the platform functions (files::DeleteFile and codepage::CharToOem would otherwise become
+// DeleteFileA and CharToOemA).
 #pragma once
 
 #ifdef _WIN32

@@ -4,8 +4,7 @@ namespace {
 
 // Byte length of the character that starts at `text[i]`: strings are UTF-8 on Linux, so a
 // character there may take several bytes; on Windows every ANSI character is one byte.
-std::size_t CharLength(const std::string& text, std::size_t i)
-{
+std::size_t CharLength(const std::string& text, std::size_t i) {
 #ifdef _WIN32
     (void)text;
     (void)i;
@@ -21,45 +20,36 @@ std::size_t CharLength(const std::string& text, std::size_t i)
 #endif
 }
 
-std::size_t CharCount(const std::string& text)
-{
+std::size_t CharCount(const std::string& text) {
     std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i))
-        ++count;
+    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) ++count;
     return count;
 }
 
 // The character at byte offset i, or empty text at the end.
-std::string CharAt(const std::string& text, std::size_t i)
-{
+std::string CharAt(const std::string& text, std::size_t i) {
     return i < text.size() ? text.substr(i, CharLength(text, i)) : std::string();
 }
 
 // File names and the short name change case only in the letters A to Z.
-std::string AsciiLower(std::string text)
-{
+std::string AsciiLower(std::string text) {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
-std::string AsciiUpper(std::string text)
-{
+std::string AsciiUpper(std::string text) {
     for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
 }
 
 }  // namespace
 
 PackagingNames ProposePackagingNames(const std::string& releaseName, const std::string& shortName,
-                                     const PackagingNames& current)
-{
+                                     const PackagingNames& current) {
     PackagingNames result = current;
-    if (releaseName.empty())
-        return result;
+    if (releaseName.empty()) return result;
 
     // The prefix is fixed; it does not follow the short name.
     std::string r = releaseName;
@@ -69,18 +59,13 @@ PackagingNames ProposePackagingNames(const std::string& releaseName, const std::
     // a dot, so the names collect the initials of the first words.
     for (std::size_t p = r.find(' '); p != std::string::npos; p = r.find(' ', p + 1)) {
         std::string next = CharAt(r, p + 1);
-        if (CharCount(outer) < 6)
-            outer += next;
-        if (CharCount(inner) < 8)
-            inner += next;
+        if (CharCount(outer) < 6) outer += next;
+        if (CharCount(inner) < 8) inner += next;
         r[p] = '.';
     }
 
-    if (result.outerFiles.empty())
-        result.outerFiles = AsciiLower(outer);
-    if (result.innerFiles.empty())
-        result.innerFiles = AsciiLower(inner);
-    if (result.targetFolder.empty())
-        result.targetFolder = r + "-" + AsciiUpper(shortName);
+    if (result.outerFiles.empty()) result.outerFiles = AsciiLower(outer);
+    if (result.innerFiles.empty()) result.innerFiles = AsciiLower(inner);
+    if (result.targetFolder.empty()) result.targetFolder = r + "-" + AsciiUpper(shortName);
     return result;
 }

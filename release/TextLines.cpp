@@ -2,8 +2,7 @@
 
 #include "platform/Files.h"
 
-std::vector<std::string> SplitLines(const std::string& text)
-{
+std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -14,13 +13,11 @@ std::vector<std::string> SplitLines(const std::string& text)
         }
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n')
-            ++start;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
     }
     return lines;
 }
 
-std::vector<std::string> LoadLines(const std::string& path)
-{
+std::vector<std::string> LoadLines(const std::string& path) {
     return SplitLines(files::ReadFileBytes(files::NormalizeSeparators(path)));
 }

@@ -4,32 +4,26 @@ namespace {
 
 bool IsBlank(char c) { return c >= 1 && c <= 32; }
 
-bool NeedsQuotes(const std::string& item)
-{
+bool NeedsQuotes(const std::string& item) {
     for (char c : item)
-        if (IsBlank(c) || c == '"' || c == ',')
-            return true;
+        if (IsBlank(c) || c == '"' || c == ',') return true;
     return false;
 }
 
 }  // namespace
 
-std::string CommaListText(const std::vector<std::string>& items)
-{
-    if (items.size() == 1 && items[0].empty())
-        return "\"\"";  // told apart from the empty list
+std::string CommaListText(const std::vector<std::string>& items) {
+    if (items.size() == 1 && items[0].empty()) return "\"\"";  // told apart from the empty list
     std::string text;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            text += ',';
+        if (i > 0) text += ',';
         if (!NeedsQuotes(items[i])) {
             text += items[i];
             continue;
         }
         text += '"';
         for (char c : items[i]) {
-            if (c == '"')
-                text += '"';
+            if (c == '"') text += '"';
             text += c;
         }
         text += '"';
@@ -37,15 +31,13 @@ std::string CommaListText(const std::vector<std::string>& items)
     return text;
 }
 
-std::vector<std::string> ParseCommaList(const std::string& input)
-{
+std::vector<std::string> ParseCommaList(const std::string& input) {
     // The text ends at a zero character, as the stored texts do.
     const std::string text = input.substr(0, input.find('\0'));
     std::vector<std::string> items;
     std::size_t pos = 0;
     auto skipBlanks = [&] {
-        while (pos < text.size() && IsBlank(text[pos]))
-            ++pos;
+        while (pos < text.size() && IsBlank(text[pos])) ++pos;
     };
     skipBlanks();
     while (pos < text.size()) {

@@ -3,29 +3,23 @@
 #include "platform/Exception.h"
 
 TRegStorage::TRegStorage(const std::string& key)
-    : registry(std::make_unique<TRegistry>(RegRoot::CurrentUser)), settingsKey(key)
-{
-}
+    : registry(std::make_unique<TRegistry>(RegRoot::CurrentUser)), settingsKey(key) {}
 
-bool TRegStorage::OpenSettings()
-{
-    return registry->OpenKey(settingsKey, false);
-}
+bool TRegStorage::OpenSettings() { return registry->OpenKey(settingsKey, false); }
 
 // A value of another type is a registry error that the caller sees.
-std::string TRegStorage::ReadStr(const std::string& name, const std::string& defaultValue)
-{
-    if (!OpenSettings())
-        return defaultValue;
+std::string TRegStorage::ReadStr(const std::string& name, const std::string& defaultValue) {
+    if (!OpenSettings()) return defaultValue;
     std::string value = registry->ReadString(name);
     return value.empty() ? defaultValue : value;
 }
 
-void TRegStorage::WriteStr(const std::string& name, const std::string& value) { registry->WriteString(name, value); }
+void TRegStorage::WriteStr(const std::string& name, const std::string& value) {
+    registry->WriteString(name, value);
+}
 
 // Reads whatever key is open, without opening it first.
-int TRegStorage::ReadInt(const std::string& name, int defaultValue)
-{
+int TRegStorage::ReadInt(const std::string& name, int defaultValue) {
     try {
         return registry->ReadInteger(name);
     } catch (const ERegistryException&) {
@@ -33,12 +27,12 @@ int TRegStorage::ReadInt(const std::string& name, int defaultValue)
     }
 }
 
-void TRegStorage::WriteInt(const std::string& name, int value) { registry->WriteInteger(name, value); }
+void TRegStorage::WriteInt(const std::string& name, int value) {
+    registry->WriteInteger(name, value);
+}
 
-bool TRegStorage::ReadFlag(const std::string& name, bool defaultValue)
-{
-    if (!OpenSettings())
-        return defaultValue;
+bool TRegStorage::ReadFlag(const std::string& name, bool defaultValue) {
+    if (!OpenSettings()) return defaultValue;
     try {
         return registry->ReadBool(name);
     } catch (const ERegistryException&) {
@@ -46,4 +40,6 @@ bool TRegStorage::ReadFlag(const std::string& name, bool defaultValue)
     }
 }
 
-void TRegStorage::WriteFlag(const std::string& name, bool value) { registry->WriteBool(name, value); }
+void TRegStorage::WriteFlag(const std::string& name, bool value) {
+    registry->WriteBool(name, value);
+}

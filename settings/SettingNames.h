@@ -30,9 +30,10 @@ inline constexpr IntSetting LastArchiver{"LastArchiver", 0};  // 0 ARJ, 1 RAR, 2
 inline constexpr FlagSetting RecurseFolders{"recurseFolders", true};
 
 // Comma lists. The main window and the preferences dialog read tagValues with different defaults.
-inline constexpr TextSetting TagFields{"tagFields", "Release-Name,Date,Supplier,Cracker,Packager,Protection,OS,Disks"};
-inline constexpr TextSetting TagValues{"tagValues",
-                                       ",,\"Team Corvath\",\"Team Corvath\",\"Team Corvath\",serial,Win32,"};
+inline constexpr TextSetting TagFields{
+    "tagFields", "Release-Name,Date,Supplier,Cracker,Packager,Protection,OS,Disks"};
+inline constexpr TextSetting TagValues{
+    "tagValues", ",,\"Team Corvath\",\"Team Corvath\",\"Team Corvath\",serial,Win32,"};
 inline constexpr const char* TagValuesInDialog = ",,,,,serial,Win32,";
 
 inline constexpr TextSetting PackagedFolder{"packagedFolder", ""};  // the main window's base folder
@@ -40,10 +41,12 @@ inline constexpr const char* PackagedFolderInDialog = "output" VELDRIN_SETTING_D
 
 inline constexpr TextSetting CleanNFO{"cleanNFO", "clean" VELDRIN_SETTING_DELIM "corvath98.nfo"};
 inline constexpr const char* CleanNFOInOuterBuild = "corvath98.nfo";  // only its file name is used
-inline constexpr TextSetting CleanFileIdDiz{"cleanFileIdDiz", "clean" VELDRIN_SETTING_DELIM "file_id.diz"};
+inline constexpr TextSetting CleanFileIdDiz{"cleanFileIdDiz",
+                                            "clean" VELDRIN_SETTING_DELIM "file_id.diz"};
 inline constexpr const char* CleanFileIdDizInOuterBuild = "file_id.diz";
 
-inline constexpr TextSetting OtherFile{"otherFile", ""};  // the outer build's default: no additional file
+inline constexpr TextSetting OtherFile{"otherFile",
+                                       ""};  // the outer build's default: no additional file
 inline constexpr const char* OtherFileInDialog = "otherfiles" VELDRIN_SETTING_DELIM "tolva98.nfo";
 
 inline constexpr TextSetting GroupName{"GroupName", "Corvath PC"};

@@ -8,7 +8,7 @@
 
 struct TCliCommand {
     const char* name;
-    const char* usage;  // the lines --help shows for it
+    const char* usage;                                 // the lines --help shows for it
     int (*run)(const std::vector<std::string>& args);  // the exit status
 };
 

@@ -26,17 +26,28 @@ int RunZipCommand(const std::vector<std::string>& args) {
             if (i + 1 == args.size()) throw TUsageError(arg + " needs a value");
             return args[++i];
         };
-        if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-") operands.push_back(arg);
-        else if (arg == "--") optionsEnd = true;
-        else if (arg.size() == 2 && arg[1] >= '0' && arg[1] <= '9') zip.SetPackLevel(arg[1] - '0');
-        else if (arg == "-r") zip.SetRecurse(true);
-        else if (arg == "--action") zip.SetZipAction(ParseAction(value()));
-        else if (arg == "--root") zip.SetRootDir(value());
-        else if (arg == "--store-paths") zip.SetStorePaths(true);
-        else if (arg == "--relative-paths") zip.SetRelativePaths(true);
-        else if (arg == "--store-volumes") zip.SetStoreVolumes(true);
-        else if (arg == "--dispose") zip.SetDispose(true);
-        else throw TUsageError("unknown option " + arg);
+        if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-")
+            operands.push_back(arg);
+        else if (arg == "--")
+            optionsEnd = true;
+        else if (arg.size() == 2 && arg[1] >= '0' && arg[1] <= '9')
+            zip.SetPackLevel(arg[1] - '0');
+        else if (arg == "-r")
+            zip.SetRecurse(true);
+        else if (arg == "--action")
+            zip.SetZipAction(ParseAction(value()));
+        else if (arg == "--root")
+            zip.SetRootDir(value());
+        else if (arg == "--store-paths")
+            zip.SetStorePaths(true);
+        else if (arg == "--relative-paths")
+            zip.SetRelativePaths(true);
+        else if (arg == "--store-volumes")
+            zip.SetStoreVolumes(true);
+        else if (arg == "--dispose")
+            zip.SetDispose(true);
+        else
+            throw TUsageError("unknown option " + arg);
         // Options and operands may be mixed; everything after the archive is a file.
         if (!operands.empty()) optionsEnd = true;
     }
@@ -44,9 +55,12 @@ int RunZipCommand(const std::vector<std::string>& args) {
 
     zip.SetZipName(files::FullPath(operands[0]));
     zip.SetFilesList(std::vector<std::string>(operands.begin() + 1, operands.end()));
-    zip.OnNoSuchFile = [](TZipWriter&, const std::string& name) { std::cerr << "no such file: " << name << "\n"; };
+    zip.OnNoSuchFile = [](TZipWriter&, const std::string& name) {
+        std::cerr << "no such file: " << name << "\n";
+    };
     zip.OnSkippingFile = [](TZipReader& sender, TSkipReason, int index) {
-        std::cerr << "skipping " << sender.Entry(index).FullName() << ": an entry of that name is already in the archive\n";
+        std::cerr << "skipping " << sender.Entry(index).FullName()
+                  << ": an entry of that name is already in the archive\n";
     };
     std::cout << zip.ZipFiles() << "\n";
     return 0;

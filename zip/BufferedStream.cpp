@@ -87,11 +87,18 @@ std::uint64_t TBufferStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     const std::uint64_t current = base_ + pos_;
     std::int64_t target;
     switch (origin) {
-        case soBeginning: target = offset; break;
-        case soCurrent: target = static_cast<std::int64_t>(current) + offset; break;
-        case soEnd: target = static_cast<std::int64_t>(Size()) + offset; break;
+        case soBeginning:
+            target = offset;
+            break;
+        case soCurrent:
+            target = static_cast<std::int64_t>(current) + offset;
+            break;
+        case soEnd:
+            target = static_cast<std::int64_t>(Size()) + offset;
+            break;
         default:
-            throw EStreamError("Invalid seek origin (" + std::to_string(static_cast<int>(origin)) + ")");
+            throw EStreamError("Invalid seek origin (" + std::to_string(static_cast<int>(origin)) +
+                               ")");
     }
     if (target < 0) throw EStreamError("Seek error");
     const auto to = static_cast<std::uint64_t>(target);
@@ -119,12 +126,15 @@ OVERLAPPED OverlappedAt(std::uint64_t offset) {
     return at;
 }
 
-DWORD PieceOf(std::size_t remaining) { return static_cast<DWORD>(std::min<std::size_t>(remaining, 1u << 30)); }
+DWORD PieceOf(std::size_t remaining) {
+    return static_cast<DWORD>(std::min<std::size_t>(remaining, 1u << 30));
+}
 
 }  // namespace
 #endif
 
-TBufferedFileStream::TBufferedFileStream(const std::string& path, TFileOpenMode mode) : path_(path) {
+TBufferedFileStream::TBufferedFileStream(const std::string& path, TFileOpenMode mode)
+    : path_(path) {
 #ifdef _WIN32
     DWORD access = GENERIC_READ;
     DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -135,7 +145,8 @@ TBufferedFileStream::TBufferedFileStream(const std::string& path, TFileOpenMode 
         share = 0;
         disposition = CREATE_ALWAYS;
     }
-    handle_ = CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_ = CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
     const bool failed = handle_ == INVALID_HANDLE_VALUE;
 #else
     const int flags = mode == fmCreate ? O_RDWR | O_CREAT | O_TRUNC : O_RDONLY;
@@ -175,7 +186,8 @@ std::size_t TBufferedFileStream::RawRead(std::uint64_t offset, void* buffer, std
         const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         // A failing read is an error, not the end of the file, so no entry is cut short by it.
-        if (n < 0) throw EInOutError("Cannot read file \"" + path_ + "\". " + files::LastErrorText());
+        if (n < 0)
+            throw EInOutError("Cannot read file \"" + path_ + "\". " + files::LastErrorText());
         if (n == 0) break;
 #endif
         done += static_cast<std::size_t>(n);
@@ -183,7 +195,8 @@ std::size_t TBufferedFileStream::RawRead(std::uint64_t offset, void* buffer, std
     return done;
 }
 
-std::size_t TBufferedFileStream::RawWrite(std::uint64_t offset, const void* buffer, std::size_t count) {
+std::size_t TBufferedFileStream::RawWrite(std::uint64_t offset, const void* buffer,
+                                          std::size_t count) {
     const auto* in = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -216,7 +229,8 @@ std::uint32_t TBufferedFileStream::LastWriteDosDateTime() const {
 #ifdef _WIN32
     FILETIME written, local;
     WORD date = 0, time = 0;
-    if (GetFileTime(handle_, nullptr, nullptr, &written) && FileTimeToLocalFileTime(&written, &local))
+    if (GetFileTime(handle_, nullptr, nullptr, &written) &&
+        FileTimeToLocalFileTime(&written, &local))
         FileTimeToDosDateTime(&local, &date, &time);
     return (static_cast<std::uint32_t>(date) << 16) | time;
 #else
@@ -224,8 +238,8 @@ std::uint32_t TBufferedFileStream::LastWriteDosDateTime() const {
     if (::fstat(fd_, &st) != 0) return 0;
     std::tm local{};
     if (!localtime_r(&st.st_mtime, &local)) return 0;
-    return files::DosDateTimeFromLocal(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                       local.tm_min, local.tm_sec);
+    return files::DosDateTimeFromLocal(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                       local.tm_hour, local.tm_min, local.tm_sec);
 #endif
 }
 
@@ -234,17 +248,19 @@ TFileStamp TBufferedFileStream::Stamp() const {
 #ifdef _WIN32
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle_, &info))
-        throw EInOutError("Cannot read the attributes of file \"" + path_ + "\". " + files::LastErrorText());
+        throw EInOutError("Cannot read the attributes of file \"" + path_ + "\". " +
+                          files::LastErrorText());
     stamp.Device = info.dwVolumeSerialNumber;
     stamp.FileId = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     stamp.Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     const FILETIME& written = info.ftLastWriteTime;
-    stamp.LastWrite =
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+    stamp.LastWrite = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
 #else
     struct stat st;
     if (::fstat(fd_, &st) != 0)
-        throw EInOutError("Cannot read the attributes of file \"" + path_ + "\". " + files::LastErrorText());
+        throw EInOutError("Cannot read the attributes of file \"" + path_ + "\". " +
+                          files::LastErrorText());
     const auto nanoseconds = [](const timespec& t) {
         return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
     };

@@ -52,8 +52,8 @@ enum TFileOpenMode {
 // full resolution. Replacing the file (even by one of the same size and last-write time) or
 // writing it changes the stamp.
 struct TFileStamp {
-    std::uint64_t Device = 0;     // st_dev; the volume serial number on Windows
-    std::uint64_t FileId = 0;     // st_ino; the file index on Windows
+    std::uint64_t Device = 0;  // st_dev; the volume serial number on Windows
+    std::uint64_t FileId = 0;  // st_ino; the file index on Windows
     std::uint64_t Size = 0;
     std::int64_t LastWrite = 0;   // nanoseconds since 1970; FILETIME 100-ns units on Windows
     std::int64_t LastChange = 0;  // st_ctim in nanoseconds (also set by a rename); 0 on Windows

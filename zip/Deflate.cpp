@@ -20,14 +20,16 @@ constexpr std::size_t StoreBound = 200 * 1024;
 constexpr std::size_t MarkBytes = 32768;
 
 [[noreturn]] void Fail(const z_stream& stream, int code) {
-    throw EAssertionFailed(std::string("Deflate failed: ") + (stream.msg ? stream.msg : "zlib error " + std::to_string(code)));
+    throw EAssertionFailed(std::string("Deflate failed: ") +
+                           (stream.msg ? stream.msg : "zlib error " + std::to_string(code)));
 }
 
 }  // namespace
 
 TDeflater::TDeflater(int level) : level_(std::clamp(level, 0, 9)) {
     // Level 0 is level 1's greedy matcher with every tuning value 0 (see Reset).
-    const int code = deflateInit2(&stream_, level_ == 0 ? 1 : level_, Z_DEFLATED, WindowBits, MemLevel, Z_DEFAULT_STRATEGY);
+    const int code = deflateInit2(&stream_, level_ == 0 ? 1 : level_, Z_DEFLATED, WindowBits,
+                                  MemLevel, Z_DEFAULT_STRATEGY);
     if (code != Z_OK) Fail(stream_, code);
 }
 
@@ -67,7 +69,8 @@ void TDeflater::Deflate(int flush, const TDeflateWriteFn& write, std::uint64_t& 
     }
 }
 
-std::uint64_t TDeflater::Compress(TZipHeaderInfo& entry, const TDeflateReadFn& read, const TDeflateWriteFn& write) {
+std::uint64_t TDeflater::Compress(TZipHeaderInfo& entry, const TDeflateReadFn& read,
+                                  const TDeflateWriteFn& write) {
     Reset();
     if (level_ <= 2) entry.GeneralPurposeFlags |= gpFastest;
     if (level_ >= 8) entry.GeneralPurposeFlags |= gpMaximum;

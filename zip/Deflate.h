@@ -34,7 +34,8 @@ public:
     // size (the bytes given to `write`). Sets the effort bits of GeneralPurposeFlags, marks the
     // entry text or binary when InternalAttributes is 2, and sets CompressionMethod to 0 when
     // it stored the entry. Exceptions from `read` and `write` pass through unchanged.
-    std::uint64_t Compress(TZipHeaderInfo& entry, const TDeflateReadFn& read, const TDeflateWriteFn& write);
+    std::uint64_t Compress(TZipHeaderInfo& entry, const TDeflateReadFn& read,
+                           const TDeflateWriteFn& write);
 
 private:
     void Reset();

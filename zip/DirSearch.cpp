@@ -29,16 +29,18 @@ std::string TDirSearch::NextFile(files::DirEntry& entry) {
                 ++top.index;
                 continue;
             }
-            const std::string sub = files::IncludeTrailingDelimiter(files::FullPath(top.path + current.name));
+            const std::string sub =
+                files::IncludeTrailingDelimiter(files::FullPath(top.path + current.name));
             if (stack_.size() == MaxLevels)
-                throw EInOutError("Folder \"" + sub + "\" lies more than " + std::to_string(MaxLevels - 1) +
-                                  " levels below \"" + stack_.front().path + "\"");
+                throw EInOutError("Folder \"" + sub + "\" lies more than " +
+                                  std::to_string(MaxLevels - 1) + " levels below \"" +
+                                  stack_.front().path + "\"");
             Push(sub);  // invalidates `top`
             continue;
         }
         // A name without an extension is tested with a "." added, so that "*.*" matches it.
-        const bool matches = WildcardMatch(mask_, current.name.find('.') == std::string::npos ? current.name + "."
-                                                                                              : current.name);
+        const bool matches = WildcardMatch(
+            mask_, current.name.find('.') == std::string::npos ? current.name + "." : current.name);
         ++top.index;
         if (matches) {
             entry = top.entries[top.index - 1];

@@ -12,8 +12,9 @@ struct DosFields {
 
 DosFields Split(std::uint32_t v) {
     const unsigned date = v >> 16, time = v & 0xFFFF;
-    return {static_cast<int>(1980 + (date >> 9)), static_cast<int>((date >> 5) & 15), static_cast<int>(date & 31),
-            static_cast<int>(time >> 11), static_cast<int>((time >> 5) & 63), static_cast<int>((time & 31) * 2)};
+    return {static_cast<int>(1980 + (date >> 9)), static_cast<int>((date >> 5) & 15),
+            static_cast<int>(date & 31),          static_cast<int>(time >> 11),
+            static_cast<int>((time >> 5) & 63),   static_cast<int>((time & 31) * 2)};
 }
 
 TDateTime Compose(int y, int m, int d, int hh, int mm, int ss) {
@@ -26,7 +27,9 @@ TDateTime Compose(int y, int m, int d, int hh, int mm, int ss) {
 bool IsValidDosDateTime(std::uint32_t dosDateTime) {
     const DosFields f = Split(dosDateTime);
     if (f.hour > 23 || f.minute > 59 || f.second > 59) return false;
-    return year_month_day{year{f.year}, month{static_cast<unsigned>(f.month)}, day{static_cast<unsigned>(f.day)}}.ok();
+    return year_month_day{year{f.year}, month{static_cast<unsigned>(f.month)},
+                          day{static_cast<unsigned>(f.day)}}
+        .ok();
 }
 
 TDateTime DosDateTimeToDateTime(std::uint32_t dosDateTime) {
@@ -43,5 +46,6 @@ TDateTime NowDateTime() {
 #else
     localtime_r(&now, &local);
 #endif
-    return Compose(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return Compose(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                   local.tm_min, local.tm_sec);
 }

@@ -15,7 +15,8 @@ bool LookUp(const std::string& path, files::DirEntry& info) {
 // The freshen test: is there an archive entry of the path's stored name (ByName comparison)?
 class TFreshenFilter {
 public:
-    explicit TFreshenFilter(const TFileSelectionOptions& options) : options_(options), byName_(AcceptDuplicates, ByName) {
+    explicit TFreshenFilter(const TFileSelectionOptions& options)
+        : options_(options), byName_(AcceptDuplicates, ByName) {
         if (!options.Freshen || !options.Existing) return;
         for (int i = 0; i < options.Existing->Count(); ++i) byName_.Add(options.Existing->Entry(i));
     }
@@ -37,7 +38,8 @@ private:
 
 }  // namespace
 
-std::int64_t ExpandFilesList(std::vector<std::string>& filesList, const TFileSelectionOptions& options) {
+std::int64_t ExpandFilesList(std::vector<std::string>& filesList,
+                             const TFileSelectionOptions& options) {
     const TFreshenFilter freshen(options);
     std::int64_t total = 0;
     std::vector<std::string> patterns;
@@ -47,7 +49,8 @@ std::int64_t ExpandFilesList(std::vector<std::string>& filesList, const TFileSel
             patterns.push_back(item);
             continue;
         }
-        const std::string path = files::ExtractFilePath(item).empty() ? options.RootDir + item : item;
+        const std::string path =
+            files::ExtractFilePath(item).empty() ? options.RootDir + item : item;
         files::DirEntry info{};
         if (!LookUp(path, info)) {
             if (options.OnNoSuchFile) options.OnNoSuchFile(path);
@@ -56,15 +59,18 @@ std::int64_t ExpandFilesList(std::vector<std::string>& filesList, const TFileSel
         if (!freshen.Keeps(path)) continue;
         kept.push_back(path);
         // A folder passes here (the writer skips it later) but adds no bytes to compress.
-        if ((info.attributes & files::faDirectory) == 0) total += static_cast<std::int64_t>(info.size);
+        if ((info.attributes & files::faDirectory) == 0)
+            total += static_cast<std::int64_t>(info.size);
     }
 
     const std::string zipPath = files::FullPath(options.ZipName);
     for (const std::string& pattern : patterns) {
         const std::string folder = files::ExtractFilePath(pattern);
-        TDirSearch search(folder.empty() ? options.RootDir : folder, options.Recurse, files::ExtractFileName(pattern));
+        TDirSearch search(folder.empty() ? options.RootDir : folder, options.Recurse,
+                          files::ExtractFileName(pattern));
         files::DirEntry info{};
-        for (std::string path = search.NextFile(info); !path.empty(); path = search.NextFile(info)) {
+        for (std::string path = search.NextFile(info); !path.empty();
+             path = search.NextFile(info)) {
             if (SameTextAscii(files::FullPath(path), zipPath) || !freshen.Keeps(path)) continue;
             kept.push_back(path);
             total += static_cast<std::int64_t>(info.size);

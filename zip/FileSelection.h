@@ -28,4 +28,5 @@ struct TFileSelectionOptions {
 // prefixed with RootDir), then what each wildcard entry found, pattern by pattern. Returns the
 // total size of the selected files (the writer's TotalBytes). EInOutError when a pattern's
 // folder cannot be searched.
-std::int64_t ExpandFilesList(std::vector<std::string>& filesList, const TFileSelectionOptions& options);
+std::int64_t ExpandFilesList(std::vector<std::string>& filesList,
+                             const TFileSelectionOptions& options);

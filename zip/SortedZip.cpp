@@ -7,13 +7,16 @@
 
 namespace {
 
-unsigned char UpperAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+unsigned char UpperAscii(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
 
 // Byte by byte, a-z taken as A-Z, a proper prefix first.
 int CompareNames(const std::string& a, const std::string& b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const int d = UpperAscii(static_cast<unsigned char>(a[i])) - UpperAscii(static_cast<unsigned char>(b[i]));
+        const int d = UpperAscii(static_cast<unsigned char>(a[i])) -
+                      UpperAscii(static_cast<unsigned char>(b[i]));
         if (d != 0) return d;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
@@ -23,7 +26,9 @@ int CompareNames(const std::string& a, const std::string& b) {
 int LargestFirst(std::uint64_t a, std::uint64_t b) { return b > a ? 1 : -1; }
 
 // Compressed size as a percentage of the uncompressed one.
-int RatePercent(const TZipHeaderInfo& e) { return RoundedPercent(e.CompressedSize, e.UncompressedSize); }
+int RatePercent(const TZipHeaderInfo& e) {
+    return RoundedPercent(e.CompressedSize, e.UncompressedSize);
+}
 
 std::int64_t DateKey(const TZipHeaderInfo& e) {
     return DosDateTimeToDateTime(e.LastModDateTime).time_since_epoch().count();
@@ -33,21 +38,32 @@ std::int64_t DateKey(const TZipHeaderInfo& e) {
 
 int CompareZipEntries(TZipSortMode mode, const TZipHeaderInfo& a, const TZipHeaderInfo& b) {
     switch (mode) {
-        case ByName: return CompareNames(a.FullName(), b.FullName());
-        case ByFileName: return CompareNames(a.Filename(), b.Filename());
-        case ByDirectoryName: return CompareNames(a.Directory(), b.Directory());
-        case ByDate: return DateKey(b) > DateKey(a) ? 1 : -1;
-        case ByCompressedSize: return LargestFirst(a.CompressedSize, b.CompressedSize);
-        case ByUnCompressedSize: return LargestFirst(a.UncompressedSize, b.UncompressedSize);
-        case ByRate: return RatePercent(a) - RatePercent(b);
+        case ByName:
+            return CompareNames(a.FullName(), b.FullName());
+        case ByFileName:
+            return CompareNames(a.Filename(), b.Filename());
+        case ByDirectoryName:
+            return CompareNames(a.Directory(), b.Directory());
+        case ByDate:
+            return DateKey(b) > DateKey(a) ? 1 : -1;
+        case ByCompressedSize:
+            return LargestFirst(a.CompressedSize, b.CompressedSize);
+        case ByUnCompressedSize:
+            return LargestFirst(a.UncompressedSize, b.UncompressedSize);
+        case ByRate:
+            return RatePercent(a) - RatePercent(b);
         case ByNone:
-            if (a.DiskNumberStart != b.DiskNumberStart) return a.DiskNumberStart - b.DiskNumberStart;
-            return a.RelativeOffset > b.RelativeOffset ? 1 : (a.RelativeOffset < b.RelativeOffset ? -1 : 0);
+            if (a.DiskNumberStart != b.DiskNumberStart)
+                return a.DiskNumberStart - b.DiskNumberStart;
+            return a.RelativeOffset > b.RelativeOffset
+                       ? 1
+                       : (a.RelativeOffset < b.RelativeOffset ? -1 : 0);
     }
     return 0;
 }
 
-TSortedZip::TSortedZip(TDuplicates duplicates, TZipSortMode mode) : duplicates_(duplicates), mode_(mode) {}
+TSortedZip::TSortedZip(TDuplicates duplicates, TZipSortMode mode)
+    : duplicates_(duplicates), mode_(mode) {}
 
 bool TSortedZip::Find(const TZipHeaderInfo& key, int& index) const {
     std::size_t lo = 0, hi = items_.size();

@@ -6,8 +6,8 @@
 #include "platform/Files.h"
 
 #ifdef _WIN32
-#include "platform/WinApi.h"  // <windows.h> without the macro that renames files::DeleteFile
 #include <process.h>
+#include "platform/WinApi.h"  // <windows.h> without the macro that renames files::DeleteFile
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +20,8 @@ namespace {
 bool CreateExclusive(const std::string& path, const std::string& permissionsOf, bool& exists) {
 #ifdef _WIN32
     (void)permissionsOf;  // a new file in the folder gets the folder's inherited security
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     exists = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);

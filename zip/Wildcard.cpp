@@ -31,7 +31,8 @@ bool Compile(const std::string& p, std::vector<Token>& tokens) {
             ++i;
         } else if (c == '*') {
             t.kind = Token::Group;
-            for (; i < p.size() && (p[i] == '*' || p[i] == '?'); ++i) ++(p[i] == '*' ? t.stars : t.ones);
+            for (; i < p.size() && (p[i] == '*' || p[i] == '?'); ++i)
+                ++(p[i] == '*' ? t.stars : t.ones);
         } else if (c == '[') {
             t.kind = Token::Set;
             ++i;
@@ -81,12 +82,16 @@ private:
         if (t == tokens_.size()) return n == name_.size();
         const Token& token = tokens_[t];
         if (n == name_.size())  // only a single "*" may be left then
-            return t + 1 == tokens_.size() && token.kind == Token::Group && token.stars == 1 && token.ones == 0;
+            return t + 1 == tokens_.size() && token.kind == Token::Group && token.stars == 1 &&
+                   token.ones == 0;
         const auto c = static_cast<unsigned char>(name_[n]);
         switch (token.kind) {
-            case Token::Literal: return static_cast<unsigned char>(token.literal) == c && Match(t + 1, n + 1);
-            case Token::AnyOne: return Match(t + 1, n + 1);
-            case Token::Set: return token.Contains(c) && Match(t + 1, n + 1);
+            case Token::Literal:
+                return static_cast<unsigned char>(token.literal) == c && Match(t + 1, n + 1);
+            case Token::AnyOne:
+                return Match(t + 1, n + 1);
+            case Token::Set:
+                return token.Contains(c) && Match(t + 1, n + 1);
             case Token::Group: {
                 if (name_.size() - n < token.ones) return false;
                 const std::size_t from = n + token.ones;
@@ -113,4 +118,6 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
     return Matcher(tokens, lowered).Match(0, 0);
 }
 
-bool HasWildcards(const std::string& text) { return text.find_first_of("*?[]") != std::string::npos; }
+bool HasWildcards(const std::string& text) {
+    return text.find_first_of("*?[]") != std::string::npos;
+}

@@ -18,7 +18,8 @@ constexpr std::uint64_t DataDescriptorSize = 16;
 // Reads on, one byte at a time through the stream's buffer, until the four bytes of `signature`
 // have gone by; the stream is then just after them. False at the end of the stream. `idle`
 // runs after every ScanMessageInterval bytes that are not a "P".
-bool SkipPastSignature(TStream& stream, std::uint32_t signature, const std::function<void()>& idle = {}) {
+bool SkipPastSignature(TStream& stream, std::uint32_t signature,
+                       const std::function<void()>& idle = {}) {
     std::uint32_t lastFour = 0;  // signatures begin with "P", so the zero start never matches
     unsigned sinceIdle = 0;
     unsigned char c = 0;
@@ -136,7 +137,8 @@ void TZipReader::LoadDirectory() {
         if (endCentral_.ReadFromStream(stream)) {
             if (endCentral_.ThisDiskNumber != 0 || endCentral_.CentralStartDisk != 0)
                 throw EZipFormatError("\"" + zipName_ +
-                                      "\" is one part of an archive spread over several disks, which is not supported");
+                                      "\" is one part of an archive spread over several disks, "
+                                      "which is not supported");
             currentDisk_ = 0;
             const std::uint64_t offset = endCentral_.CentralDirectoryOffset;
             unsigned char signature[4];
@@ -190,7 +192,8 @@ bool TZipReader::ScanLocalHeaders() {
     entries_.reset();
 
     stream.SetPosition(0);
-    const std::function<void()> idle = doProcessMessages_ ? std::function<void()>(ui::DoProcessMessages) : nullptr;
+    const std::function<void()> idle =
+        doProcessMessages_ ? std::function<void()>(ui::DoProcessMessages) : nullptr;
     if (!SkipPastSignature(stream, LocalHeaderSignature, idle)) return false;
     stream.Seek(-4, soCurrent);
     entries_ = std::make_shared<TSortedZip>(RejectDuplicates);
@@ -199,7 +202,8 @@ bool TZipReader::ScanLocalHeaders() {
         auto entry = std::make_shared<TZipHeaderInfo>();
         if (!entry->ReadLocalFromStream(stream)) break;
         const std::uint64_t dataStart = stream.Position() + entry->ExtraFieldLength;
-        std::uint64_t next = dataStart + entry->CompressedSize + (entry->HasDataDescriptor() ? DataDescriptorSize : 0);
+        std::uint64_t next = dataStart + entry->CompressedSize +
+                             (entry->HasDataDescriptor() ? DataDescriptorSize : 0);
         if (entry->HasDataDescriptor() && entry->CompressedSize == 0 && dataStart <= size)
             next = FindDataDescriptor(stream, dataStart, *entry);
         if (next == 0 || next > size) {  // its data is cut off or of unknown length: not usable
@@ -243,7 +247,8 @@ TDateTime TZipReader::EntryDateTime(int index) const {
 
 std::string TZipReader::ReadEntryComment(int index) {
     Entry(index);  // range check
-    const TZipEntryPtr entry = sorted_->Entry(index);  // stays alive should a reload replace the lists
+    const TZipEntryPtr entry =
+        sorted_->Entry(index);  // stays alive should a reload replace the lists
     if (!entry->HasComment()) return {};
     if (entry->FileComment()) return *entry->FileComment();
 

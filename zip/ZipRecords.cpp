@@ -17,7 +17,8 @@ constexpr std::size_t EndCentralSearchSize = 65528;
 
 // The stored name with bit 11 as its bytes need it; updates the entry's flag word.
 std::string PrepareName(TZipHeaderInfo& entry) {
-    const TStoredName stored = EncodeEntryName(entry.FullName(), (entry.GeneralPurposeFlags & gpUtf8Name) != 0);
+    const TStoredName stored =
+        EncodeEntryName(entry.FullName(), (entry.GeneralPurposeFlags & gpUtf8Name) != 0);
     if (stored.bytes.size() > MaxField16)
         throw EZipFormatError("Entry name longer than 65,535 bytes: \"" + entry.FullName() + "\"");
     if (stored.utf8) entry.GeneralPurposeFlags |= gpUtf8Name;
@@ -27,13 +28,16 @@ std::string PrepareName(TZipHeaderInfo& entry) {
 
 // Reads a fixed record header of `size` bytes that starts with `signature`, at a position a
 // 32-bit offset can reach.
-bool ReadRecordHeader(TStream& stream, unsigned char* header, std::size_t size, std::uint32_t signature) {
-    return stream.Position() <= MaxOffset32 && stream.Read(header, size) == size && le::Get32(header) == signature;
+bool ReadRecordHeader(TStream& stream, unsigned char* header, std::size_t size,
+                      std::uint32_t signature) {
+    return stream.Position() <= MaxOffset32 && stream.Read(header, size) == size &&
+           le::Get32(header) == signature;
 }
 
 // Reads the record's name of `nameLength` bytes, provided its whole variable part (`variableLength`
 // bytes from here) lies inside the stream, so nothing is allocated that the file does not hold.
-bool ReadRecordName(TStream& stream, std::uint64_t variableLength, std::uint16_t nameLength, std::string& name) {
+bool ReadRecordName(TStream& stream, std::uint64_t variableLength, std::uint16_t nameLength,
+                    std::string& name) {
     if (stream.Position() + variableLength > stream.Size()) return false;
     name.assign(nameLength, '\0');
     return stream.Read(name.data(), nameLength) == nameLength;
@@ -69,7 +73,8 @@ std::string TZipHeaderInfo::StoredName() const {
 
 void TZipHeaderInfo::UpdateFilenameLength() {
     const std::size_t length = StoredName().size();
-    if (length > MaxField16) throw EZipFormatError("Entry name longer than 65,535 bytes: \"" + FullName() + "\"");
+    if (length > MaxField16)
+        throw EZipFormatError("Entry name longer than 65,535 bytes: \"" + FullName() + "\"");
     FilenameLength = static_cast<std::uint16_t>(length);
 }
 
@@ -149,7 +154,8 @@ bool TZipHeaderInfo::ReadCentralFromStream(TStream& stream) {
     unsigned char h[CentralHeaderFixedSize];
     std::string stored;
     if (!ReadRecordHeader(stream, h, sizeof h, CentralHeaderSignature) ||
-        !ReadRecordName(stream, std::uint64_t(le::Get16(h + 28)) + le::Get16(h + 30) + le::Get16(h + 32),
+        !ReadRecordName(stream,
+                        std::uint64_t(le::Get16(h + 28)) + le::Get16(h + 30) + le::Get16(h + 32),
                         le::Get16(h + 28), stored)) {
         stream.SetPosition(start);
         return false;
@@ -226,7 +232,8 @@ void TEndCentral::Clear() {
 }
 
 void TEndCentral::SetZipComment(std::optional<std::string> comment) {
-    if (comment && comment->size() > MaxField16) throw EZipFormatError("Archive comment longer than 65,535 bytes");
+    if (comment && comment->size() > MaxField16)
+        throw EZipFormatError("Archive comment longer than 65,535 bytes");
     ZipCommentLength = comment ? static_cast<std::uint16_t>(comment->size()) : 0;
     comment_ = ZipCommentLength != 0 ? std::move(comment) : std::nullopt;
 }
@@ -250,7 +257,8 @@ bool TEndCentral::ReadFromStream(TStream& stream) {
     const std::uint64_t start = stream.Position();
     const std::uint64_t size = stream.Size();
     if (size < EndCentralFixedSize) return false;
-    const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(size, EndCentralSearchSize));
+    const std::size_t tail =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, EndCentralSearchSize));
     std::vector<unsigned char> buffer(tail);
     stream.SetPosition(size - tail);
     if (stream.Read(buffer.data(), tail) != tail) {
@@ -270,7 +278,8 @@ bool TEndCentral::ReadFromStream(TStream& stream) {
         CentralDirectorySize = le::Get32(h + 12);
         CentralDirectoryOffset = le::Get32(h + 16);
         // The comment follows the record; a length that runs past the file is cut to it.
-        ZipCommentLength = static_cast<std::uint16_t>(std::min<std::uint64_t>(le::Get16(h + 20), size - commentStart));
+        ZipCommentLength = static_cast<std::uint16_t>(
+            std::min<std::uint64_t>(le::Get16(h + 20), size - commentStart));
         ZipCommentOffset = static_cast<std::uint32_t>(commentStart);
         comment_.reset();
         return true;

@@ -72,7 +72,9 @@ public:
     // Leaves the stream right after the name (the extra field is not skipped).
     bool ReadLocalFromStream(TStream& stream);
 
-    std::uint32_t LocalSize() const { return LocalHeaderFixedSize + FilenameLength + ExtraFieldLength; }
+    std::uint32_t LocalSize() const {
+        return LocalHeaderFixedSize + FilenameLength + ExtraFieldLength;
+    }
     std::uint32_t CentralSize() const {
         return CentralHeaderFixedSize + FilenameLength + ExtraFieldLength + FileCommentLength;
     }

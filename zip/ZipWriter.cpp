@@ -152,7 +152,8 @@ int TZipWriter::ZipFiles() {
 
     if (update) {
         if (HasZip64EndRecord())
-            throw EZipFormatError(Quoted(zipName_) + " uses ZIP64 records, which this program cannot update");
+            throw EZipFormatError(Quoted(zipName_) +
+                                  " uses ZIP64 records, which this program cannot update");
         if (endCentral_.HasComment()) ReadArchiveComment();
         call.end = endCentral_;
         call.end.EntriesOnThisDisk = call.end.TotalEntries = 0;
@@ -161,7 +162,8 @@ int TZipWriter::ZipFiles() {
 
     if (!filesList_.empty() && OnStartZipInfo) {
         bool stopNow = false;
-        OnStartZipInfo(*this, static_cast<int>(filesList_.size()), call.totalBytes, call.end, stopNow);
+        OnStartZipInfo(*this, static_cast<int>(filesList_.size()), call.totalBytes, call.end,
+                       stopNow);
         if (stopNow) throw EUserCanceled("User canceled Zip operation.");
     }
     for (const std::string& path : filesList_) {
@@ -195,14 +197,16 @@ int TZipWriter::ZipFiles() {
 
 bool TZipWriter::HasZip64EndRecord() {
     const TEndCentral& end = endCentral_;
-    if (end.CentralDirectoryOffset == 0xFFFFFFFF || end.CentralDirectorySize == 0xFFFFFFFF) return true;
+    if (end.CentralDirectoryOffset == 0xFFFFFFFF || end.CentralDirectorySize == 0xFFFFFFFF)
+        return true;
     // The ZIP64 end locator sits right before the end record.
     const std::uint64_t endRecord = std::uint64_t{end.ZipCommentOffset} - EndCentralFixedSize;
     if (scanned_ || end.ZipCommentOffset < EndCentralFixedSize + Zip64LocatorSize) return false;
     TBufferedFileStream& in = ArchiveStream();
     unsigned char signature[4];
     in.SetPosition(endRecord - Zip64LocatorSize);
-    return in.Read(signature, sizeof signature) == sizeof signature && le::Get32(signature) == Zip64LocatorSignature;
+    return in.Read(signature, sizeof signature) == sizeof signature &&
+           le::Get32(signature) == Zip64LocatorSignature;
 }
 
 void TZipWriter::CarryOver(TZipCall& call) {
@@ -217,7 +221,8 @@ void TZipWriter::CarryOver(TZipCall& call) {
         if (old->Items(i).HasComment()) ReadEntryComment(i);
         auto entry = std::make_shared<TZipHeaderInfo>(old->Items(i));
 
-        const auto found = byStoredName.find(LowerAscii(files::NormalizeSeparators(entry->FullName())));
+        const auto found =
+            byStoredName.find(LowerAscii(files::NormalizeSeparators(entry->FullName())));
         if (found != byStoredName.end() && !found->second.empty()) {
             const std::size_t match = found->second.front();
             found->second.pop_front();
@@ -250,15 +255,17 @@ void TZipWriter::CopyEntry(TZipCall& call, TZipEntryPtr entry) {
     const std::uint64_t size = in.Size();
     const std::uint64_t offset = entry->RelativeOffset;
     const auto fail = [&](const std::string& why) {
-        return EZipFormatError("Cannot copy entry " + Quoted(entry->FullName()) + " of " + Quoted(zipName_) + ": " +
-                               why + "; the archive was left as it was");
+        return EZipFormatError("Cannot copy entry " + Quoted(entry->FullName()) + " of " +
+                               Quoted(zipName_) + ": " + why + "; the archive was left as it was");
     };
     if (entry->CompressedSize == 0xFFFFFFFF || entry->UncompressedSize == 0xFFFFFFFF ||
         entry->RelativeOffset == 0xFFFFFFFF || entry->DiskNumberStart == 0xFFFF)
         throw fail("it uses ZIP64 records, which this program cannot update");
 
     unsigned char h[LocalHeaderFixedSize];
-    if (offset + sizeof h > size) throw fail("its local header at offset " + std::to_string(offset) + " lies outside the archive");
+    if (offset + sizeof h > size)
+        throw fail("its local header at offset " + std::to_string(offset) +
+                   " lies outside the archive");
     in.SetPosition(offset);
     in.ReadBuffer(h, sizeof h);
     if (le::Get32(h) != LocalHeaderSignature)
@@ -292,7 +299,8 @@ void TZipWriter::CopyEntry(TZipCall& call, TZipEntryPtr entry) {
     entry->ExtraFieldLength = extraLength;
     const std::uint64_t total = extraLength + entry->CompressedSize + descriptor;
     if (out.Position() + entry->LocalSize() + total > MaxSize32)
-        throw EZipFormatError(Quoted(zipName_) + " would grow past 4 GiB, more than a zip archive can hold");
+        throw EZipFormatError(Quoted(zipName_) +
+                              " would grow past 4 GiB, more than a zip archive can hold");
     entry->SaveLocalToStream(out);
     entry->ExtraFieldLength = 0;
     in.SetPosition(extraStart);
@@ -310,17 +318,21 @@ void TZipWriter::CopyEntry(TZipCall& call, TZipEntryPtr entry) {
 
 void TZipWriter::AddEntry(TZipCall& call, TZipEntryPtr entry) {
     if (call.order->Count() >= MaxEntries)
-        throw EZipFormatError(Quoted(zipName_) + " would hold more than 65,535 entries, more than a zip archive can hold");
+        throw EZipFormatError(
+            Quoted(zipName_) +
+            " would hold more than 65,535 entries, more than a zip archive can hold");
     call.byName->Add(entry);
     call.order->Add(entry);
-    call.end.EntriesOnThisDisk = call.end.TotalEntries = static_cast<std::uint16_t>(call.order->Count());
+    call.end.EntriesOnThisDisk = call.end.TotalEntries =
+        static_cast<std::uint16_t>(call.order->Count());
 }
 
 TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
     call.fileRead = 0;
     auto entry = std::make_shared<TZipHeaderInfo>();
     files::DirEntry info{};
-    if (!files::GetEntryInfo(path, info) || (info.attributes & files::faDirectory) != 0) return nullptr;
+    if (!files::GetEntryInfo(path, info) || (info.attributes & files::faDirectory) != 0)
+        return nullptr;
     entry->ExternalAttributes = info.attributes;
     std::unique_ptr<TBufferedFileStream> source;
     try {
@@ -371,25 +383,29 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
         call.fileRead += got;
         if (call.fileRead > MaxSize32)
             throw EZipFormatError(Quoted(path) + " grew to 4 GiB or more while it was compressed");
-        if (OnFilePercentDone) OnFilePercentDone(*this, RoundedPercent(call.fileRead, entry->UncompressedSize));
+        if (OnFilePercentDone)
+            OnFilePercentDone(*this, RoundedPercent(call.fileRead, entry->UncompressedSize));
         call.totalRead += got;
         if (OnTotalPercentDone) {
             int percent = 0;
             if (call.totalBytes > 0) {
                 const auto total = static_cast<std::uint64_t>(call.totalBytes);
                 if (call.totalRead > total)
-                    throw EAssertionFailed("Total Done more than total (" + std::to_string(call.totalRead) + " > " +
+                    throw EAssertionFailed("Total Done more than total (" +
+                                           std::to_string(call.totalRead) + " > " +
                                            std::to_string(total) + ")");
                 percent = RoundedPercent(call.totalRead, total);
             }
             OnTotalPercentDone(*this, percent);
         }
-        call.crc = static_cast<std::uint32_t>(crc32(call.crc, static_cast<const Bytef*>(buffer), static_cast<uInt>(got)));
+        call.crc = static_cast<std::uint32_t>(
+            crc32(call.crc, static_cast<const Bytef*>(buffer), static_cast<uInt>(got)));
         return got;
     };
     const TDeflateWriteFn write = [&](const void* buffer, std::size_t count) {
         if (out.Position() + count > MaxSize32)
-            throw EZipFormatError(Quoted(zipName_) + " would grow past 4 GiB, more than a zip archive can hold");
+            throw EZipFormatError(Quoted(zipName_) +
+                                  " would grow past 4 GiB, more than a zip archive can hold");
         out.WriteBuffer(buffer, count);
         if (doProcessMessages_) ui::DoProcessMessages();
     };
@@ -411,7 +427,8 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
 void TZipWriter::WriteCentralDirectory(TZipCall& call) {
     TStream& out = *call.out;
     const auto tooLarge = [&] {
-        return EZipFormatError(Quoted(zipName_) + " would grow past 4 GiB, more than a zip archive can hold");
+        return EZipFormatError(Quoted(zipName_) +
+                               " would grow past 4 GiB, more than a zip archive can hold");
     };
     const std::uint64_t start = out.Position();
     if (start > MaxSize32) throw tooLarge();
@@ -419,7 +436,8 @@ void TZipWriter::WriteCentralDirectory(TZipCall& call) {
     call.end.CentralStartDisk = 0;
     for (int i = 0; i < call.order->Count(); ++i) {
         TZipHeaderInfo& entry = call.order->Items(i);
-        entry.CentralOffset = static_cast<std::uint32_t>(out.Position());  // as a reader of the new file sees it
+        entry.CentralOffset =
+            static_cast<std::uint32_t>(out.Position());  // as a reader of the new file sees it
         entry.SaveCentralToStream(out);
     }
     const std::uint64_t finish = out.Position();

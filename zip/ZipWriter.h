@@ -53,10 +53,12 @@ public:
     TMultiZipInfo& MultiZipInfo() { return multiZipInfo_; }
 
     // Events; each is called only when set.
-    std::function<void(TZipWriter& Sender, int NumFiles, std::int64_t TotalBytes, TEndCentral& EndCentralRecord,
-                       bool& StopNow)>
+    std::function<void(TZipWriter& Sender, int NumFiles, std::int64_t TotalBytes,
+                       TEndCentral& EndCentralRecord, bool& StopNow)>
         OnStartZipInfo;
-    std::function<void(TZipWriter& Sender, const std::string& FName, TZipHeaderInfo& ZipHeader, bool& Skip)> OnStartZip;
+    std::function<void(TZipWriter& Sender, const std::string& FName, TZipHeaderInfo& ZipHeader,
+                       bool& Skip)>
+        OnStartZip;
     std::function<void(TZipWriter& Sender, const std::string& FName, std::uint32_t UncompressedSize,
                        std::uint32_t CompressedSize, std::uint64_t CurrentZipSize)>
         OnEndZip;

@@ -9,15 +9,16 @@
 
 #include <unistd.h>
 
+#include "ZipTestSupport.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
-#include "ZipTestSupport.h"
 #include "zip/ZipReader.h"
 
 namespace {
 
 const std::string& ArchivePath() {
-    static const std::string path = files::TempDir() + "veldrin-reader-fuzz-" + std::to_string(getpid()) + ".zip";
+    static const std::string path =
+        files::TempDir() + "veldrin-reader-fuzz-" + std::to_string(getpid()) + ".zip";
     return path;
 }
 
@@ -33,7 +34,9 @@ void CheckRewrite(const TZipHeaderInfo& loaded) {
         std::abort();
     // Names as other tools store them come back byte for byte, backslashes aside (they are
     // separators to this program).
-    if (loaded.StoredName().find('\\') == std::string::npos && back.StoredName() != loaded.StoredName()) std::abort();
+    if (loaded.StoredName().find('\\') == std::string::npos &&
+        back.StoredName() != loaded.StoredName())
+        std::abort();
 }
 
 // Removes the input's file when the run ends, however it ends.
@@ -60,21 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Exception&) {
         return 0;
     }
-    for (TZipSortMode mode : {ByName, ByFileName, ByDirectoryName, ByDate, ByCompressedSize, ByUnCompressedSize,
-                              ByRate, ByNone}) {
+    for (TZipSortMode mode : {ByName, ByFileName, ByDirectoryName, ByDate, ByCompressedSize,
+                              ByUnCompressedSize, ByRate, ByNone}) {
         reader.ApplySortMode(mode);
         for (int i = 0; i < reader.EntryCount(); ++i) {
             reader.EntryDateTime(i);
             try {
                 reader.ReadEntryComment(i);
-            } catch (const Exception&) {
-            }
+            } catch (const Exception&) {}
             CheckRewrite(reader.Entry(i));
         }
     }
     try {
         reader.ReadArchiveComment();
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     return 0;
 }

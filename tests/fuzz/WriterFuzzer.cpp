@@ -12,9 +12,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "ZipTestSupport.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
-#include "ZipTestSupport.h"
 #include "zip/AsciiCase.h"
 #include "zip/LittleEndian.h"
 #include "zip/ZipWriter.h"
@@ -60,7 +60,8 @@ std::string RawData(const std::string& bytes, const TZipHeaderInfo& entry) {
 // What a local header written by the writer must agree on with its central record.
 void CheckLocalMatchesCentral(const std::string& bytes, const TZipHeaderInfo& entry) {
     const auto* h = reinterpret_cast<const unsigned char*>(bytes.data() + entry.RelativeOffset);
-    Check(le::Get16(h + 6) == entry.GeneralPurposeFlags && le::Get16(h + 8) == entry.CompressionMethod);
+    Check(le::Get16(h + 6) == entry.GeneralPurposeFlags &&
+          le::Get16(h + 8) == entry.CompressionMethod);
     Check(le::Get32(h + 14) == entry.Crc32 && le::Get32(h + 18) == entry.CompressedSize &&
           le::Get32(h + 22) == entry.UncompressedSize && le::Get16(h + 26) == entry.FilenameLength);
 }
@@ -86,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::map<std::string, std::uint32_t> newFiles;
     for (const char* name : {"readme.txt", "sub/inner.txt"}) {
         const std::string text = ziptest::ReadAll(work.root + name);
-        newFiles[LowerAscii(zip.StoredNameOf(work.root + name))] =
-            static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+        newFiles[LowerAscii(zip.StoredNameOf(work.root + name))] = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
     }
     int count = 0;
     try {
@@ -132,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(next < before.EntryCount());
         const TZipHeaderInfo& was = before.Entry(next++);
         Check(was.Crc32 == entry.Crc32 && was.CompressedSize == entry.CompressedSize &&
-              was.UncompressedSize == entry.UncompressedSize && was.CompressionMethod == entry.CompressionMethod);
+              was.UncompressedSize == entry.UncompressedSize &&
+              was.CompressionMethod == entry.CompressionMethod);
         Check(RawData(old, was) == RawData(bytes, entry));
         Check(before.ReadEntryComment(next - 1) == after.ReadEntryComment(i));
     }

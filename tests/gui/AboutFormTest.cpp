@@ -11,8 +11,7 @@ namespace {
 
 class AboutFormTest : public GuiTest {};
 
-TEST_F(AboutFormTest, LayoutAndHistory)
-{
+TEST_F(AboutFormTest, LayoutAndHistory) {
     TaboutForm about;
     about.show();
     SaveScreen(about, QStringLiteral("about"));
@@ -30,16 +29,17 @@ TEST_F(AboutFormTest, LayoutAndHistory)
     ASSERT_GE(at, 0);
     for (const char* release : {"23", "22", "21", "20", "11", "10", "05", "04"}) {
         QString title = QStringLiteral("New in release 0.") + QLatin1String(release);
-        qsizetype next = text.indexOf(title + QStringLiteral("\n") + QString(title.size(), QLatin1Char('~')), at);
+        qsizetype next = text.indexOf(
+            title + QStringLiteral("\n") + QString(title.size(), QLatin1Char('~')), at);
         EXPECT_GT(next, at) << release;
         at = next;
     }
-    for (const char* point : {"MM/DD/YY", "[xx/", "lower case", "search path", "beta test", "-----"})
+    for (const char* point :
+         {"MM/DD/YY", "[xx/", "lower case", "search path", "beta test", "-----"})
         EXPECT_TRUE(text.contains(QLatin1String(point))) << point;
 }
 
-TEST_F(AboutFormTest, OkAltOAndAClickOnTheDialogClose)
-{
+TEST_F(AboutFormTest, OkAltOAndAClickOnTheDialogClose) {
     TaboutForm about;
     about.show();
     about.CloseButton->click();
@@ -51,13 +51,15 @@ TEST_F(AboutFormTest, OkAltOAndAClickOnTheDialogClose)
     about.activateWindow();  // shortcuts go to the active window
     ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
     QTest::keyClick(about.focusWidget(), Qt::Key_O, Qt::AltModifier);
-    for (int i = 0; i < 100 && about.result() != QDialog::Accepted; ++i)  // a mnemonic clicks after a delay
+    for (int i = 0; i < 100 && about.result() != QDialog::Accepted;
+         ++i)  // a mnemonic clicks after a delay
         QTest::qWait(10);
     EXPECT_EQ(about.result(), QDialog::Accepted);
 
     about.setResult(QDialog::Rejected);
     about.show();
-    QTest::mouseClick(&about, Qt::LeftButton, Qt::NoModifier, QPoint(about.width() - 5, about.height() - 5));
+    QTest::mouseClick(&about, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(about.width() - 5, about.height() - 5));
     EXPECT_EQ(about.result(), QDialog::Accepted);
 }
 

@@ -14,12 +14,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(Cp437Text, EveryByteButTheLineBreaksRoundTrips)
-{
+TEST(Cp437Text, EveryByteButTheLineBreaksRoundTrips) {
     std::string bytes;
     for (int b = 0; b < 256; ++b)
-        if (b != '\n' && b != '\r')
-            bytes += static_cast<char>(b);
+        if (b != '\n' && b != '\r') bytes += static_cast<char>(b);
     QString shown = Cp437ToQString(bytes);
     EXPECT_EQ(shown.size(), static_cast<qsizetype>(bytes.size()));
     EXPECT_EQ(QStringToCp437(shown), bytes);
@@ -27,13 +25,11 @@ TEST(Cp437Text, EveryByteButTheLineBreaksRoundTrips)
     EXPECT_EQ(Cp437ToQString("\x01\xDB\xC9"), QString::fromUtf8("\u263A\u2588\u2554"));
 }
 
-TEST(Cp437Text, CharactersTheCodePageLacksBecomeQuestionMarks)
-{
+TEST(Cp437Text, CharactersTheCodePageLacksBecomeQuestionMarks) {
     EXPECT_EQ(QStringToCp437(QString::fromUtf8("\u00E9\u20AC\u2500\U0001F600")), "\x82?\xC4?");
 }
 
-TEST(Cp437Text, LinesAndBreaks)
-{
+TEST(Cp437Text, LinesAndBreaks) {
     EXPECT_EQ(TextToCp437Lines(QStringLiteral("a\n\nb\n")), (Lines{"a", "", "b"}));
     EXPECT_EQ(TextToCp437Lines(QString()), Lines{});
     Lines lines{"", "\xDB\xDB", ""};
@@ -42,8 +38,7 @@ TEST(Cp437Text, LinesAndBreaks)
 
 class Cp437EditorTest : public GuiTest {};
 
-TEST_F(Cp437EditorTest, HoldsBytesAsLoadedAndTyped)
-{
+TEST_F(Cp437EditorTest, HoldsBytesAsLoadedAndTyped) {
     TCp437Editor editor(TCp437Editor::Wrap::None);
     std::string file = folder / "art.nfo";
     files::WriteFileAtomically(file, "\xC9\xCD\xBB\r\n\xBA\x01\xFF\xBA\n\xC8\xCD\xBC");
@@ -62,11 +57,9 @@ TEST_F(Cp437EditorTest, HoldsBytesAsLoadedAndTyped)
     EXPECT_EQ(editor.Lines(), Lines{"\x82?"});
 }
 
-TEST_F(Cp437EditorTest, DisplayedLinesFollowTheWrapping)
-{
+TEST_F(Cp437EditorTest, DisplayedLinesFollowTheWrapping) {
     std::string longLine;
-    for (int word = 0; word < 30; ++word)
-        longLine += "word" + std::to_string(word) + " ";
+    for (int word = 0; word < 30; ++word) longLine += "word" + std::to_string(word) + " ";
     for (auto wrap : {TCp437Editor::Wrap::AtWidth, TCp437Editor::Wrap::None}) {
         TCp437Editor editor(wrap);
         editor.resize(300, 200);
@@ -80,8 +73,7 @@ TEST_F(Cp437EditorTest, DisplayedLinesFollowTheWrapping)
         }
         ASSERT_GT(shown.size(), 3u);
         std::string joined;
-        for (std::size_t i = 0; i + 2 < shown.size(); ++i)
-            joined += shown[i];
+        for (std::size_t i = 0; i + 2 < shown.size(); ++i) joined += shown[i];
         EXPECT_EQ(joined, longLine);  // the pieces make up the line
         EXPECT_EQ(shown[shown.size() - 2], "");
         EXPECT_EQ(shown.back(), "short");
@@ -89,11 +81,11 @@ TEST_F(Cp437EditorTest, DisplayedLinesFollowTheWrapping)
 }
 
 // Rows of full blocks and double lines touch: no lighter seam between one line and the next.
-TEST_F(Cp437EditorTest, BlockArtJoinsUp)
-{
+TEST_F(Cp437EditorTest, BlockArtJoinsUp) {
     TCp437Editor editor(TCp437Editor::Wrap::None);
     editor.resize(300, 200);
-    editor.SetLines({"\xDB\xDB\xDB\xDB", "\xDB\xDB\xDB\xDB", "\xDB\xDB\xDB\xDB", "\xBA  \xBA", "\xBA  \xBA", "\xBA  \xBA"});
+    editor.SetLines({"\xDB\xDB\xDB\xDB", "\xDB\xDB\xDB\xDB", "\xDB\xDB\xDB\xDB", "\xBA  \xBA",
+                     "\xBA  \xBA", "\xBA  \xBA"});
     editor.show();
     QCoreApplication::processEvents();
     SaveScreen(editor, QStringLiteral("editor-block-art"));
@@ -103,8 +95,7 @@ TEST_F(Cp437EditorTest, BlockArtJoinsUp)
     QRect blocks;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (dark(x, y))
-                blocks |= QRect(x, y, 1, 1);
+            if (dark(x, y)) blocks |= QRect(x, y, 1, 1);
     ASSERT_FALSE(blocks.isEmpty());
     int lineHeight = qRound(QFontMetricsF(editor.font()).height());
     int charWidth = editor.fontMetrics().horizontalAdvance(QChar(0x2588));
@@ -112,14 +103,13 @@ TEST_F(Cp437EditorTest, BlockArtJoinsUp)
     // Down the middle of the block rows: one dark run three lines high.
     int x = blocks.left() + 2 * charWidth;
     int y = blocks.top();
-    while (y < image.height() && dark(x, y))
-        ++y;
-    EXPECT_GE(y - blocks.top(), 3 * lineHeight - 2) << "a seam after " << y - blocks.top() << " pixels";
+    while (y < image.height() && dark(x, y)) ++y;
+    EXPECT_GE(y - blocks.top(), 3 * lineHeight - 2)
+        << "a seam after " << y - blocks.top() << " pixels";
 
     // The first double line's left stroke runs on from the blocks to the last row.
     int strokeX = blocks.left();
-    while (strokeX < blocks.right() && !dark(strokeX, y + lineHeight))
-        ++strokeX;
+    while (strokeX < blocks.right() && !dark(strokeX, y + lineHeight)) ++strokeX;
     for (int sy = y; sy < blocks.bottom(); ++sy)
         ASSERT_TRUE(dark(strokeX, sy)) << "gap at row " << sy - blocks.top();
 }

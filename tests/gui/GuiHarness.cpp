@@ -15,35 +15,31 @@
 
 namespace {
 
-QApplication& Application()
-{
+QApplication& Application() {
     static int argc = 1;
     static char name[] = "veldrin-gui-test";
     static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QApplication* application = new QApplication(argc, argv);
     return *application;
 }
 
-QString ScreensDir()
-{
+QString ScreensDir() {
     const char* dir = std::getenv("VELDRIN_SCREENS");
-    return QDir::cleanPath(dir ? QString::fromLocal8Bit(dir) : QStringLiteral(VELDRIN_BINARY_DIR "/../screens"));
+    return QDir::cleanPath(dir ? QString::fromLocal8Bit(dir)
+                               : QStringLiteral(VELDRIN_BINARY_DIR "/../screens"));
 }
 
 }  // namespace
 
-void SaveScreen(QWidget& widget, const QString& name)
-{
+void SaveScreen(QWidget& widget, const QString& name) {
     QDir().mkpath(ScreensDir());
     QCoreApplication::processEvents();
     EXPECT_TRUE(widget.grab().save(ScreensDir() + QLatin1Char('/') + name + QStringLiteral(".png")))
         << name.toStdString();
 }
 
-int ScriptedRunner::Run(QDialog& dialog)
-{
+int ScriptedRunner::Run(QDialog& dialog) {
     if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
         shown.push_back("error");
         errors.push_back(box->text());
@@ -53,8 +49,7 @@ int ScriptedRunner::Run(QDialog& dialog)
     dialog.setResult(QDialog::Rejected);
     dialog.show();  // runs the dialog's show handler, as exec() would
     QCoreApplication::processEvents();
-    if (onShow)
-        onShow(dialog);
+    if (onShow) onShow(dialog);
     int result = QDialog::Rejected;
     if (script.empty())
         ADD_FAILURE() << "no scripted action for " << shown.back();
@@ -67,52 +62,43 @@ int ScriptedRunner::Run(QDialog& dialog)
     return result;
 }
 
-bool FakeDialogs::Question(const std::string& text)
-{
+bool FakeDialogs::Question(const std::string& text) {
     informations.push_back(text);
-    if (answers.empty())
-        return false;
+    if (answers.empty()) return false;
     bool answer = answers.front();
     answers.pop_front();
     return answer;
 }
 
-std::optional<std::string> FakeDialogs::BrowseForFolder(const std::string& title)
-{
+std::optional<std::string> FakeDialogs::BrowseForFolder(const std::string& title) {
     titles.push_back(title);
-    if (folders.empty())
-        return std::nullopt;
+    if (folders.empty()) return std::nullopt;
     auto answer = folders.front();
     folders.pop_front();
     return answer;
 }
 
-std::optional<std::string> FakeDialogs::OpenFile(const std::string& title, const std::string&)
-{
+std::optional<std::string> FakeDialogs::OpenFile(const std::string& title, const std::string&) {
     titles.push_back(title);
-    if (openFiles.empty())
-        return std::nullopt;
+    if (openFiles.empty()) return std::nullopt;
     auto answer = openFiles.front();
     openFiles.pop_front();
     return answer;
 }
 
-GuiTest::GuiTest() : hivePath(folder / "registry.reg")
-{
+GuiTest::GuiTest() : hivePath(folder / "registry.reg") {
     Application();
     setenv("VELDRIN_REGISTRY", hivePath.c_str(), 1);
     SetModalRunner(&runner);
     ui::SetDialogs(&dialogs);
 }
 
-GuiTest::~GuiTest()
-{
+GuiTest::~GuiTest() {
     ui::SetDialogs(nullptr);
     SetModalRunner(nullptr);
 }
 
-void GuiTest::Seed(const std::map<std::string, std::string>& values)
-{
+void GuiTest::Seed(const std::map<std::string, std::string>& values) {
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(SettingsKey, true));
     for (const auto& [name, value] : values) {
@@ -123,24 +109,20 @@ void GuiTest::Seed(const std::map<std::string, std::string>& values)
     }
 }
 
-std::string GuiTest::Stored(const std::string& name)
-{
+std::string GuiTest::Stored(const std::string& name) {
     TRegistry registry;
-    if (!registry.OpenKey(SettingsKey, false) || !registry.ValueExists(name))
-        return std::string();
+    if (!registry.OpenKey(SettingsKey, false) || !registry.ValueExists(name)) return std::string();
     if (registry.GetDataType(name) == RegDataType::Integer)
         return "dword:" + std::to_string(registry.ReadInteger(name));
     return registry.ReadString(name);
 }
 
-bool GuiTest::SettingsExist()
-{
+bool GuiTest::SettingsExist() {
     TRegistry registry;
     return registry.KeyExists(SettingsKey);
 }
 
-int PressOk(QDialog& dialog)
-{
+int PressOk(QDialog& dialog) {
     if (auto* options = qobject_cast<TOptionForm*>(&dialog))
         options->okButton->click();
     else if (auto* about = qobject_cast<TaboutForm*>(&dialog))
@@ -150,8 +132,7 @@ int PressOk(QDialog& dialog)
     return dialog.result();
 }
 
-int PressCancel(QDialog& dialog)
-{
+int PressCancel(QDialog& dialog) {
     if (auto* options = qobject_cast<TOptionForm*>(&dialog))
         options->cancelButton->click();
     else

@@ -2,11 +2,11 @@
 // that drives the real dialogs from a script, fake pickers and message boxes, and screenshots.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QDialog>
 #include <QString>
 #include <deque>
 #include <functional>
-#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,7 +19,9 @@
 class QWidget;
 
 // Readable QStrings in test messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 // Saves a picture of the widget as <screens>/<name>.png.
 void SaveScreen(QWidget& widget, const QString& name);
@@ -32,8 +34,8 @@ public:
     int Run(QDialog& dialog) override;
 
     std::deque<Action> script;
-    std::vector<std::string> shown;   // class names of the dialogs run, error boxes as "error"
-    std::vector<QString> errors;      // texts of the error boxes
+    std::vector<std::string> shown;        // class names of the dialogs run, error boxes as "error"
+    std::vector<QString> errors;           // texts of the error boxes
     std::function<void(QDialog&)> onShow;  // called with each scripted dialog while it is shown
 };
 
@@ -43,7 +45,8 @@ public:
     void Information(const std::string& text) override { informations.push_back(text); }
     bool Question(const std::string& text) override;
     std::optional<std::string> BrowseForFolder(const std::string& title) override;
-    std::optional<std::string> OpenFile(const std::string& title, const std::string& initialFile) override;
+    std::optional<std::string> OpenFile(const std::string& title,
+                                        const std::string& initialFile) override;
 
     std::vector<std::string> informations;
     std::vector<std::string> titles;

@@ -32,8 +32,7 @@ namespace {
 class MainFormTest : public GuiTest {
 protected:
     // The program entry's order: main window, preferences dialog, then the first show.
-    TmainForm& Start(QStringList parameters = {})
-    {
+    TmainForm& Start(QStringList parameters = {}) {
         main = std::make_unique<TmainForm>(std::move(parameters));
         main->SetOptionForm(&options);
         main->show();
@@ -41,14 +40,12 @@ protected:
         return *main;
     }
     // A machine where this version has run before.
-    void SeedInstalled(std::map<std::string, std::string> values = {})
-    {
+    void SeedInstalled(std::map<std::string, std::string> values = {}) {
         values.emplace("CurrentVersion", "23");
         Seed(values);
     }
 
-    std::vector<QString> Column(int column) const
-    {
+    std::vector<QString> Column(int column) const {
         std::vector<QString> texts;
         for (int row = 0; row < main->StringGrid->rowCount(); ++row) {
             QTableWidgetItem* item = main->StringGrid->item(row, column);
@@ -58,11 +55,11 @@ protected:
     }
 
     // Today as MM/DD/YY, with whatever separator the system's date format uses.
-    QString Today() const
-    {
+    QString Today() const {
         QString date = main->getTag(QStringLiteral("date"), QString());
         QString expected = QDate::currentDate().toString(QStringLiteral("MM/dd/yy"));
-        return date.size() == 8 && date.at(2) == date.at(5) && QString(date).replace(date.at(2), QLatin1Char('/')) == expected
+        return date.size() == 8 && date.at(2) == date.at(5) &&
+                       QString(date).replace(date.at(2), QLatin1Char('/')) == expected
                    ? date
                    : expected;
     }
@@ -71,22 +68,20 @@ protected:
     std::unique_ptr<TmainForm> main;
 };
 
-std::vector<QString> Q(std::initializer_list<const char*> texts)
-{
+std::vector<QString> Q(std::initializer_list<const char*> texts) {
     std::vector<QString> result;
-    for (const char* t : texts)
-        result.push_back(QString::fromUtf8(t));
+    for (const char* t : texts) result.push_back(QString::fromUtf8(t));
     return result;
 }
 
 // The window as it is before initForm has run in full.
-void ExpectStartState(TmainForm& main)
-{
+void ExpectStartState(TmainForm& main) {
     EXPECT_EQ(main.StringGrid->rowCount(), 5);
     for (int row = 0; row < 5; ++row)
         for (int column = 0; column < 2; ++column)
             EXPECT_TRUE(main.StringGrid->item(row, column)->text().isEmpty());
-    EXPECT_FALSE(main.arjRadioButton->isChecked() || main.rarRadioButton->isChecked() || main.aceRadioButton->isChecked());
+    EXPECT_FALSE(main.arjRadioButton->isChecked() || main.rarRadioButton->isChecked() ||
+                 main.aceRadioButton->isChecked());
     EXPECT_FALSE(main.createInnerPackageButton->isEnabled());
     EXPECT_TRUE(main.recurseCheckBox->isChecked());
     EXPECT_TRUE(main.nfoMemo->Lines().empty());
@@ -94,8 +89,7 @@ void ExpectStartState(TmainForm& main)
     EXPECT_EQ(main.pages->currentWidget(), main.generalTab);
 }
 
-TEST_F(MainFormTest, FirstStartShowsPreferencesThenAboutThenTheInitialisedWindow)
-{
+TEST_F(MainFormTest, FirstStartShowsPreferencesThenAboutThenTheInitialisedWindow) {
     bool mainVisibleMeanwhile = false;
     runner.onShow = [&](QDialog&) {
         mainVisibleMeanwhile |= main->windowHandle() && main->windowHandle()->isVisible();
@@ -109,19 +103,21 @@ TEST_F(MainFormTest, FirstStartShowsPreferencesThenAboutThenTheInitialisedWindow
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Veldrin - version 0.23"));
     EXPECT_EQ(Stored("CurrentVersion"), "23");
     // The dialog stored its defaults; the main window shows them, today's date in the Date row.
-    EXPECT_EQ(Column(0), Q({"Release-Name", "Date", "Supplier", "Cracker", "Packager", "Protection", "OS", "Disks"}));
+    EXPECT_EQ(Column(0), Q({"Release-Name", "Date", "Supplier", "Cracker", "Packager", "Protection",
+                            "OS", "Disks"}));
     EXPECT_EQ(Column(1), (std::vector<QString>{"", Today(), "", "", "", "serial", "Win32", ""}));
     EXPECT_TRUE(form.arjRadioButton->isChecked());
     EXPECT_EQ(form.lastArchiverButton(), form.arjRadioButton);
     EXPECT_EQ(Stored("LastArchiver"), "dword:0");
     EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("output/"));
-    EXPECT_EQ(form.nfoMemo->Lines(), LoadLines(VELDRIN_SOURCE_DIR "/resources/clean/corvath98.nfo"));
-    EXPECT_EQ(form.fileIdDizMemo->Lines(), LoadLines(VELDRIN_SOURCE_DIR "/resources/clean/file_id.diz"));
+    EXPECT_EQ(form.nfoMemo->Lines(),
+              LoadLines(VELDRIN_SOURCE_DIR "/resources/clean/corvath98.nfo"));
+    EXPECT_EQ(form.fileIdDizMemo->Lines(),
+              LoadLines(VELDRIN_SOURCE_DIR "/resources/clean/file_id.diz"));
     EXPECT_EQ(QDir::currentPath() + QLatin1Char('/'), QString::fromStdString(files::ProgramDir()));
 }
 
-TEST_F(MainFormTest, CancelledFirstStartReportsTheRegistryAfterAboutAndALaterOkCompletes)
-{
+TEST_F(MainFormTest, CancelledFirstStartReportsTheRegistryAfterAboutAndALaterOkCompletes) {
     runner.script = {PressCancel, PressOk};
     TmainForm& form = Start();
 
@@ -141,12 +137,11 @@ TEST_F(MainFormTest, CancelledFirstStartReportsTheRegistryAfterAboutAndALaterOkC
     EXPECT_FALSE(form.nfoMemo->Lines().empty());
 }
 
-TEST_F(MainFormTest, AnInstalledMachineWithoutValuesShowsTheDefaults)
-{
+TEST_F(MainFormTest, AnInstalledMachineWithoutValuesShowsTheDefaults) {
     SeedInstalled();
     TmainForm& form = Start();
-    EXPECT_EQ(Column(1), (std::vector<QString>{"", Today(), "Team Corvath", "Team Corvath", "Team Corvath",
-                                               "serial", "Win32", ""}));
+    EXPECT_EQ(Column(1), (std::vector<QString>{"", Today(), "Team Corvath", "Team Corvath",
+                                               "Team Corvath", "serial", "Win32", ""}));
     EXPECT_TRUE(form.recurseCheckBox->isChecked());
     EXPECT_EQ(Stored("recurseFolders"), "");  // unchanged, so not written
     EXPECT_TRUE(form.baseFolderEdit->text().isEmpty());
@@ -161,8 +156,7 @@ TEST_F(MainFormTest, AnInstalledMachineWithoutValuesShowsTheDefaults)
     EXPECT_EQ(Stored("recurseFolders"), "dword:1");
 }
 
-TEST_F(MainFormTest, TemplatePaths)
-{
+TEST_F(MainFormTest, TemplatePaths) {
     // A stored Windows path reads with its backslashes as separators.
     SeedInstalled({{"cleanNFO", "clean\\corvath98.nfo"}});
     TmainForm& form = Start();
@@ -180,14 +174,15 @@ TEST_F(MainFormTest, TemplatePaths)
     EXPECT_TRUE(form.getTag(QStringLiteral("date"), QString()).isEmpty());
 }
 
-TEST_F(MainFormTest, CommandLineParameters)
-{
+TEST_F(MainFormTest, CommandLineParameters) {
     struct {
         QStringList parameters;
         QString box;
         QString status;
     } cases[] = {
-        {{"/data/My Game"}, "/data/My Game", "ready... [initialized with source folder: \"/data/My Game\"]"},
+        {{"/data/My Game"},
+         "/data/My Game",
+         "ready... [initialized with source folder: \"/data/My Game\"]"},
         {{"/data/one", "/data/two"}, "/stored/last", "Ready..."},
         {{}, "/stored/last", "Ready..."},
     };
@@ -202,8 +197,7 @@ TEST_F(MainFormTest, CommandLineParameters)
     EXPECT_TRUE(runner.shown.empty());
 }
 
-TEST_F(MainFormTest, StoredVersion)
-{
+TEST_F(MainFormTest, StoredVersion) {
     struct {
         std::string stored;
         std::vector<std::string> shown;
@@ -211,7 +205,11 @@ TEST_F(MainFormTest, StoredVersion)
         std::string after;
     } cases[] = {
         {"7", {"TaboutForm"}, {}, "23"},
-        {"24", {}, {"Warning: This is version 23 and we have detected that version 24 has once been installed."}, "24"},
+        {"24",
+         {},
+         {"Warning: This is version 23 and we have detected that version 24 has once been "
+          "installed."},
+         "24"},
         {"23", {}, {}, "23"},
         // Not a number: the conversion error ends initForm before the source folder is set.
         {"abc", {"error"}, {}, "abc"},
@@ -231,8 +229,7 @@ TEST_F(MainFormTest, StoredVersion)
 }
 
 // Each About makes a new dialog; the one shown before is not kept alongside it.
-TEST_F(MainFormTest, AboutKeepsOnlyTheDialogShownLast)
-{
+TEST_F(MainFormTest, AboutKeepsOnlyTheDialogShownLast) {
     SeedInstalled();
     TmainForm& form = Start();
     for (int i = 0; i < 3; ++i) {
@@ -245,11 +242,11 @@ TEST_F(MainFormTest, AboutKeepsOnlyTheDialogShownLast)
     EXPECT_EQ(kept.constFirst(), form.aboutForm());
 }
 
-TEST_F(MainFormTest, StoredArchiveType)
-{
+TEST_F(MainFormTest, StoredArchiveType) {
     SeedInstalled({{"LastArchiver", "dword:3"}});
     TmainForm& form = Start();
-    EXPECT_FALSE(form.arjRadioButton->isChecked() || form.rarRadioButton->isChecked() || form.aceRadioButton->isChecked());
+    EXPECT_FALSE(form.arjRadioButton->isChecked() || form.rarRadioButton->isChecked() ||
+                 form.aceRadioButton->isChecked());
     EXPECT_EQ(form.lastArchiverButton(), nullptr);
     EXPECT_EQ(Stored("LastArchiver"), "dword:3");
 
@@ -262,8 +259,7 @@ TEST_F(MainFormTest, StoredArchiveType)
     EXPECT_EQ(Stored("LastArchiver"), "dword:2");
 }
 
-TEST_F(MainFormTest, RowsWithoutAValueKeepTheirText)
-{
+TEST_F(MainFormTest, RowsWithoutAValueKeepTheirText) {
     SeedInstalled({{"tagFields", "A,B,C,D,E,F,G,H"}, {"tagValues", "1,2,3,4,5,6,7"}});
     TmainForm& form = Start();
     EXPECT_EQ(Column(1), Q({"1", "2", "3", "4", "5", "6", "7", ""}));
@@ -275,8 +271,7 @@ TEST_F(MainFormTest, RowsWithoutAValueKeepTheirText)
     EXPECT_EQ(Column(1), Q({"1", "2", "3", "4", "5", "6", "7", "typed"}));
 }
 
-TEST_F(MainFormTest, FolderButtons)
-{
+TEST_F(MainFormTest, FolderButtons) {
     SeedInstalled({{"lastSourceDir", "/src"}});
     TmainForm& form = Start();
 
@@ -304,8 +299,7 @@ TEST_F(MainFormTest, FolderButtons)
     EXPECT_EQ(Stored("lastSourceDir"), "/picked");
 }
 
-TEST_F(MainFormTest, SourceBoxEnablesTheInnerCreateButton)
-{
+TEST_F(MainFormTest, SourceBoxEnablesTheInnerCreateButton) {
     SeedInstalled({{"lastSourceDir", "/src"}});
     TmainForm& form = Start();
     EXPECT_TRUE(form.createInnerPackageButton->isEnabled());
@@ -315,8 +309,7 @@ TEST_F(MainFormTest, SourceBoxEnablesTheInnerCreateButton)
     EXPECT_TRUE(form.createInnerPackageButton->isEnabled());
 }
 
-TEST_F(MainFormTest, TagsMatchTheFirstNameIgnoringCase)
-{
+TEST_F(MainFormTest, TagsMatchTheFirstNameIgnoringCase) {
     SeedInstalled({{"tagFields", "Release-Name,Date,date,Disks"}, {"tagValues", "Game,d1,d2,"}});
     TmainForm& form = Start();
     // initForm's date went into the upper Date row only.
@@ -325,12 +318,12 @@ TEST_F(MainFormTest, TagsMatchTheFirstNameIgnoringCase)
     EXPECT_TRUE(form.changeTag(QStringLiteral("DISKS"), QStringLiteral("05")));
     EXPECT_EQ(form.getTag(QStringLiteral("disks"), QString()), QStringLiteral("05"));
     EXPECT_FALSE(form.changeTag(QStringLiteral("nosuch"), QStringLiteral("x")));
-    EXPECT_EQ(form.getTag(QStringLiteral("nosuch"), QStringLiteral("fallback")), QStringLiteral("fallback"));
+    EXPECT_EQ(form.getTag(QStringLiteral("nosuch"), QStringLiteral("fallback")),
+              QStringLiteral("fallback"));
     EXPECT_EQ(Column(1), (std::vector<QString>{"Game", Today(), "d2", "05"}));
 }
 
-TEST_F(MainFormTest, WithoutADateTagTheDateIsDroppedSilently)
-{
+TEST_F(MainFormTest, WithoutADateTagTheDateIsDroppedSilently) {
     SeedInstalled({{"tagFields", "Release-Name,OS"}});
     TmainForm& form = Start();
     EXPECT_TRUE(runner.errors.empty());
@@ -338,8 +331,7 @@ TEST_F(MainFormTest, WithoutADateTagTheDateIsDroppedSilently)
     EXPECT_EQ(form.StringGrid->rowCount(), 2);
 }
 
-TEST_F(MainFormTest, PackagingPageProposesNamesForEmptyBoxes)
-{
+TEST_F(MainFormTest, PackagingPageProposesNamesForEmptyBoxes) {
     SeedInstalled({{"ShortName", "tlv"}});
     TmainForm& form = Start();
 
@@ -348,7 +340,8 @@ TEST_F(MainFormTest, PackagingPageProposesNamesForEmptyBoxes)
                 form.targetFolderEdit->text().isEmpty());
 
     form.pages->setCurrentWidget(form.generalTab);
-    form.changeTag(QStringLiteral("release-name"), QStringLiteral("Some Great Game Deluxe Edition"));
+    form.changeTag(QStringLiteral("release-name"),
+                   QStringLiteral("Some Great Game Deluxe Edition"));
     form.targetFolderEdit->setText(QStringLiteral("Mine"));
     form.pages->setCurrentWidget(form.nfoTab);  // another page: nothing
     EXPECT_TRUE(form.outerFilesEdit->text().isEmpty());
@@ -369,8 +362,7 @@ TEST_F(MainFormTest, PackagingPageProposesNamesForEmptyBoxes)
 }
 
 // The widgets as the packaging code sees them through the seams.
-TEST_F(MainFormTest, SeamsOverTheWidgets)
-{
+TEST_F(MainFormTest, SeamsOverTheWidgets) {
     SeedInstalled();
     TmainForm& form = Start();
     form.StatusBar().SetText("internal packager: working...");
@@ -395,15 +387,15 @@ TEST_F(MainFormTest, SeamsOverTheWidgets)
 }
 
 // A hive whose folder is a regular file cannot be written, not even by root.
-TEST_F(MainFormTest, UnwritableHiveBringsTheRegistryErrorAndTheProgramGoesOn)
-{
+TEST_F(MainFormTest, UnwritableHiveBringsTheRegistryErrorAndTheProgramGoesOn) {
     files::WriteFileAtomically(folder / "blocker", "not a folder");
     std::string hive = folder / "blocker/registry.reg";
     setenv("VELDRIN_REGISTRY", hive.c_str(), 1);
 
     runner.script = {PressOk, PressOk};
     TmainForm& form = Start();
-    EXPECT_EQ(runner.shown, (std::vector<std::string>{"TOptionForm", "error", "TaboutForm", "error"}));
+    EXPECT_EQ(runner.shown,
+              (std::vector<std::string>{"TOptionForm", "error", "TaboutForm", "error"}));
     form.baseSpeedButton->click();  // its write fails too, and the window still works
     ASSERT_EQ(runner.errors.size(), 3u);
     // Each error names the value that could not be written: the dialog's first, then initForm's.
@@ -415,25 +407,28 @@ TEST_F(MainFormTest, UnwritableHiveBringsTheRegistryErrorAndTheProgramGoesOn)
 }
 
 // Every page at the first size: no label or button cut off; pictures under build/screens/.
-TEST_F(MainFormTest, PagesAtTheFirstSizeClipNothing)
-{
+TEST_F(MainFormTest, PagesAtTheFirstSizeClipNothing) {
     SeedInstalled({{"lastSourceDir", "/src"}, {"tagValues", "Some.Great.Game,,\"Team Corvath\""}});
     TmainForm& form = Start({"/data/Some Great Game"});
-    form.releaseNotesEdit->SetLines({"Notes of the release, which wrap at the editor's width when they run longer "
-                                     "than a line: each piece that the editor shows counts as a line of its own."});
+    form.releaseNotesEdit->SetLines(
+        {"Notes of the release, which wrap at the editor's width when they run longer "
+         "than a line: each piece that the editor shows counts as a line of its own."});
     form.installNotesEdit->SetLines({"1. Unzip all disks into one folder.", "2. Run SETUP.EXE."});
     ASSERT_EQ(form.size(), QSize(676, 441));
-    const char* names[] = {"main-release-information", "main-release-notes", "main-installation-notes",
-                           "main-nfo-file", "main-file-id-diz", "main-packaging"};
+    const char* names[] = {"main-release-information", "main-release-notes",
+                           "main-installation-notes",  "main-nfo-file",
+                           "main-file-id-diz",         "main-packaging"};
     for (int page = 0; page < form.pages->count(); ++page) {
         form.pages->setCurrentIndex(page);
         QCoreApplication::processEvents();
         SaveScreen(form, QString::fromLatin1(names[page]));
         for (QWidget* widget : form.pages->currentWidget()->findChildren<QWidget*>()) {
-            if (!widget->isVisible() || !(qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)))
+            if (!widget->isVisible() ||
+                !(qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)))
                 continue;
             QSize hint = widget->sizeHint();
-            EXPECT_LE(hint.width(), widget->width()) << names[page] << " " << widget->metaObject()->className();
+            EXPECT_LE(hint.width(), widget->width())
+                << names[page] << " " << widget->metaObject()->className();
             EXPECT_LE(hint.height(), widget->height()) << names[page];
         }
     }

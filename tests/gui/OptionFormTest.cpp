@@ -23,8 +23,7 @@ using Texts = std::vector<std::string>;
 class OptionFormTest : public GuiTest {
 protected:
     // Shows the dialog as the main window does and returns its result; `act` runs while it is up.
-    int Show(const std::function<int(TOptionForm&)>& act)
-    {
+    int Show(const std::function<int(TOptionForm&)>& act) {
         runner.script = {[&](QDialog& d) { return act(static_cast<TOptionForm&>(d)); }};
         return RunModal(form);
     }
@@ -33,8 +32,7 @@ protected:
     TOptionForm form;
 };
 
-TEST_F(OptionFormTest, FirstShowingShowsTheDefaults)
-{
+TEST_F(OptionFormTest, FirstShowingShowsTheDefaults) {
     Show([&](TOptionForm& f) {
         for (int page = 0; page < f.pages->count(); ++page) {
             f.pages->setCurrentIndex(page);
@@ -42,17 +40,18 @@ TEST_F(OptionFormTest, FirstShowingShowsTheDefaults)
             // Nothing cut off at the dialog's fixed size.
             for (QWidget* w : f.pages->currentWidget()->findChildren<QWidget*>()) {
                 auto* label = qobject_cast<QLabel*>(w);
-                if (!w->isVisible() || !(label || qobject_cast<QAbstractButton*>(w)))
-                    continue;
+                if (!w->isVisible() || !(label || qobject_cast<QAbstractButton*>(w))) continue;
                 if (label && label->wordWrap())
-                    EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->text().toStdString();
+                    EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                        << label->text().toStdString();
                 else
                     EXPECT_LE(w->sizeHint().width(), w->width()) << w->metaObject()->className();
             }
         }
         return PressCancel(f);
     });
-    EXPECT_EQ(form.GridColumn(0), (Texts{"Release-Name", "Date", "Supplier", "Cracker", "Packager", "Protection", "OS", "Disks"}));
+    EXPECT_EQ(form.GridColumn(0), (Texts{"Release-Name", "Date", "Supplier", "Cracker", "Packager",
+                                         "Protection", "OS", "Disks"}));
     EXPECT_EQ(form.GridColumn(1), (Texts{"", "", "", "", "", "serial", "Win32", ""}));
     EXPECT_EQ(form.groupEdit->text(), QStringLiteral("Corvath PC"));
     EXPECT_EQ(form.shortGroupEdit->text(), QStringLiteral("CVT"));
@@ -65,8 +64,7 @@ TEST_F(OptionFormTest, FirstShowingShowsTheDefaults)
     EXPECT_FALSE(SettingsExist());
 }
 
-TEST_F(OptionFormTest, OkStoresEveryBoxAsTyped)
-{
+TEST_F(OptionFormTest, OkStoresEveryBoxAsTyped) {
     int result = Show([&](TOptionForm& f) {
         f.groupEdit->setText(QStringLiteral("Tolva"));
         f.shortGroupEdit->clear();
@@ -79,7 +77,8 @@ TEST_F(OptionFormTest, OkStoresEveryBoxAsTyped)
     EXPECT_EQ(Stored("packagedFolder"), "C:\\out\\");
     EXPECT_EQ(Stored("cleanNFO"), "clean/corvath98.nfo");
     EXPECT_EQ(Stored("otherFile"), "otherfiles/tolva98.nfo");
-    EXPECT_EQ(Stored("tagFields"), "Release-Name,Date,Supplier,Cracker,Packager,Protection,OS,Disks");
+    EXPECT_EQ(Stored("tagFields"),
+              "Release-Name,Date,Supplier,Cracker,Packager,Protection,OS,Disks");
     EXPECT_EQ(Stored("tagValues"), ",,,,,serial,Win32,");
 
     // Shown again, the stored texts come back; an empty one shows its default.
@@ -88,8 +87,7 @@ TEST_F(OptionFormTest, OkStoresEveryBoxAsTyped)
     EXPECT_EQ(form.shortGroupEdit->text(), QStringLiteral("CVT"));
 }
 
-TEST_F(OptionFormTest, InsertTwiceThenOkAddsTwoEmptyNames)
-{
+TEST_F(OptionFormTest, InsertTwiceThenOkAddsTwoEmptyNames) {
     Show([&](TOptionForm& f) {
         Key(Qt::Key_Insert);
         Key(Qt::Key_Insert);
@@ -104,8 +102,7 @@ TEST_F(OptionFormTest, InsertTwiceThenOkAddsTwoEmptyNames)
     EXPECT_EQ(names.back(), "");
 }
 
-TEST_F(OptionFormTest, DeleteRemovesTheBottomRowAndKeepsOneTag)
-{
+TEST_F(OptionFormTest, DeleteRemovesTheBottomRowAndKeepsOneTag) {
     Seed({{"tagFields", "A,B"}, {"tagValues", "1,2"}});
     Show([&](TOptionForm& f) {
         f.StringGrid->setCurrentCell(0, 0);  // whichever row is selected
@@ -119,8 +116,7 @@ TEST_F(OptionFormTest, DeleteRemovesTheBottomRowAndKeepsOneTag)
     EXPECT_EQ(Stored("tagValues"), "1");
 }
 
-TEST_F(OptionFormTest, DeleteWhileEditingACellDeletesACharacter)
-{
+TEST_F(OptionFormTest, DeleteWhileEditingACellDeletesACharacter) {
     Seed({{"tagFields", "Abc,Def"}});
     Show([&](TOptionForm& f) {
         f.StringGrid->setCurrentCell(0, 0);
@@ -141,8 +137,7 @@ TEST_F(OptionFormTest, DeleteWhileEditingACellDeletesACharacter)
     EXPECT_EQ(Stored("tagFields"), "bc,Def");
 }
 
-TEST_F(OptionFormTest, ATagNameWithASpaceIsStoredQuotedAndReadBackWhole)
-{
+TEST_F(OptionFormTest, ATagNameWithASpaceIsStoredQuotedAndReadBackWhole) {
     Show([&](TOptionForm& f) {
         f.StringGrid->item(0, 0)->setText(QStringLiteral("Release Name"));
         f.StringGrid->item(0, 1)->setText(QStringLiteral("Some \"Big\" Game"));
@@ -154,8 +149,7 @@ TEST_F(OptionFormTest, ATagNameWithASpaceIsStoredQuotedAndReadBackWhole)
     EXPECT_EQ(form.GridColumn(1).front(), "Some \"Big\" Game");
 }
 
-TEST_F(OptionFormTest, ADraggedRowOrderIsStoredOnOk)
-{
+TEST_F(OptionFormTest, ADraggedRowOrderIsStoredOnOk) {
     Seed({{"tagFields", "A,B,C,D"}, {"tagValues", "1,2,3,4"}});
     Show([&](TOptionForm& f) {
         f.pages->setCurrentIndex(2);
@@ -178,13 +172,14 @@ TEST_F(OptionFormTest, ADraggedRowOrderIsStoredOnOk)
     EXPECT_EQ(form.GridColumn(0), (Texts{"B", "C", "A", "D"}));
 }
 
-TEST_F(OptionFormTest, CancelEscapeAndEnterDiscardEverything)
-{
+TEST_F(OptionFormTest, CancelEscapeAndEnterDiscardEverything) {
     Seed({{"tagFields", "A,B"}, {"GroupName", "Kept"}});
     const std::function<void(TOptionForm&)> leaves[] = {
         [](TOptionForm& f) { f.cancelButton->click(); },
         [](TOptionForm& f) { QTest::keyClick(&f, Qt::Key_Escape); },
-        [](TOptionForm& f) { QTest::keyClick(f.groupEdit, Qt::Key_Return); },  // Cancel is the default
+        [](TOptionForm& f) {
+            QTest::keyClick(f.groupEdit, Qt::Key_Return);
+        },  // Cancel is the default
     };
     for (const auto& leave : leaves) {
         int result = Show([&](TOptionForm& f) {
@@ -204,8 +199,7 @@ TEST_F(OptionFormTest, CancelEscapeAndEnterDiscardEverything)
     }
 }
 
-TEST_F(OptionFormTest, Pickers)
-{
+TEST_F(OptionFormTest, Pickers) {
     Show([&](TOptionForm& f) {
         // Base folder: a cancel puts the default into the box, whatever it held.
         f.packagedEdit->setText(QStringLiteral("/somewhere/"));
@@ -217,7 +211,8 @@ TEST_F(OptionFormTest, Pickers)
         EXPECT_EQ(f.packagedEdit->text(), QStringLiteral("/srv/releases/"));
 
         // Files: the chosen file's path, and a cancel changes nothing.
-        dialogs.openFiles = {std::string("/t/my.nfo"), std::nullopt, std::string("/t/my.diz"), std::string("/t/group.nfo")};
+        dialogs.openFiles = {std::string("/t/my.nfo"), std::nullopt, std::string("/t/my.diz"),
+                             std::string("/t/group.nfo")};
         f.nfoSpeedButton->click();
         f.nfoSpeedButton->click();
         f.fileIdDizSpeedButton->click();
@@ -230,8 +225,7 @@ TEST_F(OptionFormTest, Pickers)
     });
 }
 
-TEST_F(OptionFormTest, OkOnAnUnwritableHiveShowsTheErrorAndStillCloses)
-{
+TEST_F(OptionFormTest, OkOnAnUnwritableHiveShowsTheErrorAndStillCloses) {
     files::WriteFileAtomically(folder / "blocker", "not a folder");
     std::string hive = folder / "blocker/registry.reg";
     setenv("VELDRIN_REGISTRY", hive.c_str(), 1);

@@ -16,16 +16,14 @@ namespace {
 
 // The system's own reading of one code page 437 byte: iconv on Linux, MultiByteToWideChar on
 // Windows (with MB_USEGLYPHCHARS for the drawn control glyphs).
-char32_t SystemCp437(std::uint8_t byte, bool graphicControls)
-{
+char32_t SystemCp437(std::uint8_t byte, bool graphicControls) {
 #ifdef _WIN32
     wchar_t wide = 0;
     char in = char(byte);
     MultiByteToWideChar(437, graphicControls ? MB_USEGLYPHCHARS : 0, &in, 1, &wide, 1);
     return wide;
 #else
-    if (graphicControls)
-        return 0;  // iconv knows no glyph form
+    if (graphicControls) return 0;  // iconv knows no glyph form
     iconv_t cd = iconv_open("UTF-32LE", "IBM437");
     char in = char(byte);
     unsigned char out[4] = {};
@@ -40,8 +38,7 @@ char32_t SystemCp437(std::uint8_t byte, bool graphicControls)
 
 }  // namespace
 
-TEST(CodePage, EveryByteRoundTripsInBothModes)
-{
+TEST(CodePage, EveryByteRoundTripsInBothModes) {
     for (bool graphic : {false, true}) {
         std::set<char32_t> seen;
         for (int b = 0; b < 256; ++b) {
@@ -53,13 +50,13 @@ TEST(CodePage, EveryByteRoundTripsInBothModes)
     }
 }
 
-TEST(CodePage, TableAgreesWithTheSystemConverter)
-{
+TEST(CodePage, TableAgreesWithTheSystemConverter) {
     for (int b = 0; b < 256; ++b) {
         EXPECT_EQ(Cp437ToUnicode(std::uint8_t(b), false), SystemCp437(std::uint8_t(b), false)) << b;
 #ifdef _WIN32
         if (b != '\n' && b != '\r') {  // which, in the editors, stay line breaks
-            EXPECT_EQ(Cp437ToUnicode(std::uint8_t(b), true), SystemCp437(std::uint8_t(b), true)) << b;
+            EXPECT_EQ(Cp437ToUnicode(std::uint8_t(b), true), SystemCp437(std::uint8_t(b), true))
+                << b;
         }
 #endif
     }
@@ -74,8 +71,7 @@ TEST(CodePage, TableAgreesWithTheSystemConverter)
     EXPECT_EQ(UnicodeToCp437(U'\u20AC', true), -1);  // the euro sign is not there
 }
 
-TEST(CodePage, AnsiOemConversion)
-{
+TEST(CodePage, AnsiOemConversion) {
 #ifdef _WIN32
     const std::string eAcute = "\xE9";  // code page 1252
 #else
@@ -91,13 +87,12 @@ TEST(CodePage, AnsiOemConversion)
 #endif
 }
 
-TEST(CodePage, RepresentableInCp437)
-{
+TEST(CodePage, RepresentableInCp437) {
     EXPECT_TRUE(RepresentableInCp437(""));
     EXPECT_TRUE(RepresentableInCp437("readme.txt"));
     EXPECT_TRUE(RepresentableInCp437("caf\xC3\xA9 \xE2\x95\x94"));
-    EXPECT_FALSE(RepresentableInCp437("\xE2\x82\xAC"));      // euro sign
-    EXPECT_FALSE(RepresentableInCp437("\xC3"));              // truncated
-    EXPECT_FALSE(RepresentableInCp437("\xC0\xAE"));          // overlong "."
-    EXPECT_FALSE(RepresentableInCp437("\xE2\x98\xBA"));      // a smiley is a glyph, not a character
+    EXPECT_FALSE(RepresentableInCp437("\xE2\x82\xAC"));  // euro sign
+    EXPECT_FALSE(RepresentableInCp437("\xC3"));          // truncated
+    EXPECT_FALSE(RepresentableInCp437("\xC0\xAE"));      // overlong "."
+    EXPECT_FALSE(RepresentableInCp437("\xE2\x98\xBA"));  // a smiley is a glyph, not a character
 }

@@ -19,33 +19,27 @@ using namespace files;
 namespace {
 
 // "/" in the expectations below stands for the platform separator.
-std::string Native(std::string path)
-{
+std::string Native(std::string path) {
     std::replace(path.begin(), path.end(), '/', PathDelim);
     return path;
 }
 
-const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& name)
-{
+const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& name) {
     for (const DirEntry& entry : entries)
-        if (entry.name == name)
-            return &entry;
+        if (entry.name == name) return &entry;
     return nullptr;
 }
 
-std::vector<std::string> Names(const std::vector<DirEntry>& entries)
-{
+std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
     std::vector<std::string> names;
-    for (const DirEntry& entry : entries)
-        names.push_back(entry.name);
+    for (const DirEntry& entry : entries) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
 }
 
 }  // namespace
 
-TEST(Files, SplitsPathsAtEitherSlash)
-{
+TEST(Files, SplitsPathsAtEitherSlash) {
     struct Case {
         std::string path, name, dir, withDelim, ext;
     };
@@ -72,8 +66,7 @@ TEST(Files, SplitsPathsAtEitherSlash)
     EXPECT_EQ(NormalizeSeparators("clean\\a/b"), Native("clean/a/b"));
 }
 
-TEST(Files, FullPathExpandsByNameAgainstTheCurrentFolder)
-{
+TEST(Files, FullPathExpandsByNameAgainstTheCurrentFolder) {
     TempFolder temp;
     std::string saved = CurrentDir();
     ASSERT_TRUE(SetCurrentDir(temp.Path()));
@@ -95,21 +88,19 @@ TEST(Files, FullPathExpandsByNameAgainstTheCurrentFolder)
         {"missing/../y.txt", here + "y.txt"},
         {"", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FullPath(c.path), c.expected) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(FullPath(c.path), c.expected) << c.path;
     SetCurrentDir(saved);
 }
 
-TEST(Files, DosDateTimePacksAndPinsTheRange)
-{
+TEST(Files, DosDateTimePacksAndPinsTheRange) {
     EXPECT_EQ(DosDateTimeFromLocal(1980, 1, 1, 0, 0, 0), 0x00210000u);
     EXPECT_EQ(DosDateTimeFromLocal(2021, 3, 4, 5, 6, 9), 0x526428C4u);  // odd second rounds down
     EXPECT_EQ(DosDateTimeFromLocal(1970, 6, 1, 12, 0, 0), 0x00210000u);
-    EXPECT_EQ(DosDateTimeFromLocal(2200, 1, 1, 0, 0, 0), DosDateTimeFromLocal(2107, 12, 31, 23, 59, 58));
+    EXPECT_EQ(DosDateTimeFromLocal(2200, 1, 1, 0, 0, 0),
+              DosDateTimeFromLocal(2107, 12, 31, 23, 59, 58));
 }
 
-TEST(Files, ListsEntriesWithAttributesSizeAndTime)
-{
+TEST(Files, ListsEntriesWithAttributesSizeAndTime) {
     TempFolder temp;
     WriteFileAtomically(temp / "plain.txt", "12345");
     ASSERT_TRUE(ForceDirectories(temp / "sub"));
@@ -144,8 +135,7 @@ TEST(Files, ListsEntriesWithAttributesSizeAndTime)
 }
 
 #ifndef _WIN32
-TEST(Files, LinuxAttributesAndOddEntries)
-{
+TEST(Files, LinuxAttributesAndOddEntries) {
     TempFolder temp;
     WriteFileAtomically(temp / "locked", "x");
     chmod((temp / "locked").c_str(), 0444);
@@ -159,13 +149,15 @@ TEST(Files, LinuxAttributesAndOddEntries)
 
     // 2021-03-04 05:06:08 local time.
     std::tm when{};
-    when.tm_year = 121, when.tm_mon = 2, when.tm_mday = 4, when.tm_hour = 5, when.tm_min = 6, when.tm_sec = 8;
+    when.tm_year = 121, when.tm_mon = 2, when.tm_mday = 4, when.tm_hour = 5, when.tm_min = 6,
+    when.tm_sec = 8;
     when.tm_isdst = -1;
     struct timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (temp / "target").c_str(), times, 0), 0);
 
     std::vector<DirEntry> entries = ListDirectory(temp.Path());
-    EXPECT_EQ(Names(entries), (std::vector<std::string>{".hidden", "dir", "filelink", "locked", "target"}));
+    EXPECT_EQ(Names(entries),
+              (std::vector<std::string>{".hidden", "dir", "filelink", "locked", "target"}));
     EXPECT_EQ(Find(entries, "locked")->attributes, std::uint32_t(faArchive | faReadOnly));
     EXPECT_EQ(Find(entries, ".hidden")->attributes, std::uint32_t(faArchive | faHidden));
     EXPECT_EQ(Find(entries, "dir")->attributes, std::uint32_t(faDirectory));
@@ -177,8 +169,7 @@ TEST(Files, LinuxAttributesAndOddEntries)
 }
 #endif
 
-TEST(Files, WholeFileReadAndAtomicWrite)
-{
+TEST(Files, WholeFileReadAndAtomicWrite) {
     TempFolder temp;
     const std::string path = temp / "data.bin";
     const std::string bytes("line\r\n\0\xff end", 12);
@@ -211,8 +202,7 @@ TEST(Files, WholeFileReadAndAtomicWrite)
     }
 }
 
-TEST(Files, ForceDirectoriesCreatesParentsAndDeleteRename)
-{
+TEST(Files, ForceDirectoriesCreatesParentsAndDeleteRename) {
     TempFolder temp;
     EXPECT_TRUE(ForceDirectories(temp / Native("a/b/c/")));
     EXPECT_TRUE(DirectoryExists(temp / Native("a/b/c")));
@@ -233,8 +223,7 @@ TEST(Files, ForceDirectoriesCreatesParentsAndDeleteRename)
     EXPECT_FALSE(FileExists(temp / "file"));
 }
 
-TEST(Files, ProgramAndTempFolders)
-{
+TEST(Files, ProgramAndTempFolders) {
     EXPECT_TRUE(FileExists(ProgramPath())) << ProgramPath();
     EXPECT_EQ(ProgramDir() + ExtractFileName(ProgramPath()), ProgramPath());
     EXPECT_TRUE(DirectoryExists(TempDir()));

@@ -21,14 +21,12 @@ struct Result {
 };
 
 // Runs the helper program with the given arguments (no blanks in them) and collects its output.
-Result HiveTool(const std::string& arguments)
-{
+Result HiveTool(const std::string& arguments) {
     std::string command = std::string(VELDRIN_BINARY_DIR) + "/bin/hive_tool " + arguments;
     std::FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
     int status = pclose(pipe);
     return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
@@ -42,8 +40,7 @@ protected:
 
 }  // namespace
 
-TEST_F(HiveFile, ValuesKeepTheirTypesAcrossProcesses)
-{
+TEST_F(HiveFile, ValuesKeepTheirTypesAcrossProcesses) {
     {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey(Key, true));
@@ -62,8 +59,7 @@ TEST_F(HiveFile, ValuesKeepTheirTypesAcrossProcesses)
     EXPECT_EQ(reg.ReadInteger("child"), 42);
 }
 
-TEST_F(HiveFile, ConcurrentWritersLoseNothing)
-{
+TEST_F(HiveFile, ConcurrentWritersLoseNothing) {
     const int count = 40;
     std::string tool = std::string(VELDRIN_BINARY_DIR) + "/bin/hive_tool fill " + Quoted(Key);
     std::FILE* a = popen((tool + " a " + std::to_string(count)).c_str(), "r");
@@ -80,8 +76,7 @@ TEST_F(HiveFile, ConcurrentWritersLoseNothing)
     }
 }
 
-TEST_F(HiveFile, AWriterThatDiesBeforeTheRenameLeavesThePreviousFile)
-{
+TEST_F(HiveFile, AWriterThatDiesBeforeTheRenameLeavesThePreviousFile) {
     ASSERT_EQ(HiveTool("set " + Quoted(Key) + " kept sz before").exitCode, 0);
     const std::string before = files::ReadFileBytes(sandbox.HiveFile());
 
@@ -94,8 +89,7 @@ TEST_F(HiveFile, AWriterThatDiesBeforeTheRenameLeavesThePreviousFile)
     EXPECT_EQ(HiveTool("get " + Quoted(Key) + " kept").output, "sz:later\n");
 }
 
-TEST_F(HiveFile, ADamagedFileIsSetAsideAndReported)
-{
+TEST_F(HiveFile, ADamagedFileIsSetAsideAndReported) {
     const std::string hive = sandbox.HiveFile();
     files::WriteFileAtomically(hive, "not a registry file\n");
 
@@ -105,7 +99,8 @@ TEST_F(HiveFile, ADamagedFileIsSetAsideAndReported)
     EXPECT_FALSE(reg.OpenKey(Key, false));
     std::string report = testing::internal::GetCapturedStderr();
     EXPECT_NE(report.find(hive + ".bad"), std::string::npos) << report;
-    EXPECT_EQ(report.find("veldrin:"), report.rfind("veldrin:")) << "reported more than once: " << report;
+    EXPECT_EQ(report.find("veldrin:"), report.rfind("veldrin:"))
+        << "reported more than once: " << report;
     EXPECT_EQ(files::ReadFileBytes(hive + ".bad"), "not a registry file\n");
     EXPECT_FALSE(files::FileExists(hive));
 
@@ -120,8 +115,7 @@ TEST_F(HiveFile, ADamagedFileIsSetAsideAndReported)
     EXPECT_EQ(files::ReadFileBytes(hive + ".bad.1"), "[broken\n");
 }
 
-TEST_F(HiveFile, LivesWhereTheEnvironmentSays)
-{
+TEST_F(HiveFile, LivesWhereTheEnvironmentSays) {
     const TempFolder& temp = sandbox.Folder();
     struct Case {
         std::string registry, xdg;  // empty: unset
@@ -139,7 +133,8 @@ TEST_F(HiveFile, LivesWhereTheEnvironmentSays)
     setenv("HOME", (temp / "home").c_str(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        c.registry.empty() ? unsetenv("VELDRIN_REGISTRY") : setenv("VELDRIN_REGISTRY", c.registry.c_str(), 1);
+        c.registry.empty() ? unsetenv("VELDRIN_REGISTRY")
+                           : setenv("VELDRIN_REGISTRY", c.registry.c_str(), 1);
         c.xdg.empty() ? unsetenv("XDG_CONFIG_HOME") : setenv("XDG_CONFIG_HOME", c.xdg.c_str(), 1);
         TRegistry reg;
         EXPECT_FALSE(reg.KeyExists(Key));  // reading creates nothing

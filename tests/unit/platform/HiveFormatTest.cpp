@@ -6,15 +6,13 @@ namespace {
 
 const std::string Header = "Windows Registry Editor Version 5.00\n";
 
-RegValue Dword(std::uint32_t n)
-{
+RegValue Dword(std::uint32_t n) {
     return RegValue{RegDword, std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)}};
 }
 
 }  // namespace
 
-TEST(HiveFormat, WritesRegistryExportSyntaxAndReadsItBack)
-{
+TEST(HiveFormat, WritesRegistryExportSyntaxAndReadsItBack) {
     Hive hive;
     HiveKey& settings = hive.Create("HKEY_CURRENT_USER\\Software\\Morvane\\Tessik\\Settings");
     settings.Set("CurrentVersion", RegValue{RegSz, "23"});
@@ -51,16 +49,16 @@ TEST(HiveFormat, WritesRegistryExportSyntaxAndReadsItBack)
     EXPECT_EQ(*key->Find("path"), (RegValue{RegSz, "C:\\out \"x\""}));
 }
 
-TEST(HiveFormat, ReadsWhatEditorsAndOtherWritersProduce)
-{
-    const std::string text = "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
-                             "; a comment\r\n"
-                             "[HKEY_CURRENT_USER\\A\\B]\r\n"
-                             "  \"n\" = dword:5\r\n"
-                             "\"h\"=hex(7):61,\\\r\n"
-                             "  62,00\r\n"
-                             "[hkey_current_user\\a\\b]\r\n"
-                             "\"N\"=\"later wins\"\r\n";
+TEST(HiveFormat, ReadsWhatEditorsAndOtherWritersProduce) {
+    const std::string text =
+        "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
+        "; a comment\r\n"
+        "[HKEY_CURRENT_USER\\A\\B]\r\n"
+        "  \"n\" = dword:5\r\n"
+        "\"h\"=hex(7):61,\\\r\n"
+        "  62,00\r\n"
+        "[hkey_current_user\\a\\b]\r\n"
+        "\"N\"=\"later wins\"\r\n";
     Hive hive = ParseHive(text);
     ASSERT_TRUE(hive.Find("HKEY_CURRENT_USER\\A"));  // parents exist
     const HiveKey* key = hive.Find("HKEY_CURRENT_USER\\A\\B");
@@ -72,15 +70,14 @@ TEST(HiveFormat, ReadsWhatEditorsAndOtherWritersProduce)
     EXPECT_TRUE(ParseHive("\n\n").Keys().empty());
 }
 
-TEST(HiveFormat, RejectsWhatItCannotReadNamingTheLine)
-{
+TEST(HiveFormat, RejectsWhatItCannotReadNamingTheLine) {
     struct Case {
         std::string text;
         std::string line;
     };
     const Case cases[] = {
         {"garbage\n", "line 1"},
-        {Header + "\"v\"=\"x\"\n", "line 2"},                          // value before any key
+        {Header + "\"v\"=\"x\"\n", "line 2"},  // value before any key
         {Header + "[HKEY_LOCAL_MACHINE\\X]\n", "line 2"},
         {Header + "[HKEY_CURRENT_USER\\X\n", "line 2"},
         {Header + "[HKEY_CURRENT_USER\\X\\\\Y]\n", "line 2"},

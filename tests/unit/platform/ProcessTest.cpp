@@ -17,8 +17,7 @@ using process::SplitCommandLine;
 
 namespace {
 
-std::string Probe()
-{
+std::string Probe() {
 #ifdef _WIN32
     return files::ProgramDir() + "process_probe.exe";
 #else
@@ -27,8 +26,7 @@ std::string Probe()
 }
 
 // The probe's path in double quotes, then the rest of a command line.
-std::string ProbeCommand(const std::string& arguments)
-{
+std::string ProbeCommand(const std::string& arguments) {
     std::string line = "\"";
     line += Probe();
     line += "\" ";
@@ -37,8 +35,7 @@ std::string ProbeCommand(const std::string& arguments)
 
 }  // namespace
 
-TEST(Process, SplitsCommandLinesByTheWindowsRules)
-{
+TEST(Process, SplitsCommandLinesByTheWindowsRules) {
     struct Case {
         std::string line;
         std::vector<std::string> arguments;
@@ -56,12 +53,10 @@ TEST(Process, SplitsCommandLinesByTheWindowsRules)
         {"", {}},
         {"   ", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SplitCommandLine(c.line), c.arguments) << c.line;
+    for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.arguments) << c.line;
 }
 
-TEST(Process, AMissingProgramIsNotStarted)
-{
+TEST(Process, AMissingProgramIsNotStarted) {
     TempFolder temp;
     EXPECT_FALSE(process::FindProgram("veldrin-no-such-program"));
     EXPECT_FALSE(process::RunAndWait("veldrin-no-such-program.exe a b", temp.Path(), "title"));
@@ -69,20 +64,18 @@ TEST(Process, AMissingProgramIsNotStarted)
     EXPECT_FALSE(process::RunAndWait(ProbeCommand("out.txt"), temp / "no-such-folder", "title"));
 }
 
-TEST(Process, RunsInTheWorkingFolderWithTheArguments)
-{
+TEST(Process, RunsInTheWorkingFolderWithTheArguments) {
     TempFolder temp;
     ASSERT_TRUE(files::FileExists(Probe())) << Probe();
     const std::string saved = files::CurrentDir();
-    ASSERT_TRUE(process::RunAndWait(ProbeCommand("out.txt \"two words\" \"\" say\"\"so"), temp.Path(),
-                                    "creating inner archives..."));
+    ASSERT_TRUE(process::RunAndWait(ProbeCommand("out.txt \"two words\" \"\" say\"\"so"),
+                                    temp.Path(), "creating inner archives..."));
     EXPECT_EQ(files::CurrentDir(), saved);
     EXPECT_EQ(files::ReadFileBytes(temp / "out.txt"), "two words\n\nsayso\n");
 }
 
 #ifndef _WIN32
-TEST(Process, FindsNameExeAsNameOnThePath)
-{
+TEST(Process, FindsNameExeAsNameOnThePath) {
     TempFolder temp;
     ASSERT_TRUE(files::ForceDirectories(temp / "bin"));
     ASSERT_TRUE(files::ForceDirectories(temp / "work"));
@@ -103,19 +96,18 @@ TEST(Process, FindsNameExeAsNameOnThePath)
     EXPECT_TRUE(process::FindProgram("/bin/sh"));
 }
 
-TEST(Process, TheChildGetsOnlyTheStandardHandles)
-{
+TEST(Process, TheChildGetsOnlyTheStandardHandles) {
     TempFolder temp;
     int fd = open((temp / "held").c_str(), O_CREAT | O_WRONLY, 0600);  // inheritable
     ASSERT_GE(fd, 3);
-    const std::string check = "test -e /proc/self/fd/" + std::to_string(fd) + " && echo open > out || echo closed > out";
+    const std::string check =
+        "test -e /proc/self/fd/" + std::to_string(fd) + " && echo open > out || echo closed > out";
     EXPECT_TRUE(process::RunAndWait("/bin/sh -c \"" + check + "\"", temp.Path(), "title"));
     close(fd);
     EXPECT_EQ(files::ReadFileBytes(temp / "out"), "closed\n");
 }
 #else
-TEST(Process, FindsProgramsTheWindowsWay)
-{
+TEST(Process, FindsProgramsTheWindowsWay) {
     std::string probe = Probe();
     EXPECT_TRUE(process::FindProgram(probe.substr(0, probe.size() - 4)));  // ".exe" is implied
     EXPECT_TRUE(process::FindProgram("cmd.exe"));

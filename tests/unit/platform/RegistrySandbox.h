@@ -12,19 +12,21 @@ class RegistrySandbox {
 public:
     // Keys below the roots that the test may use, wiped before and after it. They hold the
     // process id, because the Windows tests share one registry and run at the same time.
-    static std::string UserKey() { return "\\Software\\Veldrin-Test\\" + std::to_string(TempFolder::Pid()); }
-    static std::string ClassesKey() { return "\\Veldrin-Test\\" + std::to_string(TempFolder::Pid()); }
+    static std::string UserKey() {
+        return "\\Software\\Veldrin-Test\\" + std::to_string(TempFolder::Pid());
+    }
+    static std::string ClassesKey() {
+        return "\\Veldrin-Test\\" + std::to_string(TempFolder::Pid());
+    }
 
-    RegistrySandbox()
-    {
+    RegistrySandbox() {
 #ifdef _WIN32
         Wipe();
 #else
         setenv("VELDRIN_REGISTRY", HiveFile().c_str(), 1);
 #endif
     }
-    ~RegistrySandbox()
-    {
+    ~RegistrySandbox() {
 #ifdef _WIN32
         Wipe();
 #else
@@ -38,8 +40,7 @@ public:
     const TempFolder& Folder() const { return folder_; }
 
 private:
-    static void Wipe()
-    {
+    static void Wipe() {
         TRegistry user(RegRoot::CurrentUser);
         user.DeleteKey(UserKey());
         TRegistry classes(RegRoot::ClassesRoot);

@@ -19,8 +19,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Registry, OpensOnlyExistingKeysUnlessAskedToCreate)
-{
+TEST_F(Registry, OpensOnlyExistingKeysUnlessAskedToCreate) {
     TRegistry reg;
     EXPECT_EQ(reg.RootKey(), RegRoot::CurrentUser);
     EXPECT_FALSE(reg.OpenKey(Key, false));
@@ -33,8 +32,7 @@ TEST_F(Registry, OpensOnlyExistingKeysUnlessAskedToCreate)
     EXPECT_TRUE(reg.KeyExists(Key + "\\Deeper"));
     // Names compare without regard to case; the leading backslash is optional.
     std::string lower = Key.substr(1);
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_TRUE(reg.KeyExists(lower + "\\DEEPER"));
     EXPECT_TRUE(reg.OpenKey(lower, false));
 
@@ -44,8 +42,7 @@ TEST_F(Registry, OpensOnlyExistingKeysUnlessAskedToCreate)
     EXPECT_EQ(reg.CurrentPath(), "");
 }
 
-TEST_F(Registry, ValuesKeepTheirTypes)
-{
+TEST_F(Registry, ValuesKeepTheirTypes) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(Key, true));
     reg.WriteString("text", "5");
@@ -80,8 +77,7 @@ TEST_F(Registry, ValuesKeepTheirTypes)
     EXPECT_EQ(other.ReadInteger("text"), 5);
 }
 
-TEST_F(Registry, ReadsAndWritesThatFailAreRegistryErrors)
-{
+TEST_F(Registry, ReadsAndWritesThatFailAreRegistryErrors) {
     TRegistry reg;
     EXPECT_THROW(reg.ReadString("x"), ERegistryException);  // no key open
     EXPECT_THROW(reg.ReadInteger("x"), ERegistryException);
@@ -107,8 +103,7 @@ TEST_F(Registry, ReadsAndWritesThatFailAreRegistryErrors)
     EXPECT_FALSE(reg.ValueExists("number"));
 }
 
-TEST_F(Registry, DeleteKeyTakesTheWholeTree)
-{
+TEST_F(Registry, DeleteKeyTakesTheWholeTree) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(Key + "\\A\\B\\C", true));
     reg.WriteString("deep", "x");
@@ -125,8 +120,7 @@ TEST_F(Registry, DeleteKeyTakesTheWholeTree)
     EXPECT_FALSE(reg.DeleteKey("\\"));  // never the root
 }
 
-TEST_F(Registry, ClassesRootIsASeparateTree)
-{
+TEST_F(Registry, ClassesRootIsASeparateTree) {
     const std::string command = RegistrySandbox::ClassesKey() + "\\shell\\pack\\command\\";
     TRegistry classes(RegRoot::ClassesRoot);
     ASSERT_TRUE(classes.OpenKey(command, true));

@@ -8,18 +8,15 @@
 
 class TempFolder {
 public:
-    TempFolder()
-    {
+    TempFolder() {
         static int counter = 0;
         std::string base = files::TempDir() + "veldrin-test-" + std::to_string(Pid()) + "-";
-        do
-            path_ = base + std::to_string(++counter);
+        do path_ = base + std::to_string(++counter);
         while (files::DirectoryExists(path_));
         files::ForceDirectories(path_);
         path_ = files::IncludeTrailingDelimiter(path_);
     }
-    ~TempFolder()
-    {
+    ~TempFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }

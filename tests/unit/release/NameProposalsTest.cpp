@@ -16,8 +16,7 @@ struct Case {
 
 class NameProposals : public testing::TestWithParam<Case> {};
 
-TEST_P(NameProposals, FillsOnlyEmptyBoxes)
-{
+TEST_P(NameProposals, FillsOnlyEmptyBoxes) {
     const Case& c = GetParam();
     PackagingNames got = ProposePackagingNames(c.releaseName, c.shortName, c.before);
     EXPECT_EQ(got.outerFiles, c.after.outerFiles);
@@ -28,15 +27,24 @@ TEST_P(NameProposals, FillsOnlyEmptyBoxes)
 INSTANTIATE_TEST_SUITE_P(
     Table, NameProposals,
     testing::Values(
-        Case{"worked example", "Some Great Game Deluxe Edition", "CVT", {},
+        Case{"worked example",
+             "Some Great Game Deluxe Edition",
+             "CVT",
+             {},
              {"cvt-sg", "cvt-sggd", "Some.Great.Game.Deluxe.Edition-CVT"}},
         Case{"no space", "Game", "CVT", {}, {"cvt-g", "cvt-g", "Game-CVT"}},
         // The character after the first of two spaces is the second space.
         Case{"two spaces in a row", "Big  Game", "CVT", {}, {"cvt-b ", "cvt-b g", "Big..Game-CVT"}},
         Case{"trailing space", "Game ", "CVT", {}, {"cvt-g", "cvt-g", "Game.-CVT"}},
-        Case{"short name upper-cased, prefix fixed", "Doom Two", "tlv", {},
+        Case{"short name upper-cased, prefix fixed",
+             "Doom Two",
+             "tlv",
+             {},
              {"cvt-dt", "cvt-dt", "Doom.Two-TLV"}},
-        Case{"boxes that hold text keep it", "Some Great Game", "CVT", {"mine", "", "Keep"},
+        Case{"boxes that hold text keep it",
+             "Some Great Game",
+             "CVT",
+             {"mine", "", "Keep"},
              {"mine", "cvt-sgg", "Keep"}},
         Case{"empty release name changes nothing", "", "CVT", {"", "x", ""}, {"", "x", ""}}),
     [](const testing::TestParamInfo<Case>& info) {
@@ -49,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
 #ifndef _WIN32
 // Strings are UTF-8 on Linux: an initial is taken whole, never cut inside, and counts as one
 // character; only A to Z change case.
-TEST(NameProposalsUtf8, InitialsAreWholeCharacters)
-{
+TEST(NameProposalsUtf8, InitialsAreWholeCharacters) {
     PackagingNames got = ProposePackagingNames("\u00C9l \u00DCber Alles Zeit Fin", "CVT", {});
     EXPECT_EQ(got.outerFiles, "cvt-\u00C9\u00DC");
     EXPECT_EQ(got.innerFiles, "cvt-\u00C9\u00DCaz");

@@ -9,8 +9,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(SplitLines, BreaksOfEveryKind)
-{
+TEST(SplitLines, BreaksOfEveryKind) {
     struct {
         std::string text;
         Lines lines;
@@ -29,13 +28,13 @@ TEST(SplitLines, BreaksOfEveryKind)
         EXPECT_EQ(SplitLines(c.text), c.lines) << testing::PrintToString(c.text);
 }
 
-TEST(LoadLines, ReadsBytesAndAcceptsBackslashes)
-{
+TEST(LoadLines, ReadsBytesAndAcceptsBackslashes) {
     TempFolder folder;
     files::ForceDirectories(folder / "clean");
     std::string bytes = "\xC9\xCD\xBB\r\n\xBA [date    ] \xBA\r\n";
     files::WriteFileAtomically(folder / "clean/t.nfo", bytes);
-    EXPECT_EQ(LoadLines(folder.Path() + "clean\\t.nfo"), (Lines{"\xC9\xCD\xBB", "\xBA [date    ] \xBA"}));
+    EXPECT_EQ(LoadLines(folder.Path() + "clean\\t.nfo"),
+              (Lines{"\xC9\xCD\xBB", "\xBA [date    ] \xBA"}));
     EXPECT_THROW(LoadLines(folder / "missing.nfo"), EFOpenError);
 }
 

@@ -6,8 +6,7 @@
 
 using List = std::vector<std::string>;
 
-TEST(CommaList, WritesAndReadsBack)
-{
+TEST(CommaList, WritesAndReadsBack) {
     struct Case {
         List items;
         std::string text;
@@ -29,17 +28,19 @@ TEST(CommaList, WritesAndReadsBack)
     }
 }
 
-TEST(CommaList, ReadsStoredTextsByTheListRules)
-{
+TEST(CommaList, ReadsStoredTextsByTheListRules) {
     struct Case {
         std::string text;
         List items;
     };
     const Case cases[] = {
         {"Release Name,OS", {"Release", "Name", "OS"}},  // a blank outside quotes ends an item
-        {",,,,,serial,Win32,", {"", "", "", "", "", "serial", "Win32"}},  // a trailing comma adds nothing
-        {setting::TagValues.byDefault, {"", "", "Team Corvath", "Team Corvath", "Team Corvath", "serial", "Win32"}},
-        {setting::TagFields.byDefault, {"Release-Name", "Date", "Supplier", "Cracker", "Packager", "Protection", "OS", "Disks"}},
+        {",,,,,serial,Win32,",
+         {"", "", "", "", "", "serial", "Win32"}},  // a trailing comma adds nothing
+        {setting::TagValues.byDefault,
+         {"", "", "Team Corvath", "Team Corvath", "Team Corvath", "serial", "Win32"}},
+        {setting::TagFields.byDefault,
+         {"Release-Name", "Date", "Supplier", "Cracker", "Packager", "Protection", "OS", "Disks"}},
         {"  a , b\t", {"a", "b"}},
         {",", {""}},
         {"\"open", {"open"}},
@@ -48,6 +49,5 @@ TEST(CommaList, ReadsStoredTextsByTheListRules)
         {std::string("a,b\0,c", 6), {"a", "b"}},  // the text ends at a zero
         {"a,,b", {"a", "", "b"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ParseCommaList(c.text), c.items) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(ParseCommaList(c.text), c.items) << c.text;
 }

@@ -28,10 +28,8 @@ struct Case {
 };
 
 // Stores the value "v" as the case says, in a key of its own, through an accessor of its own.
-void Prepare(const Case& c)
-{
-    if (c.stored == Stored::NoKey)
-        return;
+void Prepare(const Case& c) {
+    if (c.stored == Stored::NoKey) return;
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(Key, true));
     if (c.stored == Stored::Text)
@@ -42,26 +40,29 @@ void Prepare(const Case& c)
 
 // Reads "v" the way the program does: a text or flag read first (which opens the key), an
 // integer read after one.
-std::string ReadAsCaseSays(TRegStorage& store, const Case& c)
-{
+std::string ReadAsCaseSays(TRegStorage& store, const Case& c) {
     switch (c.read) {
-    case Read::Str: return store.ReadStr("v", c.defaultText);
-    case Read::Int: store.ReadStr("other", ""); return std::to_string(store.ReadInt("v", c.defaultNumber));
-    case Read::Flag: return store.ReadFlag("v", c.defaultNumber != 0) ? "true" : "false";
+        case Read::Str:
+            return store.ReadStr("v", c.defaultText);
+        case Read::Int:
+            store.ReadStr("other", "");
+            return std::to_string(store.ReadInt("v", c.defaultNumber));
+        case Read::Flag:
+            return store.ReadFlag("v", c.defaultNumber != 0) ? "true" : "false";
     }
     return "";
 }
 
 }  // namespace
 
-TEST(RegStorage, ReadsFallBackToTheirDefaults)
-{
+TEST(RegStorage, ReadsFallBackToTheirDefaults) {
     const Case cases[] = {
         {"first start, text", Stored::NoKey, "", 0, Read::Str, "0", 0, "0"},
         {"first start, integer", Stored::NoKey, "", 0, Read::Int, "", 0, "0"},
         {"first start, flag", Stored::NoKey, "", 0, Read::Flag, "", 1, "true"},
         {"stored text", Stored::Text, "C:\\src", 0, Read::Str, "", 0, "C:\\src"},
-        {"stored empty text reads as the default", Stored::Text, "", 0, Read::Str, "fallback", 0, "fallback"},
+        {"stored empty text reads as the default", Stored::Text, "", 0, Read::Str, "fallback", 0,
+         "fallback"},
         {"stored empty lastSourceDir", Stored::Text, "", 0, Read::Str, "", 0, ""},
         {"stored empty tagFields", Stored::Text, "", 0, Read::Str, setting::TagFields.byDefault, 0,
          setting::TagFields.byDefault},
@@ -85,8 +86,7 @@ TEST(RegStorage, ReadsFallBackToTheirDefaults)
     }
 }
 
-TEST(RegStorage, WhichCallsOpenTheKey)
-{
+TEST(RegStorage, WhichCallsOpenTheKey) {
     RegistrySandbox sandbox;
     {
         TRegStorage store(Key);
@@ -119,8 +119,7 @@ TEST(RegStorage, WhichCallsOpenTheKey)
     EXPECT_EQ(reg.ReadInteger("recurseFolders"), 0);
 }
 
-TEST(RegStorage, ListsSurviveTheStore)
-{
+TEST(RegStorage, ListsSurviveTheStore) {
     RegistrySandbox sandbox;
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(Key, true));
@@ -128,15 +127,15 @@ TEST(RegStorage, ListsSurviveTheStore)
     ASSERT_TRUE(store.OpenSettings());
     store.WriteStr("tagFields", CommaListText({""}));
     EXPECT_EQ(reg.ReadString("tagFields"), "\"\"");
-    EXPECT_EQ(ParseCommaList(store.ReadStr("tagFields", setting::TagFields.byDefault)), std::vector<std::string>{""});
+    EXPECT_EQ(ParseCommaList(store.ReadStr("tagFields", setting::TagFields.byDefault)),
+              std::vector<std::string>{""});
 
     store.WriteStr("tagFields", CommaListText({"Release Name", "OS"}));
     EXPECT_EQ(store.ReadStr("tagFields", ""), "\"Release Name\",OS");
 }
 
 #ifndef _WIN32
-TEST(RegStorage, ADamagedHiveReadsAsDefaults)
-{
+TEST(RegStorage, ADamagedHiveReadsAsDefaults) {
     RegistrySandbox sandbox;
     files::WriteFileAtomically(sandbox.HiveFile(), "\x01\x02 not a hive");
     testing::internal::CaptureStderr();

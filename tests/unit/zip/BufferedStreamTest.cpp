@@ -2,9 +2,9 @@
 // pending bytes, and the errors the zip code relies on.
 #include <gtest/gtest.h>
 
+#include "ZipTestSupport.h"
 #include "platform/Exception.h"
 #include "zip/BufferedStream.h"
-#include "ZipTestSupport.h"
 
 TEST(BufferedStream, WritesSeeksBackAndRewritesLikeTheZipWriter) {
     ziptest::ScratchDir dir;

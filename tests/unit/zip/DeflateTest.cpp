@@ -66,7 +66,8 @@ std::string Inflate(const std::string& data) {
 }
 
 std::string Text(std::size_t size) {
-    static const std::string words[] = {"release ", "volume ", "archive ", "notes\r\n", "the ", "disk ", "of "};
+    static const std::string words[] = {"release ", "volume ", "archive ", "notes\r\n",
+                                        "the ",     "disk ",   "of "};
     std::string text;
     for (unsigned i = 0; text.size() < size; i = i * 7 + 3) text += words[i % 7];
     text.resize(size);
@@ -156,7 +157,8 @@ TEST(Deflate, MarkIsLeftAloneWhenAlreadyKnown) {
     TDeflater deflater(6);
     TZipHeaderInfo entry;
     entry.InternalAttributes = 1;
-    deflater.Compress(entry, [](void*, std::size_t) { return std::size_t{0}; }, [](const void*, std::size_t) {});
+    deflater.Compress(
+        entry, [](void*, std::size_t) { return std::size_t{0}; }, [](const void*, std::size_t) {});
     EXPECT_EQ(entry.InternalAttributes, 1);
 }
 
@@ -171,13 +173,16 @@ TEST(Deflate, ErrorsPassThroughAndTheNextEntryStartsClean) {
         at += n;
         return n;
     };
-    EXPECT_THROW(deflater.Compress(entry, read, [](const void*, std::size_t) { throw std::runtime_error("disk full"); }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        deflater.Compress(entry, read,
+                          [](const void*, std::size_t) { throw std::runtime_error("disk full"); }),
+        std::runtime_error);
     at = 0;
-    EXPECT_THROW(deflater.Compress(
-                     entry, [](void*, std::size_t) -> std::size_t { throw std::runtime_error("read"); },
-                     [](const void*, std::size_t) {}),
-                 std::runtime_error);
+    EXPECT_THROW(
+        deflater.Compress(
+            entry, [](void*, std::size_t) -> std::size_t { throw std::runtime_error("read"); },
+            [](const void*, std::size_t) {}),
+        std::runtime_error);
     const Result r = Compress(deflater, input);
     EXPECT_EQ(Inflate(r.output), input);
     const Result small = Compress(deflater, "short text");

@@ -3,11 +3,11 @@
 
 #include <functional>
 
+#include "ZipTestSupport.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "zip/DirSearch.h"
 #include "zip/FileSelection.h"
-#include "ZipTestSupport.h"
 
 #ifdef _WIN32
 #include "platform/WinApi.h"
@@ -17,7 +17,8 @@ using ziptest::ScratchDir;
 
 namespace {
 
-std::vector<std::string> SearchAll(const std::string& start, bool recurse, const std::string& mask) {
+std::vector<std::string> SearchAll(const std::string& start, bool recurse,
+                                   const std::string& mask) {
     TDirSearch search(start, recurse, mask);
     std::vector<std::string> found;
     files::DirEntry entry{};
@@ -51,8 +52,9 @@ void Hide(const std::string& path) {
 
 TEST(DirSearch, DepthFirstInListingOrderSkippingDotFolders) {
     ScratchDir dir;
-    for (const char* f : {"a.txt", "README", "z.txt", "sub/b.txt", "sub/deep/c.txt", "sub/deep/d.bin", "sub/e.txt",
-                          "other/f.txt", ".cache/hidden.txt", ".profile"})
+    for (const char* f :
+         {"a.txt", "README", "z.txt", "sub/b.txt", "sub/deep/c.txt", "sub/deep/d.bin", "sub/e.txt",
+          "other/f.txt", ".cache/hidden.txt", ".profile"})
         dir.Write(f, f);
     Hide(dir.Path(".profile"));
 
@@ -107,7 +109,8 @@ Expansion Expand(std::vector<std::string> list, TFileSelectionOptions options) {
 
 std::int64_t SizeSum(const std::vector<std::string>& paths) {
     std::int64_t sum = 0;
-    for (const std::string& p : paths) sum += static_cast<std::int64_t>(std::filesystem::file_size(p));
+    for (const std::string& p : paths)
+        sum += static_cast<std::int64_t>(std::filesystem::file_size(p));
     return sum;
 }
 
@@ -125,8 +128,10 @@ TEST(ExpandFilesList, PlainEntriesKeepTheirOrderAndMissingOnesAreReported) {
     TFileSelectionOptions options;
     options.RootDir = rel;
     options.Recurse = true;  // no effect on plain entries
-    const Expansion r = Expand({"volume.a01", "missing.nfo", "file_id.diz", extra, "", rel, "folder"}, options);
-    EXPECT_EQ(r.list, (std::vector<std::string>{rel + "volume.a01", rel + "file_id.diz", extra, rel + "folder"}));
+    const Expansion r =
+        Expand({"volume.a01", "missing.nfo", "file_id.diz", extra, "", rel, "folder"}, options);
+    EXPECT_EQ(r.list, (std::vector<std::string>{rel + "volume.a01", rel + "file_id.diz", extra,
+                                                rel + "folder"}));
     EXPECT_EQ(r.missing, (std::vector<std::string>{rel + "missing.nfo", rel, rel}));
     EXPECT_EQ(r.total, SizeSum({rel + "volume.a01", rel + "file_id.diz", extra}));
 }
@@ -148,7 +153,8 @@ TEST(ExpandFilesList, EntryWithAFolderPartIsTakenAgainstTheCurrentFolder) {
 TEST(ExpandFilesList, PatternsFollowThePlainEntriesAndNeverSelectTheArchive) {
     ScratchDir dir;
     const std::string root = dir.Dir();
-    for (const char* f : {"a.txt", "b.txt", "c.bin", "out.zip", "file1.txt", "file[1].txt", "sub/d.txt", "sub/e.bin"})
+    for (const char* f : {"a.txt", "b.txt", "c.bin", "out.zip", "file1.txt", "file[1].txt",
+                          "sub/d.txt", "sub/e.bin"})
         dir.Write(f, std::string(std::strlen(f) * 10, 'x'));
 
     TFileSelectionOptions options;

@@ -9,7 +9,7 @@ TEST(Wildcard, MatchTable) {
         const char* name;
         bool matches;
     } cases[] = {
-        {"*.*", "readme.", true},      // a name without extension is tested with a dot added
+        {"*.*", "readme.", true},  // a name without extension is tested with a dot added
         {"*.*", "a.txt", true},
         {"*.", "readme.", true},
         {"*.", "a.txt", false},
@@ -17,7 +17,7 @@ TEST(Wildcard, MatchTable) {
         {"read*", "readme.", true},
         {"README.TXT", "readme.txt", true},
         {"abc*", "abc", true},
-        {"abc**", "abc", false},       // only a single "*" may be left over
+        {"abc**", "abc", false},  // only a single "*" may be left over
         {"ab**", "abc", true},
         {"*?", "a", true},
         {"*?", "", false},
@@ -34,15 +34,15 @@ TEST(Wildcard, MatchTable) {
         {"file[1].txt", "file1.txt", true},
         {"file[1].txt", "file[1].txt", false},
         {"[!a-c]*", "dog", true},
-        {"[!a-c]*", "Bat", false},     // letters fold before the set is tested
+        {"[!a-c]*", "Bat", false},  // letters fold before the set is tested
         {"[^a-c]*", "cat", false},
         {"[a-c]*", "Cat", true},
-        {"[c-a]*", "cat", false},      // a range written backwards holds nothing
-        {"[a-]*", "a", false},         // invalid patterns match nothing
+        {"[c-a]*", "cat", false},  // a range written backwards holds nothing
+        {"[a-]*", "a", false},     // invalid patterns match nothing
         {"[a-", "a", false},
         {"[]*", "]", false},
         {"[!]*", "x", false},
-        {"x*[a", "xa", false},         // also when the bad set is never reached
+        {"x*[a", "xa", false},  // also when the bad set is never reached
         {"[-a]", "-", true},
         {"[ab-dx]", "c", true},
         {"[ab-dx]", "e", false},

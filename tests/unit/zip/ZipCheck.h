@@ -37,7 +37,8 @@ inline void NoteMissing(const std::string& tool) {
     std::cout << "[   NOTE   ] " << tool << " is not installed; that reader is left out\n";
 }
 
-inline testing::AssertionResult ReadersAccept(const std::string& archive, const std::vector<Expected>& expected,
+inline testing::AssertionResult ReadersAccept(const std::string& archive,
+                                              const std::vector<Expected>& expected,
                                               const std::string& archiveComment = {}) {
     if (!HaveTool("unzip")) {
         NoteMissing("unzip");
@@ -45,8 +46,10 @@ inline testing::AssertionResult ReadersAccept(const std::string& archive, const 
         // unzip calls an archive without entries empty and fails; 7z and Python accept it.
         return testing::AssertionFailure() << "unzip -t rejects " << archive;
     }
-    if (!HaveTool("7z")) NoteMissing("7z");
-    else if (!Run("7z t " + Quote(archive))) return testing::AssertionFailure() << "7z t rejects " << archive;
+    if (!HaveTool("7z"))
+        NoteMissing("7z");
+    else if (!Run("7z t " + Quote(archive)))
+        return testing::AssertionFailure() << "7z t rejects " << archive;
     if (!HaveTool("python3")) {
         NoteMissing("python3");
         return testing::AssertionSuccess();
@@ -55,23 +58,26 @@ inline testing::AssertionResult ReadersAccept(const std::string& archive, const 
     ScratchDir out;
     WriteAll(out.Path("extract.py"), ExtractScript);
     const std::string listing = out.Path("listing.txt");
-    if (!Run("python3 " + Quote(out.Path("extract.py")) + " " + Quote(archive) + " " + Quote(out.Dir()) + " > " +
-             Quote(listing)))
+    if (!Run("python3 " + Quote(out.Path("extract.py")) + " " + Quote(archive) + " " +
+             Quote(out.Dir()) + " > " + Quote(listing)))
         return testing::AssertionFailure() << "Python's zipfile rejects " << archive;
     std::istringstream lines(ReadAll(listing));
     std::string nameHex, commentHex;
     for (std::size_t n = 0; n < expected.size(); ++n) {
         if (!(lines >> nameHex >> commentHex) || nameHex == "archive")
-            return testing::AssertionFailure() << "only " << n << " entries, " << expected.size() << " expected";
+            return testing::AssertionFailure()
+                   << "only " << n << " entries, " << expected.size() << " expected";
         const Expected& e = expected[n];
-        if (nameHex != HexOf(e.name)) return testing::AssertionFailure() << "entry " << n << " is not " << e.name;
+        if (nameHex != HexOf(e.name))
+            return testing::AssertionFailure() << "entry " << n << " is not " << e.name;
         if (ReadAll(out.Path(std::to_string(n))) != e.data)
             return testing::AssertionFailure() << e.name << " does not extract to its bytes";
         if (commentHex != (e.comment.empty() ? "-" : HexOf(e.comment)))
             return testing::AssertionFailure() << e.name << " lost its comment";
     }
     if (!(lines >> nameHex >> commentHex) || nameHex != "archive")
-        return testing::AssertionFailure() << "more entries than the " << expected.size() << " expected";
+        return testing::AssertionFailure()
+               << "more entries than the " << expected.size() << " expected";
     if (commentHex != (archiveComment.empty() ? "-" : HexOf(archiveComment)))
         return testing::AssertionFailure() << "the archive comment is not kept";
     return testing::AssertionSuccess();

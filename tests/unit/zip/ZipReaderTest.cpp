@@ -4,11 +4,11 @@
 
 #include <sstream>
 
+#include "ZipTestSupport.h"
 #include "platform/Exception.h"
 #include "platform/UiSeams.h"
 #include "zip/LittleEndian.h"
 #include "zip/ZipReader.h"
-#include "ZipTestSupport.h"
 
 using ziptest::FixtureEntry;
 using ziptest::HexOf;
@@ -31,16 +31,18 @@ print('archive', z.comment.hex() or '-')
 )";
 
 struct Expected {
-    std::uint64_t offset, crc, packed, size, external, internal, flags, method, madeBy, needed, dos, extra, comment;
+    std::uint64_t offset, crc, packed, size, external, internal, flags, method, madeBy, needed, dos,
+        extra, comment;
     std::string nameHex, commentHex;
 };
 
 // Runs the reference reader; false when it fails.
-bool Dump(const ScratchDir& dir, const std::string& archive, std::vector<Expected>& entries, std::string& commentHex) {
+bool Dump(const ScratchDir& dir, const std::string& archive, std::vector<Expected>& entries,
+          std::string& commentHex) {
     ziptest::WriteAll(dir.Path("dump.py"), DumpScript);
     const std::string out = dir.Path("dump.txt");
-    if (!ziptest::Run("python3 " + ziptest::Quote(dir.Path("dump.py")) + " " + ziptest::Quote(archive) + " > " +
-                      ziptest::Quote(out)))
+    if (!ziptest::Run("python3 " + ziptest::Quote(dir.Path("dump.py")) + " " +
+                      ziptest::Quote(archive) + " > " + ziptest::Quote(out)))
         return false;
     std::istringstream lines(ziptest::ReadAll(out));
     std::string line;
@@ -51,14 +53,16 @@ bool Dump(const ScratchDir& dir, const std::string& archive, std::vector<Expecte
             continue;
         }
         Expected e;
-        words >> e.offset >> e.crc >> e.packed >> e.size >> e.external >> e.internal >> e.flags >> e.method >>
-            e.madeBy >> e.needed >> e.dos >> e.extra >> e.comment >> e.nameHex >> e.commentHex;
+        words >> e.offset >> e.crc >> e.packed >> e.size >> e.external >> e.internal >> e.flags >>
+            e.method >> e.madeBy >> e.needed >> e.dos >> e.extra >> e.comment >> e.nameHex >>
+            e.commentHex;
         entries.push_back(e);
     }
     return true;
 }
 
-void ExpectLoadedAsReference(TZipReader& reader, const std::vector<Expected>& expected, const std::string& what) {
+void ExpectLoadedAsReference(TZipReader& reader, const std::vector<Expected>& expected,
+                             const std::string& what) {
     ASSERT_EQ(reader.EntryCount(), static_cast<int>(expected.size())) << what;
     for (int i = 0; i < reader.EntryCount(); ++i) {
         const TZipHeaderInfo& e = reader.Entry(i);
@@ -77,7 +81,7 @@ void ExpectLoadedAsReference(TZipReader& reader, const std::vector<Expected>& ex
         EXPECT_EQ(e.LastModDateTime, x.dos);
         EXPECT_EQ(e.ExtraFieldLength, x.extra);
         EXPECT_EQ(e.FileCommentLength, x.comment);
-        EXPECT_FALSE(e.FileComment().has_value());  // not loaded yet
+        EXPECT_FALSE(e.FileComment().has_value());    // not loaded yet
         EXPECT_EQ(HexOf(e.StoredName()), x.nameHex);  // written back byte for byte
         EXPECT_EQ(e.FilenameLength, x.nameHex.size() / 2);
     }
@@ -101,7 +105,8 @@ void MakeSourceTree(const ScratchDir& dir) {
 }  // namespace
 
 TEST(ZipReader, LoadsArchivesOfOtherToolsWithTheirCentralValues) {
-    if (!ziptest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed (reference reader)";
+    if (!ziptest::HaveTool("python3"))
+        GTEST_SKIP() << "python3 is not installed (reference reader)";
     const std::string python = R"(python3 -c "
 import zipfile
 with zipfile.ZipFile('../made.zip', 'w', zipfile.ZIP_DEFLATED) as z:
@@ -111,7 +116,8 @@ with zipfile.ZipFile('../made.zip', 'w', zipfile.ZIP_DEFLATED) as z:
     z.comment = b'archive comment'
 ")";
     const ToolFixture fixtures[] = {
-        {"Info-ZIP zip with extra fields", "zip", "zip -q -r ../made.zip .", [](const Expected& e) { return e.extra > 0; }},
+        {"Info-ZIP zip with extra fields", "zip", "zip -q -r ../made.zip .",
+         [](const Expected& e) { return e.extra > 0; }},
         {"Info-ZIP zip with data descriptors", "zip", "zip -q -r -fd ../made.zip .",
          [](const Expected& e) { return (e.flags & 8) != 0; }},
         {"7-Zip", "7z", "7z a -tzip ../made.zip readme.txt data.bin empty.txt sub",
@@ -127,7 +133,8 @@ with zipfile.ZipFile('../made.zip', 'w', zipfile.ZIP_DEFLATED) as z:
         }
         ScratchDir dir;
         MakeSourceTree(dir);
-        ASSERT_TRUE(ziptest::Run("cd " + ziptest::Quote(dir.Path("src")) + " && " + f.command)) << f.what;
+        ASSERT_TRUE(ziptest::Run("cd " + ziptest::Quote(dir.Path("src")) + " && " + f.command))
+            << f.what;
         const std::string archive = dir.Path("made.zip");
         std::vector<Expected> expected;
         std::string archiveComment;
@@ -140,7 +147,8 @@ with zipfile.ZipFile('../made.zip', 'w', zipfile.ZIP_DEFLATED) as z:
         reader.OpenArchive();
         EXPECT_FALSE(reader.ScannedLocalHeaders()) << f.what;
         ExpectLoadedAsReference(reader, expected, f.what);
-        EXPECT_EQ(HexOf(reader.ReadArchiveComment()), archiveComment == "-" ? "" : archiveComment) << f.what;
+        EXPECT_EQ(HexOf(reader.ReadArchiveComment()), archiveComment == "-" ? "" : archiveComment)
+            << f.what;
         for (int i = 0; i < reader.EntryCount(); ++i) {
             const std::string& x = expected[static_cast<std::size_t>(i)].commentHex;
             EXPECT_EQ(HexOf(reader.ReadEntryComment(i)), x == "-" ? "" : x) << f.what;
@@ -155,14 +163,16 @@ TEST(ZipReader, ScanFindsTheDataDescriptorsOfStreamedEntries) {
         GTEST_SKIP() << "needs Info-ZIP zip and python3";
     ScratchDir dir;
     MakeSourceTree(dir);
-    ASSERT_TRUE(ziptest::Run("cd " + ziptest::Quote(dir.Path("src")) + " && zip -q -r -fd ../made.zip ."));
+    ASSERT_TRUE(
+        ziptest::Run("cd " + ziptest::Quote(dir.Path("src")) + " && zip -q -r -fd ../made.zip ."));
     const std::string archive = dir.Path("made.zip");
     std::vector<Expected> expected;
     std::string comment;
     ASSERT_TRUE(Dump(dir, archive, expected, comment));
     // Only the local headers and data are left; their sizes are 0 but for the descriptors.
     std::string bytes = ziptest::ReadAll(archive);
-    const std::uint32_t centralStart = le::Get32(reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size() - 6);
+    const std::uint32_t centralStart =
+        le::Get32(reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size() - 6);
     bytes.resize(centralStart);
     ziptest::WriteAll(archive, bytes);
 
@@ -184,7 +194,8 @@ TEST(ZipReader, ScanFindsTheDataDescriptorsOfStreamedEntries) {
 TEST(ZipReader, CommentsAreReadOnDemandAndOnlyOnce) {
     ScratchDir dir;
     const std::string archive = dir.Path("c.zip");
-    ziptest::BuildStoredArchive(archive, {{"a.txt", "alpha", "ten bytes!"}, {"b.txt", "beta", ""}}, "the archive");
+    ziptest::BuildStoredArchive(archive, {{"a.txt", "alpha", "ten bytes!"}, {"b.txt", "beta", ""}},
+                                "the archive");
     TZipReader reader;
     reader.SetZipName(archive);
     reader.OpenArchive();
@@ -218,7 +229,8 @@ std::vector<FixtureEntry> ManyEntries(int count) {
 
 std::string Names(const TZipReader& reader) {
     std::string names;
-    for (int i = 0; i < reader.EntryCount(); ++i) names += (i ? " " : "") + reader.Entry(i).FullName();
+    for (int i = 0; i < reader.EntryCount(); ++i)
+        names += (i ? " " : "") + reader.Entry(i).FullName();
     return names;
 }
 
@@ -263,7 +275,8 @@ TEST(ZipReader, ArchiveCutOffAtTheEnd) {
         EXPECT_EQ(e.Filename(), entries[static_cast<std::size_t>(i)].name);
         EXPECT_EQ(e.UncompressedSize, 300u);
         // The central records still complete in the file add their central-only values.
-        const bool centralSurvives = centralOffsets[static_cast<std::size_t>(i)] + 46 + 11 <= bytes.size();
+        const bool centralSurvives =
+            centralOffsets[static_cast<std::size_t>(i)] + 46 + 11 <= bytes.size();
         EXPECT_EQ(e.VersionMadeBy, centralSurvives ? 20 : 0) << i;
         EXPECT_EQ(e.ExternalAttributes, centralSurvives ? 0x20u : 0u) << i;
     }
@@ -272,7 +285,8 @@ TEST(ZipReader, ArchiveCutOffAtTheEnd) {
 TEST(ZipReader, DamagedDirectories) {
     ScratchDir dir;
     const std::string intactPath = dir.Path("intact.zip");
-    const std::vector<FixtureEntry> three = {{"one.txt", "1111", ""}, {"d/two.txt", "22", ""}, {"three", "3", ""}};
+    const std::vector<FixtureEntry> three = {
+        {"one.txt", "1111", ""}, {"d/two.txt", "22", ""}, {"three", "3", ""}};
     std::vector<std::uint32_t> central;
     ziptest::BuildStoredArchive(intactPath, three, {}, &central);
     const std::string intact = ziptest::ReadAll(intactPath);
@@ -295,7 +309,8 @@ TEST(ZipReader, DamagedDirectories) {
     ziptest::Patch16(moreClaimed, endAt + 10, 7);
     ziptest::Patch16(multiDisk, endAt + 4, 1);
     // The first central record once more in place of the second.
-    twice = intact.substr(0, central[1]) + intact.substr(central[0], central[1] - central[0]) + intact.substr(central[2]);
+    twice = intact.substr(0, central[1]) + intact.substr(central[0], central[1] - central[0]) +
+            intact.substr(central[2]);
     const std::string emptyArchive = intact.substr(endAt, 22);
     std::string emptyRecord = emptyArchive;
     ziptest::Patch16(emptyRecord, 8, 0);
@@ -310,15 +325,18 @@ TEST(ZipReader, DamagedDirectories) {
         {"intact", intact, izAssumeMulti, allThree, false, 0, true},
         {"central offset off by one", wrongOffset, izAssumeMulti, allThree, true, 0, true},
         // The central records name offsets without the stub, so they match no scanned entry.
-        {"a stub before the archive", std::string(100, 'x') + intact, izAssumeMulti, allThree, true, 100, false},
+        {"a stub before the archive", std::string(100, 'x') + intact, izAssumeMulti, allThree, true,
+         100, false},
         {"more entries claimed than present", moreClaimed, izAssumeMulti, allThree, false, 0, true},
-        {"two central records for one offset", twice, izAssumeMulti, "!Duplicate Object index", false, 0, false},
+        {"two central records for one offset", twice, izAssumeMulti, "!Duplicate Object index",
+         false, 0, false},
         {"end record alone (no entries)", emptyRecord, izAssumeMulti, "", true, 0, false},
-        {"comment of 65,507 bytes, multi", longComment, izAssumeMulti, "!Incomplete Zip File", false, 0, false},
+        {"comment of 65,507 bytes, multi", longComment, izAssumeMulti, "!Incomplete Zip File",
+         false, 0, false},
         {"comment of 65,507 bytes, bad", longComment, izAssumeBad, allThree, true, 0, true},
         {"no zip at all, bad", std::string(5000, 'P'), izAssumeBad, "", true, 0, false},
-        {"spread over disks", multiDisk, izAssumeBad, "!\"" + dir.Path("damaged.zip") + "\" is one part", false, 0,
-         false},
+        {"spread over disks", multiDisk, izAssumeBad,
+         "!\"" + dir.Path("damaged.zip") + "\" is one part", false, 0, false},
     };
     for (const Case& k : cases) {
         const std::string path = dir.Path("damaged.zip");
@@ -331,7 +349,8 @@ TEST(ZipReader, DamagedDirectories) {
                 reader.OpenArchive();
                 ADD_FAILURE() << k.what << ": no error";
             } catch (const Exception& e) {
-                EXPECT_EQ(std::string(e.what()).rfind(k.names.substr(1), 0), 0u) << k.what << ": " << e.what();
+                EXPECT_EQ(std::string(e.what()).rfind(k.names.substr(1), 0), 0u)
+                    << k.what << ": " << e.what();
             }
             EXPECT_EQ(reader.EntryCount(), 0) << k.what;
             continue;
@@ -389,7 +408,8 @@ TEST(ZipReader, DirectoryIsReusedWhileTheFileIsUnchanged) {
     reader.SetZipName(archive);
 
     reader.CloseArchive();
-    ziptest::BuildStoredArchive(archive, {{"x.txt", "x", ""}, {"y.txt", "y", ""}, {"z.txt", "z", ""}});
+    ziptest::BuildStoredArchive(archive,
+                                {{"x.txt", "x", ""}, {"y.txt", "y", ""}, {"z.txt", "z", ""}});
     reader.OpenArchive();
     EXPECT_EQ(reader.EntryCount(), 3);
 
@@ -427,7 +447,8 @@ TEST(ZipReader, NameInOtherCaseOnACaseSensitiveFileSystem) {
 TEST(ZipReader, SortedViewAndIndexes) {
     ScratchDir dir;
     const std::string archive = dir.Path("s.zip");
-    ziptest::BuildStoredArchive(archive, {{"b.txt", "bb", ""}, {"C.txt", "c", ""}, {"a.txt", "aaa", ""}});
+    ziptest::BuildStoredArchive(archive,
+                                {{"b.txt", "bb", ""}, {"C.txt", "c", ""}, {"a.txt", "aaa", ""}});
     TZipReader reader;
     reader.SetZipName(archive);
     reader.OpenArchive();

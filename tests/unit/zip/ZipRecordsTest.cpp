@@ -2,11 +2,11 @@
 // the sorted entry list.
 #include <gtest/gtest.h>
 
+#include "ZipTestSupport.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "zip/EntryName.h"
 #include "zip/ZipRecords.h"
-#include "ZipTestSupport.h"
 
 using ziptest::MemoryStream;
 
@@ -46,8 +46,9 @@ TEST(ZipRecords, LocalHeaderHasTheDocumentedLayoutAndReadsBack) {
     TZipHeaderInfo e = SampleEntry();
     e.SaveLocalToStream(stream);
     EXPECT_EQ(e.RelativeOffset, 3u);
-    const std::string expected = Bytes({'P', 'K', 3, 4, 0x14, 0, 0x02, 0, 8, 0, 0x45, 0x63, 0xCF, 0x52, 0xD4, 0xC3,
-                                        0xB2, 0xA1, 0x45, 0x23, 0x01, 0, 0x21, 0x43, 0x05, 0, 12, 0, 0, 0}) +
+    const std::string expected = Bytes({'P',  'K',  3,    4,    0x14, 0,    0x02, 0,    8,    0,
+                                        0x45, 0x63, 0xCF, 0x52, 0xD4, 0xC3, 0xB2, 0xA1, 0x45, 0x23,
+                                        0x01, 0,    0x21, 0x43, 0x05, 0,    12,   0,    0,    0}) +
                                  "sub/name.txt";
     EXPECT_EQ(stream.Bytes().substr(3), expected);
     EXPECT_EQ(e.LocalSize(), expected.size());
@@ -96,7 +97,8 @@ TEST(ZipRecords, CentralHeaderRoundTripsEveryField) {
     ASSERT_EQ(bytes.size(), 2 + 46 + 12 + 10u);
     EXPECT_EQ(bytes.substr(2, 4), Bytes({'P', 'K', 1, 2}));
     EXPECT_EQ(bytes.substr(2 + 46), "sub/name.txtten bytes!");
-    EXPECT_EQ(bytes.substr(2 + 28, 6), Bytes({12, 0, 0, 0, 10, 0}));  // name, extra, comment lengths
+    EXPECT_EQ(bytes.substr(2 + 28, 6),
+              Bytes({12, 0, 0, 0, 10, 0}));  // name, extra, comment lengths
 
     stream.SetPosition(2);
     TZipHeaderInfo back;
@@ -130,7 +132,8 @@ TEST(ZipRecords, EndRecordRoundTripsWithComment) {
     end.CentralDirectoryOffset = 0x01020304;
     end.SetZipComment(std::string("hello"));
     end.SaveToStream(stream);
-    EXPECT_EQ(stream.Bytes(), Bytes({'P', 'K', 5, 6, 0, 0, 0, 0, 3, 0, 3, 0, 0x0D, 0x0C, 0x0B, 0x0A, 4, 3, 2, 1, 5, 0}) +
+    EXPECT_EQ(stream.Bytes(), Bytes({'P', 'K',  5,    6,    0,    0, 0, 0, 3, 0, 3,
+                                     0,   0x0D, 0x0C, 0x0B, 0x0A, 4, 3, 2, 1, 5, 0}) +
                                   "hello");
     EXPECT_EQ(end.EndCentralSize(), 27u);
 
@@ -188,7 +191,8 @@ TEST(ZipRecords, ShortOrForeignRecordsLeaveTheStreamWhereItWas) {
         MemoryStream stream("..." + k.bytes);
         stream.SetPosition(3);
         TZipHeaderInfo back;
-        const bool ok = k.isCentral ? back.ReadCentralFromStream(stream) : back.ReadLocalFromStream(stream);
+        const bool ok =
+            k.isCentral ? back.ReadCentralFromStream(stream) : back.ReadLocalFromStream(stream);
         EXPECT_FALSE(ok) << k.what;
         EXPECT_EQ(stream.Position(), 3u) << k.what;
     }
@@ -248,7 +252,7 @@ TEST(ZipRecords, NamesOutsideCodePage437TravelAsUtf8WithBit11) {
         bool utf8;
     } cases[] = {
         {"plain.txt", "plain.txt", false},
-        {"caf\xC3\xA9.txt", "caf\x82.txt", false},                   // é exists in code page 437
+        {"caf\xC3\xA9.txt", "caf\x82.txt", false},  // é exists in code page 437
         {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt", true},  // 日本 does not
     };
     for (const Case& k : cases) {
@@ -276,7 +280,8 @@ TEST(ZipRecords, NamesOutsideCodePage437TravelAsUtf8WithBit11) {
 
 TEST(ZipRecords, EndRecordSearchCoversTheLast65528Bytes) {
     const auto endRecord = [](std::uint16_t entries, std::uint16_t commentLength) {
-        std::string r = Bytes({'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        std::string r =
+            Bytes({'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         ziptest::Patch16(r, 8, entries);
         ziptest::Patch16(r, 10, entries);
         ziptest::Patch16(r, 20, commentLength);
@@ -292,7 +297,8 @@ TEST(ZipRecords, EndRecordSearchCoversTheLast65528Bytes) {
     } cases[] = {
         {"22 bytes, end record alone", endRecord(0, 0), true, 0, 22, 0},
         {"21 bytes", endRecord(0, 0).substr(1), false, 0, 0, 0},
-        {"comment of 65,506 bytes", "junk" + endRecord(1, 65506) + std::string(65506, 'c'), true, 1, 26, 65506},
+        {"comment of 65,506 bytes", "junk" + endRecord(1, 65506) + std::string(65506, 'c'), true, 1,
+         26, 65506},
         {"comment of 65,507 bytes", endRecord(1, 65507) + std::string(65507, 'c'), false, 0, 0, 0},
         {"the later of two signatures", endRecord(1, 0) + endRecord(2, 3) + "abc", true, 2, 44, 3},
         {"comment length past the end of the file", endRecord(5, 100) + "abc", true, 5, 22, 3},
@@ -310,7 +316,8 @@ TEST(ZipRecords, EndRecordSearchCoversTheLast65528Bytes) {
 
 namespace {
 
-TZipEntryPtr Named(const std::string& directory, const std::string& filename, std::uint32_t offset = 0) {
+TZipEntryPtr Named(const std::string& directory, const std::string& filename,
+                   std::uint32_t offset = 0) {
     auto e = std::make_shared<TZipHeaderInfo>();
     e->SetDirectory(directory);
     e->SetFilename(filename);
@@ -334,10 +341,10 @@ TEST(ZipRecords, SortOrders) {
         int day;
         std::uint32_t packed, size, offset;
     } rows[] = {
-        {"b.txt", "z", 3, 30, 100, 300},   // 30%
-        {"A.txt", "y", 0, 10, 100, 100},   // 10%, invalid date
-        {"c.txt", "X", 9, 50, 100, 200},   // 50%
-        {"a.tx", "", 5, 20, 0, 0},         // rate 0 (nothing uncompressed)
+        {"b.txt", "z", 3, 30, 100, 300},  // 30%
+        {"A.txt", "y", 0, 10, 100, 100},  // 10%, invalid date
+        {"c.txt", "X", 9, 50, 100, 200},  // 50%
+        {"a.tx", "", 5, 20, 0, 0},        // rate 0 (nothing uncompressed)
     };
     struct Case {
         TZipSortMode mode;
@@ -348,7 +355,8 @@ TEST(ZipRecords, SortOrders) {
         {ByDirectoryName, "a.tx c.txt A.txt b.txt"},
         {ByDate, "c.txt a.tx b.txt A.txt"},  // newest first, the invalid date last
         {ByCompressedSize, "c.txt b.txt a.tx A.txt"},
-        {ByUnCompressedSize, "b.txt A.txt c.txt a.tx"},  // never equal: a later equal one goes after
+        {ByUnCompressedSize,
+         "b.txt A.txt c.txt a.tx"},  // never equal: a later equal one goes after
         {ByRate, "a.tx A.txt b.txt c.txt"},
         {ByNone, "a.tx A.txt c.txt b.txt"},
     };
@@ -356,7 +364,8 @@ TEST(ZipRecords, SortOrders) {
         TSortedZip list(AcceptDuplicates, k.mode);
         for (const Row& r : rows) {
             auto e = Named(r.dir, r.name, r.offset);
-            e->LastModDateTime = r.day ? files::DosDateTimeFromLocal(2021, 6, r.day, 8, 0, 0) : 0x00000021;
+            e->LastModDateTime =
+                r.day ? files::DosDateTimeFromLocal(2021, 6, r.day, 8, 0, 0) : 0x00000021;
             e->CompressedSize = r.packed;
             e->UncompressedSize = r.size;
             list.Add(e);
@@ -384,9 +393,10 @@ TEST(ZipRecords, DuplicateRules) {
         TDuplicates rule;
         int count;  // -1: EListError
     } cases[] = {
-        {ByName, IgnoreDuplicates, 2},    {ByName, AcceptDuplicates, 3},    {ByName, RejectDuplicates, -1},
-        {ByNone, IgnoreDuplicates, 2},    {ByNone, AcceptDuplicates, 3},    {ByNone, RejectDuplicates, -1},
-        {ByDate, RejectDuplicates, 3},    {ByCompressedSize, RejectDuplicates, 3},
+        {ByName, IgnoreDuplicates, 2},  {ByName, AcceptDuplicates, 3},
+        {ByName, RejectDuplicates, -1}, {ByNone, IgnoreDuplicates, 2},
+        {ByNone, AcceptDuplicates, 3},  {ByNone, RejectDuplicates, -1},
+        {ByDate, RejectDuplicates, 3},  {ByCompressedSize, RejectDuplicates, 3},
     };
     for (const Case& k : cases) {
         TSortedZip list(k.rule, k.mode);

@@ -63,7 +63,9 @@ public:
     // The folder with a trailing separator, and a path inside it.
     std::string Dir() const { return folder_.Path(); }
     std::string Path(const std::string& relative) const {
-        return (std::filesystem::path(folder_.Path()) / std::filesystem::path(relative).make_preferred()).string();
+        return (std::filesystem::path(folder_.Path()) /
+                std::filesystem::path(relative).make_preferred())
+            .string();
     }
     std::string Write(const std::string& relative, const std::string& bytes) const {
         const std::string path = Path(relative);
@@ -128,8 +130,8 @@ inline void BuildStoredArchive(const std::string& path, const std::vector<Fixtur
         h.SetFilename(cut == std::string::npos ? e.name : e.name.substr(cut + 1));
         h.CompressionMethod = 0;
         h.LastModDateTime = files::DosDateTimeFromLocal(2021, 6, 15, 12, 30, 10);
-        h.Crc32 = static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
+        h.Crc32 = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
+                                                   static_cast<uInt>(e.data.size())));
         h.CompressedSize = h.UncompressedSize = static_cast<std::uint32_t>(e.data.size());
         if (!e.comment.empty()) h.SetFileComment(e.comment);
         h.SaveLocalToStream(out);
@@ -142,7 +144,8 @@ inline void BuildStoredArchive(const std::string& path, const std::vector<Fixtur
         if (centralOffsets) centralOffsets->push_back(static_cast<std::uint32_t>(out.Position()));
         h.SaveCentralToStream(out);
     }
-    end.CentralDirectorySize = static_cast<std::uint32_t>(out.Position() - end.CentralDirectoryOffset);
+    end.CentralDirectorySize =
+        static_cast<std::uint32_t>(out.Position() - end.CentralDirectoryOffset);
     end.EntriesOnThisDisk = end.TotalEntries = static_cast<std::uint16_t>(headers.size());
     if (!archiveComment.empty()) end.SetZipComment(archiveComment);
     end.SaveToStream(out);

@@ -42,8 +42,11 @@ TEST_F(ZipWriter, OuterPackageVolumeGetsFourBareEntriesInOrder) {
     const std::string archive = rel + "cvt-dr01.zip";
     EXPECT_EQ(Zip(archive, VolumeList()), 4);
 
-    EXPECT_EQ(EntryNames(archive), (Names{"cvt-dr.arj", "corvath98.nfo", "file_id.diz", "readme.txt"}));
-    EXPECT_TRUE(ReadersAccept(archive, {{"cvt-dr.arj", volume}, {"corvath98.nfo", nfo}, {"file_id.diz", diz},
+    EXPECT_EQ(EntryNames(archive),
+              (Names{"cvt-dr.arj", "corvath98.nfo", "file_id.diz", "readme.txt"}));
+    EXPECT_TRUE(ReadersAccept(archive, {{"cvt-dr.arj", volume},
+                                        {"corvath98.nfo", nfo},
+                                        {"file_id.diz", diz},
                                         {"readme.txt", "read me\r\n"}}));
     ASSERT_FALSE(totals.empty());
     EXPECT_TRUE(std::is_sorted(totals.begin(), totals.end()));
@@ -93,9 +96,13 @@ TEST_F(ZipWriter, SameCallAgainReplacesEveryEntryAtItsPlaceAndKeepsTheOthers) {
     std::filesystem::remove(rel + "keep.txt");
     EXPECT_EQ(Zip(archive, VolumeList()), 4);
 
-    EXPECT_EQ(EntryNames(archive), (Names{"cvt-dr.arj", "keep.txt", "corvath98.nfo", "file_id.diz", "readme.txt"}));
-    EXPECT_TRUE(ReadersAccept(archive, {{"cvt-dr.arj", volume}, {"keep.txt", "kept as it was"}, {"corvath98.nfo", nfo},
-                                        {"file_id.diz", diz}, {"readme.txt", "read me\r\n"}}));
+    EXPECT_EQ(EntryNames(archive),
+              (Names{"cvt-dr.arj", "keep.txt", "corvath98.nfo", "file_id.diz", "readme.txt"}));
+    EXPECT_TRUE(ReadersAccept(archive, {{"cvt-dr.arj", volume},
+                                        {"keep.txt", "kept as it was"},
+                                        {"corvath98.nfo", nfo},
+                                        {"file_id.diz", diz},
+                                        {"readme.txt", "read me\r\n"}}));
     EXPECT_EQ(zip.Entry(1).Crc32, keptCrc);
     EXPECT_EQ(totals.back(), 100);
     EXPECT_TRUE(Leftovers(rel).empty());
@@ -115,7 +122,8 @@ TEST_F(ZipWriter, ArchiveReplacedAtTheSameSizeAndTimeIsReadAgainBeforeAnUpdate) 
     // Another program puts a different archive of the same size and last-write time in its
     // place; its entries lie at other offsets than those the component still holds.
     const std::uint64_t size = fs::file_size(archive);
-    constexpr std::uint64_t recordBytes = 2 * (30 + 5) + 2 * (46 + 5) + 22;  // two 5-byte names, no comments
+    constexpr std::uint64_t recordBytes =
+        2 * (30 + 5) + 2 * (46 + 5) + 22;  // two 5-byte names, no comments
     ASSERT_GT(size, recordBytes + 1);
     const std::string p(static_cast<std::size_t>(size - recordBytes - 1), 'p');
     const std::string replacement = dir.Path("replacement.zip");
@@ -164,7 +172,9 @@ TEST_F(ZipWriter, EmptyListRewritesTheArchiveUnchanged) {
     ASSERT_EQ(Zip(archive, VolumeList()), 4);
     const std::string before = ReadAll(archive);
     bool started = false;
-    zip.OnStartZipInfo = [&](TZipWriter&, int, std::int64_t, TEndCentral&, bool&) { started = true; };
+    zip.OnStartZipInfo = [&](TZipWriter&, int, std::int64_t, TEndCentral&, bool&) {
+        started = true;
+    };
     EXPECT_EQ(Zip(archive, {}), 0);
     EXPECT_FALSE(started);
     EXPECT_EQ(ReadAll(archive), before);
@@ -296,7 +306,9 @@ TEST_F(ZipWriter, UpdateAndFreshenReplaceOnlyWithNewerFiles) {
     zip.SetZipAction(zaUpdate);
     zip.SetZipName("");  // forget the directory handed over before the other component's update
     std::vector<std::string> started;
-    zip.OnStartZip = [&](TZipWriter&, const std::string& name, TZipHeaderInfo&, bool&) { started.push_back(name); };
+    zip.OnStartZip = [&](TZipWriter&, const std::string& name, TZipHeaderInfo&, bool&) {
+        started.push_back(name);
+    };
     EXPECT_EQ(Zip(archive, {"a.txt", "b.txt", "c.txt"}), 1);
     EXPECT_EQ(started, Names{rel + "c.txt"});
     EXPECT_TRUE(ReadersAccept(archive, {{"a.txt", "new a"}, {"b.txt", "old b"}, {"c.txt", "c"}}));
@@ -317,25 +329,31 @@ TEST_F(ZipWriter, EventsCanSkipFilesStopTheCallAndDisposeFiles) {
         end.SetZipComment("set by the handler");
     };
     std::vector<std::string> ended;
-    zip.OnEndZip = [&](TZipWriter&, const std::string& name, std::uint32_t size, std::uint32_t packed, std::uint64_t) {
+    zip.OnEndZip = [&](TZipWriter&, const std::string& name, std::uint32_t size,
+                       std::uint32_t packed, std::uint64_t) {
         ended.push_back(files::ExtractFileName(name));
         EXPECT_EQ(size, 1u);
         EXPECT_EQ(packed, 1u);
     };
     zip.SetDispose(true);
-    zip.OnDisposeFile = [](TZipWriter&, const std::string& name, bool& skip) { skip = files::ExtractFileName(name) == "c.txt"; };
+    zip.OnDisposeFile = [](TZipWriter&, const std::string& name, bool& skip) {
+        skip = files::ExtractFileName(name) == "c.txt";
+    };
     EXPECT_EQ(Zip(archive, {"a.txt", "b.txt", "c.txt"}), 2);
     EXPECT_EQ(ended, (Names{"a.txt", "c.txt"}));
     EXPECT_FALSE(files::FileExists(a));
     EXPECT_TRUE(files::FileExists(b));
     EXPECT_TRUE(files::FileExists(c));
-    EXPECT_TRUE(ReadersAccept(archive, {{"a.txt", "a", "added by the handler"}, {"c.txt", "c", "added by the handler"}},
-                              "set by the handler"));
+    EXPECT_TRUE(ReadersAccept(
+        archive, {{"a.txt", "a", "added by the handler"}, {"c.txt", "c", "added by the handler"}},
+        "set by the handler"));
     EXPECT_EQ(totals.back(), 100);
 
     // StopNow ends the call before anything changes.
     const std::string before = ReadAll(archive);
-    zip.OnStartZipInfo = [](TZipWriter&, int, std::int64_t, TEndCentral&, bool& stop) { stop = true; };
+    zip.OnStartZipInfo = [](TZipWriter&, int, std::int64_t, TEndCentral&, bool& stop) {
+        stop = true;
+    };
     try {
         Zip(archive, {"b.txt"});
         ADD_FAILURE() << "no exception";

@@ -24,14 +24,18 @@ protected:
         zip.SetRootDir(rel);
         zip.SetDestDir(rel);
         zip.OnTotalPercentDone = [this](TZipReader&, int percent) { totals.push_back(percent); };
-        zip.OnNoSuchFile = [this](TZipWriter&, const std::string& name) { missing.push_back(name); };
+        zip.OnNoSuchFile = [this](TZipWriter&, const std::string& name) {
+            missing.push_back(name);
+        };
         zip.OnSkippingFile = [this](TZipReader& sender, TSkipReason reason, int index) {
             skipped.push_back(reason);
             skippedNames.push_back(sender.Entry(index).Filename());
         };
     }
 
-    std::string Put(const std::string& name, const std::string& data) { return dir.Write("rel/" + name, data); }
+    std::string Put(const std::string& name, const std::string& data) {
+        return dir.Write("rel/" + name, data);
+    }
 
     int Zip(const std::string& archive, const std::vector<std::string>& list) {
         zip.FilesList().clear();
@@ -54,7 +58,8 @@ protected:
 inline std::vector<std::string> Leftovers(const std::string& folder) {
     std::vector<std::string> found;
     for (const auto& item : std::filesystem::directory_iterator(folder))
-        if (item.path().filename().string().find(".tmp") != std::string::npos) found.push_back(item.path().string());
+        if (item.path().filename().string().find(".tmp") != std::string::npos)
+            found.push_back(item.path().string());
     return found;
 }
 

@@ -8,10 +8,10 @@
 #include "platform/Exception.h"
 
 #ifndef _WIN32
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 #endif
 
 using namespace ziptest;
@@ -41,7 +41,8 @@ with zipfile.ZipFile('../in.zip', 'w', zipfile.ZIP_DEFLATED) as z:
 
 const Maker Makers[] = {
     {"Info-ZIP", "zip", "echo 'made by Info-ZIP' | zip -q -z ../in.zip a.txt b.txt c.bin", false},
-    {"Info-ZIP with data descriptors", "zip", "echo 'made by Info-ZIP' | zip -q -fd -z ../in.zip a.txt b.txt c.bin", false},
+    {"Info-ZIP with data descriptors", "zip",
+     "echo 'made by Info-ZIP' | zip -q -fd -z ../in.zip a.txt b.txt c.bin", false},
     {"7-Zip", "7z", "7z a -tzip ../in.zip a.txt b.txt c.bin", false},
     {"Python", "python3", PythonMaker, true},
 };
@@ -56,7 +57,8 @@ protected:
         c = Pseudorandom(70000, 7);
         dir.Write("src/c.bin", c);
         archive = dir.Path("in.zip");
-        EXPECT_TRUE(ziptest::Run("cd " + Quote(dir.Path("src")) + " && " + maker.command)) << maker.what;
+        EXPECT_TRUE(ziptest::Run("cd " + Quote(dir.Path("src")) + " && " + maker.command))
+            << maker.what;
         a = ReadAll(a);
         return true;
     }
@@ -68,21 +70,24 @@ TEST_F(ZipUpdate, ArchivesOfOtherToolsKeepTheirEntriesAndComments) {
     for (const Maker& maker : Makers) {
         SCOPED_TRACE(maker.what);
         if (!MakeArchive(maker)) {
-            std::cout << "[   NOTE   ] " << maker.tool << " is not installed; " << maker.what << " is left out\n";
+            std::cout << "[   NOTE   ] " << maker.tool << " is not installed; " << maker.what
+                      << " is left out\n";
             continue;
         }
-        const std::string archiveComment = maker.entryComments ? "made by Python" : "made by Info-ZIP";
+        const std::string archiveComment =
+            maker.entryComments ? "made by Python" : "made by Info-ZIP";
         const bool infoZip = std::string(maker.tool) == "zip";
         const auto comment = [&](const char* name) {
             return maker.entryComments ? std::string("comment of ") + name : std::string();
         };
         Put("b.txt", "new b, longer than before\n");
         EXPECT_EQ(Zip(archive, {"b.txt"}), 1);
-        EXPECT_TRUE(ReadersAccept(archive,
-                                  {{"a.txt", a, comment("a.txt")},
-                                   {"b.txt", "new b, longer than before\n"},  // a new entry, without the old comment
-                                   {"c.bin", c, comment("c.bin")}},
-                                  infoZip || maker.entryComments ? archiveComment : ""));
+        EXPECT_TRUE(ReadersAccept(
+            archive,
+            {{"a.txt", a, comment("a.txt")},
+             {"b.txt", "new b, longer than before\n"},  // a new entry, without the old comment
+             {"c.bin", c, comment("c.bin")}},
+            infoZip || maker.entryComments ? archiveComment : ""));
         // The archive the writer made is updated again just as well.
         Put("a.txt", "new a\n");
         EXPECT_EQ(Zip(archive, {"a.txt"}), 1);
@@ -95,8 +100,8 @@ TEST_F(ZipUpdate, ArchivesOfOtherToolsKeepTheirEntriesAndComments) {
 
 // Runs an update that must fail and checks that nothing changed.
 template <typename Error>
-void ExpectFailedUpdateLeavesArchive(const std::function<int()>& update,
-                                     const std::string& archive, const std::string& mention) {
+void ExpectFailedUpdateLeavesArchive(const std::function<int()>& update, const std::string& archive,
+                                     const std::string& mention) {
     const bool existed = files::FileExists(archive);
     const std::string before = existed ? ReadAll(archive) : std::string();
     try {
@@ -116,7 +121,8 @@ void ExpectFailedUpdateLeavesArchive(const std::function<int()>& update,
 
 TEST_F(ZipUpdate, EntriesOutsideTheArchiveOrInZip64FormAreRefused) {
     archive = dir.Path("in.zip");
-    std::vector<FixtureEntry> entries = {{"a.txt", "aaaa", ""}, {"b.txt", "bbbb", ""}, {"c.txt", "cccc", ""}};
+    std::vector<FixtureEntry> entries = {
+        {"a.txt", "aaaa", ""}, {"b.txt", "bbbb", ""}, {"c.txt", "cccc", ""}};
     std::vector<std::uint32_t> central;
     BuildStoredArchive(archive, entries, "", &central);
     const std::string good = ReadAll(archive);
@@ -127,17 +133,18 @@ TEST_F(ZipUpdate, EntriesOutsideTheArchiveOrInZip64FormAreRefused) {
         std::uint32_t value;
         const char* mention;
     };
-    for (const Damage& d : {Damage{"compressed size past the end", 20, 1000000, "outside the archive"},
-                            Damage{"offset past the end", 42, 900000, "outside the archive"},
-                            Damage{"ZIP64 size marker", 20, 0xFFFFFFFF, "ZIP64"},
-                            Damage{"offset of no local header", 42, 3, "no local header"}}) {
+    for (const Damage& d :
+         {Damage{"compressed size past the end", 20, 1000000, "outside the archive"},
+          Damage{"offset past the end", 42, 900000, "outside the archive"},
+          Damage{"ZIP64 size marker", 20, 0xFFFFFFFF, "ZIP64"},
+          Damage{"offset of no local header", 42, 3, "no local header"}}) {
         SCOPED_TRACE(d.what);
         std::string bytes = good;
         Patch32(bytes, central[2] + d.field, d.value);
         WriteAll(archive, bytes);
         zip.SetZipName("");
-        ExpectFailedUpdateLeavesArchive<EZipFormatError>([&] { return Zip(archive, {"a.txt"}); }, archive,
-                                                         "\"c.txt\"");
+        ExpectFailedUpdateLeavesArchive<EZipFormatError>([&] { return Zip(archive, {"a.txt"}); },
+                                                         archive, "\"c.txt\"");
         try {
             Zip(archive, {"a.txt"});
         } catch (const EZipFormatError& e) {
@@ -149,7 +156,8 @@ TEST_F(ZipUpdate, EntriesOutsideTheArchiveOrInZip64FormAreRefused) {
 // A file stream that refuses the Nth write, or any byte past a limit.
 class FaultyStream : public TBufferedFileStream {
 public:
-    FaultyStream(const std::string& path, int failAt) : TBufferedFileStream(path, fmCreate), failAt_(failAt) {}
+    FaultyStream(const std::string& path, int failAt)
+        : TBufferedFileStream(path, fmCreate), failAt_(failAt) {}
     std::size_t Write(const void* buffer, std::size_t count) override {
         if (++writes_ == failAt_) return 0;
         return TBufferedFileStream::Write(buffer, count);
@@ -204,10 +212,13 @@ TEST_F(ZipUpdate, WriteFailingAtEveryPointLeavesTheArchiveAsItWas) {
         }
         EXPECT_GT(failures, 5);
         if (target == archive)
-            EXPECT_TRUE(ReadersAccept(target, {{"a.txt", std::string(3000, 'a')}, {"b.bin", Pseudorandom(5000, 3)},
-                                               {"c.txt", ""}, {"d.txt", "added"}}));
+            EXPECT_TRUE(ReadersAccept(target, {{"a.txt", std::string(3000, 'a')},
+                                               {"b.bin", Pseudorandom(5000, 3)},
+                                               {"c.txt", ""},
+                                               {"d.txt", "added"}}));
         else
-            EXPECT_TRUE(ReadersAccept(target, {{"b.bin", Pseudorandom(5000, 3)}, {"d.txt", "added"}}));
+            EXPECT_TRUE(
+                ReadersAccept(target, {{"b.bin", Pseudorandom(5000, 3)}, {"d.txt", "added"}}));
     }
 }
 
@@ -217,10 +228,13 @@ TEST_F(ZipUpdate, SourceThatCannotBeReadEndsTheUpdate) {
     Put("a.txt", "a");
     const std::string archive = rel + "r.zip";
     ASSERT_EQ(Zip(archive, {"a.txt"}), 1);
-    ExpectFailedUpdateLeavesArchive<EInOutError>([&] { return Zip(archive, {"a.txt", "/proc/self/mem"}); },
-                                                 archive, "/proc/self/mem");
-    ExpectFailedUpdateLeavesArchive<EInOutError>([&] { return Zip(rel + "new.zip", {"/proc/self/mem"}); },
-                                                 rel + "new.zip", "");
+    ExpectFailedUpdateLeavesArchive<EInOutError>(
+        [&] {
+            return Zip(archive, {"a.txt", "/proc/self/mem"});
+        },
+        archive, "/proc/self/mem");
+    ExpectFailedUpdateLeavesArchive<EInOutError>(
+        [&] { return Zip(rel + "new.zip", {"/proc/self/mem"}); }, rel + "new.zip", "");
 }
 
 TEST_F(ZipUpdate, FullDiskLeavesTheArchiveAsItWas) {
