@@ -1,5 +1,7 @@
 #include "release/NameProposals.h"
 
+#include "platform/AsciiCase.h"
+
 namespace {
 
 // Byte length of the character that starts at `text[i]`: strings are UTF-8 on Linux, so a
@@ -31,19 +33,6 @@ std::string CharAt(const std::string& text, std::size_t i) {
     return i < text.size() ? text.substr(i, CharLength(text, i)) : std::string();
 }
 
-// File names and the short name change case only in the letters A to Z.
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-std::string AsciiUpper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 }  // namespace
 
 PackagingNames ProposePackagingNames(const std::string& releaseName, const std::string& shortName,
@@ -64,8 +53,8 @@ PackagingNames ProposePackagingNames(const std::string& releaseName, const std::
         r[p] = '.';
     }
 
-    if (result.outerFiles.empty()) result.outerFiles = AsciiLower(outer);
-    if (result.innerFiles.empty()) result.innerFiles = AsciiLower(inner);
-    if (result.targetFolder.empty()) result.targetFolder = r + "-" + AsciiUpper(shortName);
+    if (result.outerFiles.empty()) result.outerFiles = LowerAscii(outer);
+    if (result.innerFiles.empty()) result.innerFiles = LowerAscii(inner);
+    if (result.targetFolder.empty()) result.targetFolder = r + "-" + UpperAscii(shortName);
     return result;
 }

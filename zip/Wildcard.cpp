@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "zip/AsciiCase.h"
+#include "platform/AsciiCase.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/UiSeams.h"
-#include "zip/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "zip/LittleEndian.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/UiSeams.h"
-#include "zip/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "zip/Deflate.h"
 #include "zip/DosDateTime.h"
 #include "zip/FileSelection.h"

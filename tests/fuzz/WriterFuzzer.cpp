@@ -15,7 +15,7 @@
 #include "ZipTestSupport.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
-#include "zip/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "zip/LittleEndian.h"
 #include "zip/ZipWriter.h"
 

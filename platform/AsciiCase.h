@@ -1,14 +1,20 @@
-// Letter case of the ASCII letters only, as the zip code compares names; other bytes are
-// compared by value.
+// Letter case of the ASCII letters A to Z only, as the zip code compares names and the templates
+// match tag names; other bytes are compared by value.
 #pragma once
 
 #include <algorithm>
 #include <string>
 
 inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+inline char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 inline std::string LowerAscii(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](char c) { return LowerAscii(c); });
+    return text;
+}
+
+inline std::string UpperAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return UpperAscii(c); });
     return text;
 }
 

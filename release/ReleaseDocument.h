@@ -1,0 +1,29 @@
+// The data of one release as the main window, the generators and the packaging steps share it:
+// the tag rows, the two notes and the NFO and file_id.diz texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One row of the tag list. Name and value are the libraries' own text (UTF-8 on Linux, ANSI on
+// Windows), since the release name also names files and folders.
+struct TagRow {
+    std::string name;
+    std::string value;
+};
+
+struct ReleaseDocument {
+    std::vector<TagRow> tags;  // in the grid's order; names need not be unique
+    // Code page 437 lines, as the editors and the template files hold them. The release notes
+    // are the lines as the notes editor shows them, its wrapped pieces each a line.
+    std::vector<std::string> releaseNotes;
+    std::vector<std::string> installNotes;
+    std::vector<std::string> nfo;
+    std::vector<std::string> fileIdDiz;
+
+    // The value of the first row whose name equals `name` ignoring the case of A to Z, else
+    // `defaultValue`.
+    std::string getTag(const std::string& name, const std::string& defaultValue) const;
+    // Sets the value of that first row; false, and nothing changed, when no row matches.
+    bool changeTag(const std::string& name, const std::string& value);
+};
