@@ -1,8 +1,10 @@
 #include "app/Cp437Editor.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <algorithm>
 
 #include "app/Cp437Text.h"
 #include "app/Fonts.h"
@@ -25,6 +27,8 @@ std::vector<std::string> TCp437Editor::Lines() const {
 }
 
 std::vector<std::string> TCp437Editor::DisplayedLines() const {
+    // The layout is made lazily, and not at all while the editor is hidden; its size makes it.
+    document()->documentLayout()->documentSize();
     std::vector<std::string> lines;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         QTextLayout* layout = block.layout();
@@ -34,12 +38,36 @@ std::vector<std::string> TCp437Editor::DisplayedLines() const {
         }
         for (int i = 0; i < layout->lineCount(); ++i) {
             QTextLine line = layout->lineAt(i);
-            lines.push_back(QStringToCp437(block.text().mid(line.textStart(), line.textLength())));
+            std::string piece =
+                QStringToCp437(block.text().mid(line.textStart(), line.textLength()));
+            // Spaces at a wrap may hang past the column, where they show nowhere.
+            if (wrapColumn_ && piece.size() > *wrapColumn_) {
+                std::size_t text = piece.find_last_not_of(' ') + 1;  // 0 for spaces only
+                piece.resize(std::max(*wrapColumn_, text));
+            }
+            lines.push_back(std::move(piece));
         }
     }
     // As in Lines(), the empty line after the last line break is no line.
     if (document()->lastBlock().text().isEmpty() && !lines.empty()) lines.pop_back();
     return lines;
+}
+
+// Words wrap inside a width of `column` cells; Qt's own fixed-column mode would break them
+// anywhere. The document's margins take their share of that width, and half a cell more keeps
+// rounding from losing the last one.
+void TCp437Editor::SetWrapColumn(std::optional<std::size_t> column) {
+    if (lineWrapMode() == NoWrap) return;
+    wrapColumn_ = column;
+    if (!column) {
+        setLineWrapMode(WidgetWidth);
+        return;
+    }
+    qreal advance = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('x'));
+    qreal width =
+        static_cast<qreal>(*column) * advance + 2 * document()->documentMargin() + advance / 2;
+    setLineWrapColumnOrWidth(static_cast<int>(width));
+    setLineWrapMode(FixedPixelWidth);
 }
 
 void TCp437Editor::SetLines(const std::vector<std::string>& lines) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QTextEdit>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,16 @@ public:
     std::vector<std::string> Lines() const;
     // The lines as shown: with wrapping on, each wrapped piece of a line is a line of its own.
     std::vector<std::string> DisplayedLines() const;
+    // A wrapping editor wraps its words within this many characters, or at its width when none
+    // is given. Resizing the editor then changes no line.
+    void SetWrapColumn(std::optional<std::size_t> column);
+    std::optional<std::size_t> WrapColumn() const { return wrapColumn_; }
     void SetLines(const std::vector<std::string>& lines);
     // Replaces the lines by the file's; on an error the editor keeps its text.
     void LoadFromFile(const std::string& path);
 
 private:
     void applyLineHeight();
+
+    std::optional<std::size_t> wrapColumn_;
 };

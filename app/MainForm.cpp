@@ -25,6 +25,7 @@
 #include <charconv>
 
 #include "app/Cp437Editor.h"
+#include "app/Cp437Text.h"
 #include "app/ErrorBox.h"
 #include "app/Fonts.h"
 #include "app/ModalRunner.h"
@@ -34,7 +35,11 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/UiSeams.h"
+#include "release/FileIdDizGenerator.h"
 #include "release/NameProposals.h"
+#include "release/NfoGenerator.h"
+#include "release/TagFields.h"
+#include "release/TextLines.h"
 #include "settings/CommaList.h"
 #include "settings/SettingNames.h"
 
@@ -319,26 +324,53 @@ QString TmainForm::StatusText() const { return statusLabel_->text(); }
 
 void TmainForm::SetStatusText(const QString& text) { statusLabel_->setText(text); }
 
-int TmainForm::findTag(const QString& name) const {
-    for (int row = 0; row < StringGrid->rowCount(); ++row) {
-        QTableWidgetItem* item = StringGrid->item(row, 0);
-        if (item && QString::compare(item->text(), name, Qt::CaseInsensitive) == 0) return row;
-    }
-    return -1;
-}
-
-QString TmainForm::getTag(const QString& name, const QString& defaultValue) const {
-    int row = findTag(name);
-    if (row < 0) return defaultValue;
-    QTableWidgetItem* item = StringGrid->item(row, 1);
+QString TmainForm::cellText(int row, int column) const {
+    QTableWidgetItem* item = StringGrid->item(row, column);
     return item ? item->text() : QString();
 }
 
+std::vector<TagRow> TmainForm::tagRows() const {
+    std::vector<TagRow> rows;
+    for (int row = 0; row < StringGrid->rowCount(); ++row)
+        rows.push_back({ToStd(cellText(row, 0)), ToStd(cellText(row, 1))});
+    return rows;
+}
+
+// The grid's cells are read and written as they are, so a value is never passed through the
+// 8-bit text of the libraries and back.
+QString TmainForm::getTag(const QString& name, const QString& defaultValue) const {
+    int row = FindTagRow(tagRows(), ToStd(name));
+    return row < 0 ? defaultValue : cellText(row, 1);
+}
+
 bool TmainForm::changeTag(const QString& name, const QString& value) {
-    int row = findTag(name);
+    int row = FindTagRow(tagRows(), ToStd(name));
     if (row < 0) return false;
     setCell(row, 1, value);
     return true;
+}
+
+ReleaseDocument TmainForm::releaseDocument() const {
+    ReleaseDocument document;
+    document.tags = tagRows();
+    document.releaseNotes = releaseNotesEdit->DisplayedLines();
+    document.installNotes = installNotesEdit->Lines();
+    document.nfo = nfoMemo->Lines();
+    document.fileIdDiz = fileIdDizMemo->Lines();
+    return document;
+}
+
+void TmainForm::fillTag(const QString& name, const QString& value, TCp437Editor& lines, char fill) {
+    std::vector<std::string> text = lines.Lines();
+    ::fillTag(QStringToCp437(name), QStringToCp437(value), text, fill);
+    lines.SetLines(text);
+}
+
+void TmainForm::fillTagLines(const QString& name, const std::vector<std::string>& block,
+                             TCp437Editor& lines, char fill) {
+    std::vector<std::string> text = lines.Lines();
+    FillNotesField(QStringToCp437(name), block, text, fill);
+    lines.SetLines(text);
 }
 
 std::string TmainForm::SelectFolder(const std::string& title, const std::string& defaultValue) {
@@ -419,6 +451,7 @@ void TmainForm::initForm() {
         regStorage_->ReadStr(setting::PackagedFolder.name, setting::PackagedFolder.byDefault)));
     nfoMemo->LoadFromFile(
         regStorage_->ReadStr(setting::CleanNFO.name, setting::CleanNFO.byDefault));
+    releaseNotesEdit->SetWrapColumn(NotesWrapColumn(nfoMemo->Lines()));
     fileIdDizMemo->LoadFromFile(
         regStorage_->ReadStr(setting::CleanFileIdDiz.name, setting::CleanFileIdDiz.byDefault));
     changeTag(QStringLiteral("date"), TodayText());
@@ -484,11 +517,27 @@ void TmainForm::recurseCheckBoxClick() {
     regStorage_->WriteFlag(setting::RecurseFolders.name, recurseCheckBox->isChecked());
 }
 
-// Filled in with the NFO generator.
-void TmainForm::createNFOButtonClick() {}
+// The release notes wrap where the template's notes field ends, so that every line they show
+// fits it; the notes are taken as shown only once they follow the template just loaded. A
+// template that cannot be read ends the handler before the editor changes.
+void TmainForm::createNFOButtonClick() {
+    std::vector<std::string> nfoTemplate =
+        LoadLines(regStorage_->ReadStr(setting::CleanNFO.name, setting::CleanNFO.byDefault));
+    releaseNotesEdit->SetWrapColumn(NotesWrapColumn(nfoTemplate));
+    ReleaseDocument document = releaseDocument();
+    document.nfo = std::move(nfoTemplate);
+    GenerateNfo(document);
+    nfoMemo->SetLines(document.nfo);
+}
 
-// Filled in with the file_id.diz generator.
-void TmainForm::createFileIdDizButtonClick() {}
+void TmainForm::createFileIdDizButtonClick() {
+    ReleaseDocument document;
+    document.tags = tagRows();
+    document.fileIdDiz = LoadLines(
+        regStorage_->ReadStr(setting::CleanFileIdDiz.name, setting::CleanFileIdDiz.byDefault));
+    GenerateFileIdDiz(document);
+    fileIdDizMemo->SetLines(document.fileIdDiz);
+}
 
 // Filled in with the inner package build.
 void TmainForm::createInnerPackageButtonClick() {}

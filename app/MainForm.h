@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/QtSeams.h"
+#include "release/ReleaseDocument.h"
 #include "settings/RegStorage.h"
 
 class QCheckBox;
@@ -38,6 +40,14 @@ public:
     QString getTag(const QString& name, const QString& defaultValue) const;
     // Sets the first matching tag's value; false (and nothing changed) when no tag matches.
     bool changeTag(const QString& name, const QString& value);
+    // The release as the window holds it: the grid's tags, the release notes as their editor
+    // shows them, the installation notes between line breaks, the NFO and file_id.diz texts.
+    ReleaseDocument releaseDocument() const;
+    // Fill the fields of an editor's lines as the generators do (release/TagFields.h); the name
+    // and value are taken in code page 437, and fillTagLines warns when a line did not fit.
+    void fillTag(const QString& name, const QString& value, TCp437Editor& lines, char fill);
+    void fillTagLines(const QString& name, const std::vector<std::string>& block,
+                      TCp437Editor& lines, char fill);
     // The system folder browser: the chosen folder, or `defaultValue` on cancel.
     static std::string SelectFolder(const std::string& title, const std::string& defaultValue);
 
@@ -111,7 +121,8 @@ private:
     QWidget* buildEditorTab(const QString& boxCaption, TCp437Editor* editor, QPushButton* button);
     QWidget* buildPackageTab();
     void setCell(int row, int column, const QString& text);
-    int findTag(const QString& name) const;
+    QString cellText(int row, int column) const;
+    std::vector<TagRow> tagRows() const;
 
     QStringList parameters_;
     std::unique_ptr<TRegStorage> regStorage_;

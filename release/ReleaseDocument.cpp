@@ -4,25 +4,21 @@
 
 #include "platform/AsciiCase.h"
 
-namespace {
-
-template <class Rows>
-auto FindRow(Rows& rows, const std::string& name) {
-    return std::find_if(rows.begin(), rows.end(),
-                        [&](const TagRow& row) { return SameTextAscii(row.name, name); });
+int FindTagRow(const std::vector<TagRow>& rows, const std::string& name) {
+    auto row = std::find_if(rows.begin(), rows.end(),
+                            [&](const TagRow& r) { return SameTextAscii(r.name, name); });
+    return row == rows.end() ? -1 : static_cast<int>(row - rows.begin());
 }
-
-}  // namespace
 
 std::string ReleaseDocument::getTag(const std::string& name,
                                     const std::string& defaultValue) const {
-    auto row = FindRow(tags, name);
-    return row == tags.end() ? defaultValue : row->value;
+    int row = FindTagRow(tags, name);
+    return row < 0 ? defaultValue : tags[static_cast<std::size_t>(row)].value;
 }
 
 bool ReleaseDocument::changeTag(const std::string& name, const std::string& value) {
-    auto row = FindRow(tags, name);
-    if (row == tags.end()) return false;
-    row->value = value;
+    int row = FindTagRow(tags, name);
+    if (row < 0) return false;
+    tags[static_cast<std::size_t>(row)].value = value;
     return true;
 }

@@ -12,6 +12,9 @@ struct TagRow {
     std::string value;
 };
 
+// The index of the first row whose name equals `name` ignoring the case of A to Z, or -1.
+int FindTagRow(const std::vector<TagRow>& rows, const std::string& name);
+
 struct ReleaseDocument {
     std::vector<TagRow> tags;  // in the grid's order; names need not be unique
     // Code page 437 lines, as the editors and the template files hold them. The release notes
@@ -21,8 +24,7 @@ struct ReleaseDocument {
     std::vector<std::string> nfo;
     std::vector<std::string> fileIdDiz;
 
-    // The value of the first row whose name equals `name` ignoring the case of A to Z, else
-    // `defaultValue`.
+    // The value of the first row whose name matches (FindTagRow), else `defaultValue`.
     std::string getTag(const std::string& name, const std::string& defaultValue) const;
     // Sets the value of that first row; false, and nothing changed, when no row matches.
     bool changeTag(const std::string& name, const std::string& value);

@@ -12,8 +12,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QWindow>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "GuiHarness.h"
@@ -24,6 +27,7 @@
 #include "dialogs/AboutForm.h"
 #include "dialogs/OptionForm.h"
 #include "platform/Files.h"
+#include "release/TagFields.h"
 #include "release/TextLines.h"
 #include "settings/CommaList.h"
 
@@ -432,6 +436,185 @@ TEST_F(MainFormTest, PagesAtTheFirstSizeClipNothing) {
             EXPECT_LE(hint.height(), widget->height()) << names[page];
         }
     }
+}
+
+// ---- The NFO and file_id.diz generators ----
+
+using Lines = std::vector<std::string>;
+
+// A release-notes or install-notes field of the given width, brackets included.
+std::string NotesField(const std::string& name, std::size_t width) {
+    return "[" + name + std::string(width - name.size() - 2, ' ') + "]";
+}
+
+std::string Padded(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+std::string WithCrLf(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+class GenerateTest : public MainFormTest {
+protected:
+    // Starts the window with these two templates, both written as code page 437 files.
+    TmainForm& StartWith(const Lines& nfo, const Lines& diz) {
+        nfoPath = folder / "clean.nfo";
+        dizPath = folder / "clean.diz";
+        files::WriteFileAtomically(nfoPath, WithCrLf(nfo));
+        files::WriteFileAtomically(dizPath, WithCrLf(diz));
+        SeedInstalled({{"cleanNFO", nfoPath}, {"cleanFileIdDiz", dizPath}});
+        return Start();
+    }
+    std::string nfoPath;
+    std::string dizPath;
+};
+
+const std::string Paragraph =
+    "Notes of the release, which wrap where the template's notes field ends: every piece "
+    "that the editor shows is a line of the NFO, and none of them loses a character.";
+
+TEST_F(GenerateTest, FillsTheTemplatesFromTheWindow) {
+    const std::string releaseNotes = NotesField("release-notes", 30);
+    const std::string installNotes = NotesField("install-notes", 30);
+    TmainForm& form = StartWith(
+        {"\xC9\xCD\xBB", "\xBA Title: [release-name        ] \xBA",
+         "\xBA Date: [date    ] Disks: [disks] \xBA", "\xBA By: [supplier    ] \xBA",
+         "\xBA " + releaseNotes + " \xBA", "\xBA " + installNotes + " \xBA", "\xC8\xCD\xBC"},
+        {"[release-name       ] [disks]", "[RELEASE-NAME] [date    ]"});
+    form.changeTag(QStringLiteral("release-name"), QStringLiteral("Some.Game"));
+    form.changeTag(QStringLiteral("date"), QStringLiteral("09/14/98"));
+    form.changeTag(QStringLiteral("disks"), QStringLiteral("05"));
+    form.StringGrid->item(2, 1)->setText(QString::fromUtf8("Caf\u00E9 \u20AC"));  // Supplier
+    form.releaseNotesEdit->SetLines({Paragraph});
+    form.installNotesEdit->SetLines(
+        {"1. Unzip all disks.", "2. Run SETUP.EXE, then read the notes.", "3. Play for hours."});
+
+    // The release notes wrap one column short of their 30-wide field.
+    EXPECT_EQ(form.releaseNotesEdit->WrapColumn(), 29u);
+    Lines shown = form.releaseNotesEdit->DisplayedLines();
+    // Nothing is lost in the wrapping but the space at each wrap.
+    std::string joined;
+    for (const std::string& line : shown) {
+        EXPECT_LE(line.size(), 29u) << line;
+        joined += line.substr(0, line.find_last_not_of(' ') + 1) + " ";
+    }
+    EXPECT_EQ(joined, Paragraph + " ");
+
+    form.pages->setCurrentWidget(form.nfoTab);
+    form.createNFOButton->click();
+    Lines expected = {"\xC9\xCD\xBB", "\xBA Title: Some.Game              \xBA",
+                      "\xBA Date: 09/14/98   Disks: 05      \xBA",
+                      "\xBA By: Caf\x82 ?         \xBA"};
+    for (const std::string& line : shown) expected.push_back("\xBA " + Padded(line, 30) + " \xBA");
+    expected.push_back("\xBA " + Padded("1. Unzip all disks.", 30) + " \xBA");
+    expected.push_back("\xBA 2. Run SETUP.EXE, then read th \xBA");  // cut, and warned about
+    expected.push_back("\xBA " + Padded("3. Play for hours.", 30) + " \xBA");
+    expected.push_back("\xC8\xCD\xBC");
+    EXPECT_EQ(form.nfoMemo->Lines(), expected);
+    // One warning, from the installation notes; the release notes all fitted.
+    EXPECT_EQ(dialogs.informations, Lines{NotesDidNotFitWarning});
+    SaveScreen(form, QStringLiteral("main-nfo-generated"));
+
+    form.pages->setCurrentWidget(form.fileIdDizTab);
+    form.createFileIdDizButton->click();
+    EXPECT_EQ(form.fileIdDizMemo->Lines(),
+              (Lines{"Some.Game             [xx/05]", "[RELEASE-NAME] [date    ]"}));
+    SaveScreen(form, QStringLiteral("main-file-id-diz-generated"));
+    EXPECT_TRUE(runner.errors.empty());
+
+    // Another window size leaves the notes' lines, and so the NFO, as they were.
+    for (QSize size : {QSize(1000, 700), QSize(500, 400)}) {
+        form.resize(size);
+        form.pages->setCurrentWidget(form.releaseNotesTab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.releaseNotesEdit->DisplayedLines(), shown);
+        form.createNFOButton->click();
+        EXPECT_EQ(form.nfoMemo->Lines(), expected);
+    }
+}
+
+TEST_F(GenerateTest, TheWrapColumnFollowsTheTemplate) {
+    TmainForm& form =
+        StartWith({NotesField("release-notes", 50), NotesField("release-notes", 40)}, {"[disks]"});
+    EXPECT_EQ(form.releaseNotesEdit->WrapColumn(), 39u);  // the narrower field
+
+    // A changed template setting takes effect when initForm runs again.
+    files::WriteFileAtomically(folder / "other.nfo", WithCrLf({NotesField("release-notes", 25)}));
+    Seed({{"cleanNFO", folder / "other.nfo"}});
+    form.FormShow();
+    EXPECT_EQ(form.releaseNotesEdit->WrapColumn(), 24u);
+
+    // A template changed on disk takes effect at the next generation, before the notes are taken.
+    files::WriteFileAtomically(folder / "other.nfo", WithCrLf({NotesField("release-notes", 20)}));
+    form.releaseNotesEdit->SetLines({"a word that ends at the col", "1234567890123456789  next"});
+    form.createNFOButton->click();
+    EXPECT_EQ(form.releaseNotesEdit->WrapColumn(), 19u);
+    // A word that ends at the column leaves its spaces hanging beyond it, outside the line.
+    EXPECT_EQ(form.nfoMemo->Lines(), (Lines{"a word that ends at ", "the col             ",
+                                            "1234567890123456789 ", "next                "}));
+    EXPECT_TRUE(dialogs.informations.empty());
+
+    // Without a notes field the editor wraps at its width again.
+    files::WriteFileAtomically(folder / "other.nfo", WithCrLf({"[date    ]"}));
+    form.createNFOButton->click();
+    EXPECT_EQ(form.releaseNotesEdit->WrapColumn(), std::nullopt);
+    EXPECT_EQ(form.releaseNotesEdit->lineWrapMode(), QTextEdit::WidgetWidth);
+}
+
+TEST_F(GenerateTest, TheDefaultTemplateWrapsTheNotesAtItsField) {
+    SeedInstalled();
+    TmainForm& form = Start();
+    EXPECT_EQ(form.releaseNotesEdit->WrapColumn(), 69u);
+}
+
+TEST_F(GenerateTest, AMissingTemplateBringsTheOpenErrorAndKeepsTheEditor) {
+    TmainForm& form = StartWith({"[date    ]"}, {"[disks]"});
+    Seed({{"cleanNFO", folder / "missing.nfo"}, {"cleanFileIdDiz", folder / "missing.diz"}});
+    form.nfoMemo->SetLines({"edited nfo"});
+    form.fileIdDizMemo->SetLines({"edited diz"});
+    form.createNFOButton->click();
+    form.createFileIdDizButton->click();
+    ASSERT_EQ(runner.errors.size(), 2u);
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+    for (const char* name : {"missing.nfo", "missing.diz"}) {
+        const QString& error = runner.errors[name[8] == 'n' ? 0 : 1];
+        EXPECT_TRUE(error.contains(QString::fromLatin1(name))) << error.toStdString();
+        EXPECT_TRUE(error.contains(reason)) << error.toStdString();
+    }
+    EXPECT_EQ(form.nfoMemo->Lines(), Lines{"edited nfo"});
+    EXPECT_EQ(form.fileIdDizMemo->Lines(), Lines{"edited diz"});
+}
+
+// Every byte from 0x80 up and tabs come back from generation as they were, outside the fields.
+TEST_F(GenerateTest, GenerationKeepsEveryByteOutsideTheFields) {
+    std::string high;
+    for (int b = 0x80; b <= 0xFF; ++b) high += static_cast<char>(b);
+    TmainForm& form = StartWith(
+        {high, "\t[date    ]\t\xDB\xB0\t", "\xC9\t" + NotesField("release-notes", 20) + "\t\xBB"},
+        {high, "\t[disks]\t\xFF"});
+    form.changeTag(QStringLiteral("date"), QStringLiteral("09/14/98"));
+    form.releaseNotesEdit->SetLines({"\x82t\xE9"});
+    form.createNFOButton->click();
+    form.createFileIdDizButton->click();
+    EXPECT_EQ(form.nfoMemo->Lines(), (Lines{high, "\t09/14/98  \t\xDB\xB0\t",
+                                            "\xC9\t" + Padded("\x82t\xE9", 20) + "\t\xBB"}));
+    EXPECT_EQ(form.fileIdDizMemo->Lines(), (Lines{high, "\t[xx/xx]\t\xFF"}));
+}
+
+// The window's own fillTag and fillTagLines work on an editor's lines.
+TEST_F(GenerateTest, FillMethodsOverAnEditor) {
+    TmainForm& form = StartWith({"[date    ]"}, {"[disks]"});
+    form.nfoMemo->SetLines({"[os  ]|", NotesField("install-notes", 16), "end"});
+    form.fillTag(QStringLiteral("OS"), QString::fromUtf8("\u00E9t\u00E9"), *form.nfoMemo, '.');
+    form.fillTagLines(QStringLiteral("install-notes"), {"a", std::string(16, 'b')}, *form.nfoMemo,
+                      ' ');
+    EXPECT_EQ(form.nfoMemo->Lines(),
+              (Lines{"\x82t\x82...|", Padded("a", 16), std::string(16, 'b'), "end"}));
+    EXPECT_EQ(dialogs.informations, Lines{NotesDidNotFitWarning});
 }
 
 }  // namespace
