@@ -415,8 +415,8 @@ TEST_F(MainFormTest, PagesAtTheFirstSizeClipNothing) {
     SeedInstalled({{"lastSourceDir", "/src"}, {"tagValues", "Some.Great.Game,,\"Team Corvath\""}});
     TmainForm& form = Start({"/data/Some Great Game"});
     form.releaseNotesEdit->SetLines(
-        {"Notes of the release, which wrap at the editor's width when they run longer "
-         "than a line: each piece that the editor shows counts as a line of its own."});
+        {"Notes of the release, which wrap where the notes field of the template ends when they "
+         "run longer than a line: each piece that the editor shows counts as a line of its own."});
     form.installNotesEdit->SetLines({"1. Unzip all disks into one folder.", "2. Run SETUP.EXE."});
     ASSERT_EQ(form.size(), QSize(676, 441));
     const char* names[] = {"main-release-information", "main-release-notes",
