@@ -27,7 +27,8 @@ std::vector<std::string> TCp437Editor::Lines() const {
 }
 
 std::vector<std::string> TCp437Editor::DisplayedLines() const {
-    // The layout is made lazily, and not at all while the editor is hidden; its size makes it.
+    // Qt lays the text out lazily, and an editor on a page never shown may not be laid out yet;
+    // asking for the layout's size completes it.
     document()->documentLayout()->documentSize();
     std::vector<std::string> lines;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
