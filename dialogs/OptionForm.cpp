@@ -26,6 +26,7 @@
 #include "settings/CommaList.h"
 #include "settings/RegStorage.h"
 #include "settings/SettingNames.h"
+#include "shell/FolderMenu.h"
 
 namespace {
 
@@ -323,8 +324,7 @@ void TOptionForm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-// Filled in with the file manager integration.
-void TOptionForm::registerButtonClick() {}
+// Both take effect at once, whether the dialog then closes with OK or not.
+void TOptionForm::registerButtonClick() { shell::Register(files::ProgramPath()); }
 
-// Filled in with the file manager integration.
-void TOptionForm::unregisterButtonClick() {}
+void TOptionForm::unregisterButtonClick() { shell::Unregister(); }

@@ -26,9 +26,14 @@ std::string NormalizeKey(const std::string& key) {
     throw ERegistryException("Invalid data type for '" + name + "'");
 }
 
+RegistryBackendFactory backendFactory = nullptr;
+
 }  // namespace
 
-TRegistry::TRegistry(RegRoot root) : backend_(MakeRegistryBackend()), root_(root) {}
+void SetRegistryBackendFactory(RegistryBackendFactory factory) { backendFactory = factory; }
+
+TRegistry::TRegistry(RegRoot root)
+    : backend_(backendFactory ? backendFactory() : MakeRegistryBackend()), root_(root) {}
 
 TRegistry::~TRegistry() { CloseKey(); }
 

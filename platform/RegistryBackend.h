@@ -50,3 +50,9 @@ public:
 
 // The platform's backend: the Windows registry, or on Linux the hive file.
 std::unique_ptr<TRegistry::Backend> MakeRegistryBackend();
+
+// Fault injection for tests: every accessor created afterwards takes its backend from `factory`
+// (which may wrap the platform's, to have the system refuse a write, say); nullptr restores the
+// platform's own.
+using RegistryBackendFactory = std::unique_ptr<TRegistry::Backend> (*)();
+void SetRegistryBackendFactory(RegistryBackendFactory factory);
