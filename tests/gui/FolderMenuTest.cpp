@@ -73,6 +73,7 @@ std::string ActionExec(const std::string& menu) {
 }
 
 TEST_F(FolderMenuTest, EachEntryStartsTheProgramWithTheFolderAsItsOneParameter) {
+    if (!ToolAvailable("gio", "version")) GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
     // The program in a folder whose name holds blanks, quotes and what else a command line
     // could take for its own (made directly, since the program's file functions read a
     // backslash as a separator); the folder to pack with blanks. Not a "%": GLib looks for the
@@ -126,6 +127,13 @@ TEST_F(FolderMenuTest, EachEntryStartsTheProgramWithTheFolderAsItsOneParameter) 
                                                      "\"%1\"]")
                                           .arg(QString::fromStdString(release)));
     }
+
+    // A selected file is no folder to pack: the script starts nothing for it. (The run ends only
+    // when everything it started has closed the output it inherited.)
+    files::WriteFileAtomically(parent + "/notes.txt", "");
+    probe::SetOutput(folder / "arguments-for-a-file");
+    ASSERT_EQ(RunTool({Script(), "notes.txt"}, nullptr, parent), 0);
+    EXPECT_FALSE(files::FileExists(folder / "arguments-for-a-file"));
 }
 
 }  // namespace

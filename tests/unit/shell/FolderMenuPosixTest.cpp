@@ -45,6 +45,8 @@ protected:
 };
 
 TEST_F(FolderMenuPosix, TheThreeFilesAsTheDesktopsExpectThem) {
+    if (!ToolAvailable("desktop-file-validate", "--help"))
+        GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
     // The Exec line's program: quoted, with the escapes of the quoting and then of the string.
     struct {
         std::string program;

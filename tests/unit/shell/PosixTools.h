@@ -67,3 +67,8 @@ inline int RunTool(const std::vector<std::string>& argv, std::string* output = n
     if (output) *output = text;
     return child > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Whether `program` can be started (it answers `option` with success).
+inline bool ToolAvailable(const std::string& program, const std::string& option = "--version") {
+    return RunTool({program, option}) == 0;
+}
