@@ -57,52 +57,36 @@ std::string ShellQuoted(const std::string& text) {
 
 // "%f" is one local file: given several folders, the desktop starts the program once for each.
 std::string DesktopEntry(const std::string& programPath) {
-    return std::string(
-               "[Desktop Entry]\n"
-               "Type=Application\n"
-               "Name=") +
-           MenuText +
-           "\n"
-           "Exec=" +
-           ExecProgram(programPath) +
-           " %f\n"
-           "MimeType=inode/directory;\n"
-           "NoDisplay=true\n"
-           "Terminal=false\n";
+    std::string text = "[Desktop Entry]\nType=Application\n";
+    text += "Name=" + std::string(MenuText) + "\n";
+    text += "Exec=" + ExecProgram(programPath) + " %f\n";
+    text += "MimeType=inode/directory;\nNoDisplay=true\nTerminal=false\n";
+    return text;
 }
 
 std::string ServiceMenu(const std::string& programPath) {
-    return std::string(
-               "[Desktop Entry]\n"
-               "Type=Service\n"
-               "MimeType=inode/directory;\n"
-               "Actions=pack;\n"
-               "\n"
-               "[Desktop Action pack]\n"
-               "Name=") +
-           MenuText +
-           "\n"
-           "Exec=" +
-           ExecProgram(programPath) + " %f\n";
+    std::string text = "[Desktop Entry]\nType=Service\nMimeType=inode/directory;\nActions=pack;\n";
+    text += "\n[Desktop Action pack]\n";
+    text += "Name=" + std::string(MenuText) + "\n";
+    text += "Exec=" + ExecProgram(programPath) + " %f\n";
+    return text;
 }
 
 // Nautilus runs a script in the folder it shows, with the selected items as arguments: names
 // relative to that folder, or full paths (in search results, say).
 std::string NautilusScript(const std::string& programPath) {
-    return "#!/bin/sh\n"
-           "# " +
-           std::string(MenuText) +
-           ": starts Veldrin with each selected folder.\n"
-           "program=" +
-           ShellQuoted(programPath) +
-           "\n"
-           "for item in \"$@\"; do\n"
-           "    case $item in\n"
-           "        /*) ;;\n"
-           "        *) item=$PWD/$item ;;\n"
-           "    esac\n"
-           "    if [ -d \"$item\" ]; then \"$program\" \"$item\" & fi\n"
-           "done\n";
+    std::string text = "#!/bin/sh\n";
+    text += "# " + std::string(MenuText) + ": starts Veldrin with each selected folder.\n";
+    text += "program=" + ShellQuoted(programPath) + "\n";
+    text += R"(for item in "$@"; do
+    case $item in
+        /*) ;;
+        *) item=$PWD/$item ;;
+    esac
+    if [ -d "$item" ]; then "$program" "$item" & fi
+done
+)";
+    return text;
 }
 
 struct EntryFile {
