@@ -1,7 +1,5 @@
 // The Linux registry: keys and values in one hive file shared by every process of the user.
 // Each operation reads the file anew under an advisory lock; each change rewrites it atomically.
-#ifndef _WIN32
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -186,5 +184,3 @@ private:
 std::unique_ptr<TRegistry::Backend> MakeRegistryBackend() {
     return std::make_unique<HiveBackend>();
 }
-
-#endif

@@ -1,6 +1,4 @@
 // The Windows registry through the "A" registry functions.
-#ifdef _WIN32
-
 #include <vector>
 
 #include "platform/RegistryBackend.h"
@@ -100,5 +98,3 @@ private:
 std::unique_ptr<TRegistry::Backend> MakeRegistryBackend() {
     return std::make_unique<Win32Backend>();
 }
-
-#endif

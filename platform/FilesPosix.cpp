@@ -1,0 +1,211 @@
+// Files and folders through the POSIX calls. Paths are UTF-8, and a backslash separates as it
+// does on Windows.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/FilesNative.h"
+
+namespace files {
+namespace {
+
+// The attribute word Windows would report, derived from the mode and the name.
+std::uint32_t AttributesOf(const std::string& name, const struct stat& st) {
+    std::uint32_t attributes = 0;
+    if (S_ISDIR(st.st_mode))
+        attributes |= faDirectory;
+    else if (S_ISREG(st.st_mode))
+        attributes |= faArchive;
+    else
+        attributes |= faSysFile;  // a device, pipe or socket: nothing a plain file reader can use
+    if (!(st.st_mode & S_IWUSR)) attributes |= faReadOnly;
+    if (!name.empty() && name[0] == '.') attributes |= faHidden;
+    return attributes;
+}
+
+std::uint32_t DosDateTimeOf(std::time_t mtime) {
+    std::tm local{};
+    if (!localtime_r(&mtime, &local)) return DosDateTimeFromLocal(1980, 1, 1, 0, 0, 0);
+    return DosDateTimeFromLocal(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+DirEntry EntryOf(const std::string& name, const struct stat& st) {
+    return DirEntry{name, AttributesOf(name, st), static_cast<std::uint64_t>(st.st_size),
+                    DosDateTimeOf(st.st_mtime)};
+}
+
+}  // namespace
+
+bool native::IsDelimiter(char c) { return c == '\\' || c == '/'; }
+
+// The path as Linux reads it: a backslash separates, as it does on Windows.
+std::string native::Path(const std::string& path) { return NormalizeSeparators(path); }
+
+bool native::MakeDirectory(const std::string& path) {
+    return mkdir(Path(path).c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(path));
+}
+
+std::string LastErrorText() { return std::strerror(errno); }
+
+std::string FullPath(const std::string& path) {
+    if (path.empty()) return path;
+    std::string text = NormalizeSeparators(path);
+    if (text[0] != '/') text = CurrentDir() + '/' + text;
+    // Lexical expansion, as on Windows: "." and ".." are resolved by name, and nothing needs to
+    // exist.
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('/', start);
+        if (end == std::string::npos) end = text.size();
+        std::string part = text.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts) result += '/' + part;
+    if (result.empty() || text.back() == '/') result += '/';
+    return result;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(native::Path(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(native::Path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(const std::string& path) { return unlink(native::Path(path).c_str()) == 0; }
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    return rename(native::Path(from).c_str(), native::Path(to).c_str()) == 0;
+}
+
+std::string CurrentDir() {
+    std::string result(256, '\0');
+    while (!getcwd(result.data(), result.size())) {
+        if (errno != ERANGE) return std::string();
+        result.resize(result.size() * 2);
+    }
+    result.resize(std::strlen(result.c_str()));
+    return result;
+}
+
+bool SetCurrentDir(const std::string& path) { return chdir(native::Path(path).c_str()) == 0; }
+
+std::string ProgramPath() {
+    std::string result(256, '\0');
+    for (;;) {
+        ssize_t length = readlink("/proc/self/exe", result.data(), result.size());
+        if (length < 0) return std::string();
+        if (std::size_t(length) < result.size()) {
+            result.resize(length);
+            return result;
+        }
+        result.resize(result.size() * 2);
+    }
+}
+
+std::string TempDir() {
+    const char* tmp = std::getenv("TMPDIR");
+    return IncludeTrailingDelimiter(tmp && *tmp ? tmp : "/tmp");
+}
+
+std::vector<DirEntry> ListDirectory(const std::string& folder) {
+    std::string prefix = IncludeTrailingDelimiter(native::Path(folder));
+    DIR* dir = opendir(prefix.c_str());
+    if (!dir) throw EInOutError("Cannot list folder \"" + folder + "\". " + LastErrorText());
+    std::vector<DirEntry> entries;
+    for (;;) {
+        errno = 0;  // readdir reports its errors only through errno
+        dirent* item = readdir(dir);
+        if (!item) break;
+        std::string name = item->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        if (lstat((prefix + name).c_str(), &st) != 0) continue;  // gone since it was listed
+        // A link to a file counts as that file. Links to folders are not followed (a search
+        // would loop), and devices, pipes and sockets are left out (reading one could block).
+        if (S_ISLNK(st.st_mode) &&
+            (stat((prefix + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
+            continue;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+        entries.push_back(EntryOf(name, st));
+    }
+    int error = errno;
+    closedir(dir);
+    if (error != 0)
+        throw EInOutError("Cannot list folder \"" + folder + "\". " + std::strerror(error));
+    return entries;
+}
+
+bool GetEntryInfo(const std::string& path, DirEntry& info) {
+    struct stat st;
+    std::string systemPath = native::Path(path);
+    if (systemPath.empty() || stat(systemPath.c_str(), &st) != 0) return false;
+    info = EntryOf(ExtractFileName(systemPath), st);
+    return true;
+}
+
+void WriteFileAtomically(const std::string& given, const std::string& bytes) {
+    const std::string path = native::Path(given);
+    static unsigned counter = 0;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(++counter);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw EFCreateError("Cannot create file \"" + temp + "\". " + LastErrorText());
+
+    // A replaced file keeps its permissions.
+    struct stat old;
+    if (stat(path.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
+
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        ok = written > 0;
+        if (ok) done += std::size_t(written);
+    }
+    ok = ok && fsync(fd) == 0;
+    std::string reason = ok ? std::string() : LastErrorText();
+    ok = close(fd) == 0 && ok;
+    try {
+        if (!ok) throw EInOutError("Cannot write file \"" + temp + "\". " + reason);
+        native::BeforeRename(temp);
+        if (rename(temp.c_str(), path.c_str()) != 0)
+            throw EInOutError("Cannot replace file \"" + path + "\". " + LastErrorText());
+    } catch (...) {
+        unlink(temp.c_str());
+        throw;
+    }
+    // Makes the rename itself durable.
+    std::string dir = ExtractFileDir(path);
+    int dirFd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+}
+
+}  // namespace files

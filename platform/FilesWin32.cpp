@@ -1,0 +1,168 @@
+// Files and folders through the "A" functions of the Windows API.
+#include <algorithm>
+
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/FilesNative.h"
+#include "platform/WinApi.h"
+
+namespace files {
+namespace {
+
+std::string ErrorText(DWORD code) {
+    char* buffer = nullptr;
+    DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text = length ? std::string(buffer, length) : "error " + std::to_string(code);
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+std::uint32_t DosDateTimeOf(const FILETIME& utc) {
+    FILETIME local;
+    WORD date = 0, time = 0;
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time))
+        return DosDateTimeFromLocal(1980, 1, 1, 0, 0, 0);
+    return (std::uint32_t(date) << 16) | time;
+}
+
+}  // namespace
+
+// Both slashes separate, and the drive colon ends a folder part as well.
+bool native::IsDelimiter(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+// Windows takes either slash itself.
+std::string native::Path(const std::string& path) { return path; }
+
+bool native::MakeDirectory(const std::string& path) {
+    return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+std::string LastErrorText() { return ErrorText(GetLastError()); }
+
+std::string FullPath(const std::string& path) {
+    if (path.empty()) return path;
+    DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::string result(needed, '\0');
+    DWORD length = GetFullPathNameA(path.c_str(), needed, result.data(), nullptr);
+    result.resize(length < needed ? length : 0);
+    return result;
+}
+
+bool FileExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+std::string CurrentDir() {
+    DWORD needed = GetCurrentDirectoryA(0, nullptr);
+    std::string result(needed, '\0');
+    DWORD length = GetCurrentDirectoryA(needed, result.data());
+    result.resize(length < needed ? length : 0);
+    return result;
+}
+
+bool SetCurrentDir(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
+
+std::string ProgramPath() {
+    std::string result(MAX_PATH, '\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameA(nullptr, result.data(), DWORD(result.size()));
+        if (length < result.size()) {
+            result.resize(length);
+            return result;
+        }
+        result.resize(result.size() * 2);
+    }
+}
+
+std::string TempDir() {
+    char buffer[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof buffer, buffer);
+    return IncludeTrailingDelimiter(std::string(buffer, length <= MAX_PATH ? length : 0));
+}
+
+std::vector<DirEntry> ListDirectory(const std::string& folder) {
+    std::vector<DirEntry> entries;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((IncludeTrailingDelimiter(folder) + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return entries;
+        throw EInOutError("Cannot list folder \"" + folder + "\". " + LastErrorText());
+    }
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        entries.push_back(DirEntry{name, found.dwFileAttributes,
+                                   (std::uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
+                                   DosDateTimeOf(found.ftLastWriteTime)});
+    } while (FindNextFileA(search, &found));
+    DWORD error = GetLastError();
+    FindClose(search);
+    if (error != ERROR_NO_MORE_FILES)
+        throw EInOutError("Cannot list folder \"" + folder + "\". " + ErrorText(error));
+    return entries;
+}
+
+bool GetEntryInfo(const std::string& path, DirEntry& info) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    info = DirEntry{ExtractFileName(path), data.dwFileAttributes,
+                    (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                    DosDateTimeOf(data.ftLastWriteTime)};
+    return true;
+}
+
+void WriteFileAtomically(const std::string& path, const std::string& bytes) {
+    static unsigned counter = 0;
+    std::string temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = path + ".tmp." + std::to_string(GetCurrentProcessId()) + "." +
+               std::to_string(++counter);
+        file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        throw EFCreateError("Cannot create file \"" + temp + "\". " + LastErrorText());
+
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        DWORD chunk = DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) && written > 0;
+        done += written;
+    }
+    ok = ok && FlushFileBuffers(file);
+    std::string reason = ok ? std::string() : LastErrorText();
+    CloseHandle(file);
+    try {
+        if (!ok) throw EInOutError("Cannot write file \"" + temp + "\". " + reason);
+        native::BeforeRename(temp);
+        if (!MoveFileExA(temp.c_str(), path.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            throw EInOutError("Cannot replace file \"" + path + "\". " + LastErrorText());
+    } catch (...) {
+        DeleteFileA(temp.c_str());
+        throw;
+    }
+}
+
+}  // namespace files

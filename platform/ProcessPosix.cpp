@@ -1,0 +1,83 @@
+// Programs found along PATH and started through posix_spawn.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/Files.h"
+#include "platform/Process.h"
+
+extern char** environ;
+
+namespace process {
+
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> Search(const std::string& name) {
+    if (name.find('/') != std::string::npos)
+        return IsExecutableFile(name) ? std::optional<std::string>(name) : std::nullopt;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t colon = dirs.find(':', start);
+        std::string dir =
+            dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string candidate =
+            (dir.empty() ? "." : dir) + "/" + name;  // an empty entry is the current folder
+        if (IsExecutableFile(candidate)) return candidate;
+        if (colon == std::string::npos) return std::nullopt;
+        start = colon + 1;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> FindProgram(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    if (std::optional<std::string> found = Search(name)) return found;
+    // Archivers are named "arj.exe" on the command line; Linux calls them "arj".
+    const std::string exe = ".exe";
+    if (name.size() > exe.size()) {
+        std::string tail = name.substr(name.size() - exe.size());
+        for (char& c : tail) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (tail == exe) return Search(name.substr(0, name.size() - exe.size()));
+    }
+    return std::nullopt;
+}
+
+bool RunAndWait(const std::string& commandLine, const std::string& workingDir, const std::string&) {
+    std::vector<std::string> arguments = SplitCommandLine(commandLine);
+    if (arguments.empty()) return false;
+    std::optional<std::string> found = FindProgram(arguments[0]);
+    if (!found) return false;
+    // Absolute, because the child changes its folder before it starts the program.
+    std::string program = files::FullPath(*found);
+    arguments[0] = program;
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    std::string folder = files::NormalizeSeparators(workingDir);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // no handles but the standard three
+    pid_t pid;
+    int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return false;
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return true;
+}
+
+}  // namespace process
