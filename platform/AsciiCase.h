@@ -1,5 +1,6 @@
-// Letter case of the ASCII letters A to Z only, as the zip code compares names and the templates
-// match tag names; other bytes are compared by value.
+// Letter case by ASCII rules: only A-Z and a-z change, every other byte (those of UTF-8 sequences
+// and of ANSI code pages too) stays as it is, whatever the locale. Names of zip entries, registry
+// keys, program files and release files are compared and folded so.
 #pragma once
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -10,19 +11,11 @@ namespace {
 constexpr const char* Header = "Windows Registry Editor Version 5.00";
 constexpr const char* Roots[] = {"HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT"};
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return LowerAscii(x) == LowerAscii(y);
-           });
-}
-
 // True when `path` is `key` or lies below it.
 bool IsWithin(const std::string& path, const std::string& key) {
-    if (path.size() == key.size()) return EqualNoCase(path, key);
+    if (path.size() == key.size()) return SameTextAscii(path, key);
     return path.size() > key.size() && path[key.size()] == '\\' &&
-           EqualNoCase(path.substr(0, key.size()), key);
+           SameTextAscii(path.substr(0, key.size()), key);
 }
 
 [[noreturn]] void Fail(std::size_t line, const std::string& reason) {
@@ -134,13 +127,13 @@ std::string FormatData(const RegValue& value) {
 
 const RegValue* HiveKey::Find(const std::string& name) const {
     for (const auto& [valueName, value] : values)
-        if (EqualNoCase(valueName, name)) return &value;
+        if (SameTextAscii(valueName, name)) return &value;
     return nullptr;
 }
 
 void HiveKey::Set(const std::string& name, const RegValue& value) {
     for (auto& [valueName, stored] : values)
-        if (EqualNoCase(valueName, name)) {
+        if (SameTextAscii(valueName, name)) {
             stored = value;
             return;
         }
@@ -149,7 +142,7 @@ void HiveKey::Set(const std::string& name, const RegValue& value) {
 
 bool HiveKey::Remove(const std::string& name) {
     auto found = std::find_if(values.begin(), values.end(),
-                              [&](const auto& v) { return EqualNoCase(v.first, name); });
+                              [&](const auto& v) { return SameTextAscii(v.first, name); });
     if (found == values.end()) return false;
     values.erase(found);
     return true;
@@ -157,12 +150,12 @@ bool HiveKey::Remove(const std::string& name) {
 
 bool Hive::IsRootPath(const std::string& path) {
     return std::any_of(std::begin(Roots), std::end(Roots),
-                       [&](const char* root) { return EqualNoCase(path, root); });
+                       [&](const char* root) { return SameTextAscii(path, root); });
 }
 
 HiveKey* Hive::Find(const std::string& path) {
     for (HiveKey& key : keys_)
-        if (EqualNoCase(key.path, path)) return &key;
+        if (SameTextAscii(key.path, path)) return &key;
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/AsciiCase.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 
@@ -46,11 +47,8 @@ std::optional<std::string> FindProgram(const std::string& name) {
     if (std::optional<std::string> found = Search(name)) return found;
     // Archivers are named "arj.exe" on the command line; Linux calls them "arj".
     const std::string exe = ".exe";
-    if (name.size() > exe.size()) {
-        std::string tail = name.substr(name.size() - exe.size());
-        for (char& c : tail) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (tail == exe) return Search(name.substr(0, name.size() - exe.size()));
-    }
+    if (name.size() > exe.size() && SameTextAscii(name.substr(name.size() - exe.size()), exe))
+        return Search(name.substr(0, name.size() - exe.size()));
     return std::nullopt;
 }
 

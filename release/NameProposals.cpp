@@ -53,6 +53,7 @@ PackagingNames ProposePackagingNames(const std::string& releaseName, const std::
         r[p] = '.';
     }
 
+    // File names and the short name change case only in the letters A to Z.
     if (result.outerFiles.empty()) result.outerFiles = LowerAscii(outer);
     if (result.innerFiles.empty()) result.innerFiles = LowerAscii(inner);
     if (result.targetFolder.empty()) result.targetFolder = r + "-" + UpperAscii(shortName);

@@ -1,7 +1,7 @@
 #include "zip/FileSelection.h"
 
-#include "platform/Files.h"
 #include "platform/AsciiCase.h"
+#include "platform/Files.h"
 #include "zip/DirSearch.h"
 #include "zip/Wildcard.h"
 

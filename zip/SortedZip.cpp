@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 #include "zip/DosDateTime.h"
 #include "zip/Percent.h"
@@ -7,16 +8,12 @@
 
 namespace {
 
-unsigned char UpperAscii(unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
-}
-
 // Byte by byte, a-z taken as A-Z, a proper prefix first.
 int CompareNames(const std::string& a, const std::string& b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const int d = UpperAscii(static_cast<unsigned char>(a[i])) -
-                      UpperAscii(static_cast<unsigned char>(b[i]));
+        const int d = static_cast<unsigned char>(UpperAscii(a[i])) -
+                      static_cast<unsigned char>(UpperAscii(b[i]));
         if (d != 0) return d;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);

@@ -2,10 +2,10 @@
 
 #include <functional>
 
+#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/UiSeams.h"
-#include "platform/AsciiCase.h"
 #include "zip/LittleEndian.h"
 
 namespace {

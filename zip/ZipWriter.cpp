@@ -7,10 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/UiSeams.h"
-#include "platform/AsciiCase.h"
 #include "zip/Deflate.h"
 #include "zip/DosDateTime.h"
 #include "zip/FileSelection.h"

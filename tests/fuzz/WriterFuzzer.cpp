@@ -13,9 +13,9 @@
 #include <zlib.h>
 
 #include "ZipTestSupport.h"
+#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
-#include "platform/AsciiCase.h"
 #include "zip/LittleEndian.h"
 #include "zip/ZipWriter.h"
 
