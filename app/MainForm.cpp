@@ -374,7 +374,7 @@ void TmainForm::fillTagLines(const QString& name, const std::vector<std::string>
 }
 
 std::string TmainForm::SelectFolder(const std::string& title, const std::string& defaultValue) {
-    return ui::Dialogs().BrowseForFolder(title).value_or(defaultValue);
+    return ui::SelectFolder(title, defaultValue);
 }
 
 void TmainForm::showEvent(QShowEvent* event) {

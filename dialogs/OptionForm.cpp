@@ -18,7 +18,6 @@
 
 #include "app/ErrorBox.h"
 #include "app/Fonts.h"
-#include "app/MainForm.h"
 #include "app/QtText.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
@@ -281,8 +280,8 @@ void TOptionForm::fileIdDizSpeedButtonClick() { pickFile(cleanFileIdDizEdit); }
 void TOptionForm::otherSpeedButtonClick() { pickFile(otherFilesEdit); }
 
 void TOptionForm::packagedSpeedButtonClick() {
-    std::string folder = TmainForm::SelectFolder("select base dir for packaged releases...",
-                                                 setting::PackagedFolderInDialog);
+    std::string folder = ui::SelectFolder("select base dir for packaged releases...",
+                                          setting::PackagedFolderInDialog);
     // Release folders are this text with the target folder appended directly, so it ends in a
     // separator; the browser gives folders without one.
     packagedEdit->setText(FromStd(files::IncludeTrailingDelimiter(folder)));

@@ -28,6 +28,10 @@ ProcessMessagesFn processMessages = nullptr;
 IDialogs& Dialogs() { return *currentDialogs; }
 void SetDialogs(IDialogs* dialogs) { currentDialogs = dialogs ? dialogs : &consoleDialogs; }
 
+std::string SelectFolder(const std::string& title, const std::string& defaultValue) {
+    return Dialogs().BrowseForFolder(title).value_or(defaultValue);
+}
+
 void SetProcessMessages(ProcessMessagesFn fn) { processMessages = fn; }
 void DoProcessMessages() {
     if (processMessages) processMessages();

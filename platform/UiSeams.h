@@ -50,6 +50,10 @@ public:
 
 inline constexpr const char* MessageCaption = "Update";
 
+// The folder the user picks in the folder browser titled `title`, or `defaultValue` when the
+// browser is cancelled or gives no file-system path.
+std::string SelectFolder(const std::string& title, const std::string& defaultValue);
+
 // The dialogs in use. Until the application installs its own, information goes to standard
 // error, questions are answered No and pickers are cancelled (the command-line tool's case).
 IDialogs& Dialogs();
