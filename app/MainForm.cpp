@@ -394,12 +394,11 @@ void TmainForm::initForm() {
     // First start: the Settings key comes into being when the preferences are confirmed.
     if (!regStorage_->OpenSettings()) RunModal(*optionForm_);
 
-    std::string storedText =
-        regStorage_->ReadStr(setting::CurrentVersion.name, setting::CurrentVersion.byDefault);
+    std::string storedText = regStorage_->ReadStr(setting::CurrentVersion);
     int stored = StrToInt(storedText);
     if (stored < ProgramVersion) {
         About1Click();
-        regStorage_->WriteStr(setting::CurrentVersion.name, std::to_string(ProgramVersion));
+        regStorage_->WriteStr(setting::CurrentVersion, std::to_string(ProgramVersion));
     } else if (stored > ProgramVersion) {
         ui::Dialogs().Information("Warning: This is version " + std::to_string(ProgramVersion) +
                                   " and we have detected that version " + storedText +
@@ -411,14 +410,12 @@ void TmainForm::initForm() {
         SetStatusText(QStringLiteral("ready... [initialized with source folder: \"%1\"]")
                           .arg(SourceFolderEdit->text()));
     } else {
-        SourceFolderEdit->setText(FromStd(
-            regStorage_->ReadStr(setting::LastSourceDir.name, setting::LastSourceDir.byDefault)));
+        SourceFolderEdit->setText(FromStd(regStorage_->ReadStr(setting::LastSourceDir)));
     }
 
     // Checking a button that was not checked runs its click handler; a checked one runs nothing.
     QRadioButton* archiverButtons[] = {arjRadioButton, rarRadioButton, aceRadioButton};
-    int archiver =
-        regStorage_->ReadInt(setting::LastArchiver.name, setting::LastArchiver.byDefault);
+    int archiver = regStorage_->ReadInt(setting::LastArchiver);
     if (archiver >= 0 && archiver <= 2 && !archiverButtons[archiver]->isChecked()) {
         {
             QSignalBlocker blocker(archiverButtons[archiver]);
@@ -427,33 +424,27 @@ void TmainForm::initForm() {
         CompressionTypeChange(archiverButtons[archiver]);
     }
 
-    std::vector<std::string> names =
-        ParseCommaList(regStorage_->ReadStr(setting::TagFields.name, setting::TagFields.byDefault));
+    std::vector<std::string> names = ParseCommaList(regStorage_->ReadStr(setting::TagFields));
     StringGrid->setRowCount(std::max<int>(1, static_cast<int>(names.size())));
     for (int row = 0; row < StringGrid->rowCount(); ++row) {
         if (row < static_cast<int>(names.size()))
             setCell(row, 0, FromStd(names[static_cast<std::size_t>(row)]));
         if (!StringGrid->item(row, 1)) setCell(row, 1, QString());
     }
-    std::vector<std::string> values =
-        ParseCommaList(regStorage_->ReadStr(setting::TagValues.name, setting::TagValues.byDefault));
+    std::vector<std::string> values = ParseCommaList(regStorage_->ReadStr(setting::TagValues));
     for (int row = 0; row < StringGrid->rowCount() && row < static_cast<int>(values.size()); ++row)
         setCell(row, 1, FromStd(values[static_cast<std::size_t>(row)]));
 
-    bool recurse =
-        regStorage_->ReadFlag(setting::RecurseFolders.name, setting::RecurseFolders.byDefault);
+    bool recurse = regStorage_->ReadFlag(setting::RecurseFolders);
     if (recurseCheckBox->isChecked() != recurse) {
         recurseCheckBox->setChecked(recurse);
         recurseCheckBoxClick();
     }
 
-    baseFolderEdit->setText(FromStd(
-        regStorage_->ReadStr(setting::PackagedFolder.name, setting::PackagedFolder.byDefault)));
-    nfoMemo->LoadFromFile(
-        regStorage_->ReadStr(setting::CleanNFO.name, setting::CleanNFO.byDefault));
+    baseFolderEdit->setText(FromStd(regStorage_->ReadStr(setting::PackagedFolder)));
+    nfoMemo->LoadFromFile(regStorage_->ReadStr(setting::CleanNFO));
     releaseNotesEdit->SetWrapColumn(NotesWrapColumn(nfoMemo->Lines()));
-    fileIdDizMemo->LoadFromFile(
-        regStorage_->ReadStr(setting::CleanFileIdDiz.name, setting::CleanFileIdDiz.byDefault));
+    fileIdDizMemo->LoadFromFile(regStorage_->ReadStr(setting::CleanFileIdDiz));
     changeTag(QStringLiteral("date"), TodayText());
 }
 
@@ -474,17 +465,16 @@ void TmainForm::About1Click() {
 void TmainForm::sourceSpeedButtonClick() {
     SourceFolderEdit->setText(FromStd(
         SelectFolder("Select source folder for packing...", ToStd(SourceFolderEdit->text()))));
-    regStorage_->WriteStr(setting::LastSourceDir.name, ToStd(SourceFolderEdit->text()));
+    regStorage_->WriteStr(setting::LastSourceDir, ToStd(SourceFolderEdit->text()));
 }
 
 void TmainForm::baseSpeedButtonClick() {
-    std::string folder = SelectFolder(
-        "Select base folder...",
-        regStorage_->ReadStr(setting::LastBaseDir.name, setting::LastBaseDir.byDefault));
+    std::string folder =
+        SelectFolder("Select base folder...", regStorage_->ReadStr(setting::LastBaseDir));
     // The target folder is appended to this text directly, so it must end in a separator; the
     // browser gives folders without one.
     baseFolderEdit->setText(FromStd(files::IncludeTrailingDelimiter(folder)));
-    regStorage_->WriteStr(setting::LastBaseDir.name, ToStd(baseFolderEdit->text()));
+    regStorage_->WriteStr(setting::LastBaseDir, ToStd(baseFolderEdit->text()));
 }
 
 void TmainForm::SourceFolderEditChange() {
@@ -497,9 +487,8 @@ void TmainForm::pagesChange(int index) {
     if (releaseName.empty()) return;
     PackagingNames current{ToStd(outerFilesEdit->text()), ToStd(innerFilesEdit->text()),
                            ToStd(targetFolderEdit->text())};
-    PackagingNames names = ProposePackagingNames(
-        releaseName, regStorage_->ReadStr(setting::ShortName.name, setting::ShortName.byDefault),
-        current);
+    PackagingNames names =
+        ProposePackagingNames(releaseName, regStorage_->ReadStr(setting::ShortName), current);
     outerFilesEdit->setText(FromStd(names.outerFiles));
     innerFilesEdit->setText(FromStd(names.innerFiles));
     targetFolderEdit->setText(FromStd(names.targetFolder));
@@ -509,20 +498,19 @@ void TmainForm::CompressionTypeChange(QRadioButton* Sender) {
     if (Sender == lastArchiverButton_) return;
     // Creating the archiver driver for the chosen type comes here with the packaging drivers.
     int archiver = Sender == arjRadioButton ? 0 : Sender == rarRadioButton ? 1 : 2;
-    regStorage_->WriteInt(setting::LastArchiver.name, archiver);
+    regStorage_->WriteInt(setting::LastArchiver, archiver);
     lastArchiverButton_ = Sender;
 }
 
 void TmainForm::recurseCheckBoxClick() {
-    regStorage_->WriteFlag(setting::RecurseFolders.name, recurseCheckBox->isChecked());
+    regStorage_->WriteFlag(setting::RecurseFolders, recurseCheckBox->isChecked());
 }
 
 // The release notes wrap where the template's notes field ends, so that every line they show
 // fits it; the notes are taken as shown only once they follow the template just loaded. A
 // template that cannot be read ends the handler before the editor changes.
 void TmainForm::createNFOButtonClick() {
-    std::vector<std::string> nfoTemplate =
-        LoadLines(regStorage_->ReadStr(setting::CleanNFO.name, setting::CleanNFO.byDefault));
+    std::vector<std::string> nfoTemplate = LoadLines(regStorage_->ReadStr(setting::CleanNFO));
     releaseNotesEdit->SetWrapColumn(NotesWrapColumn(nfoTemplate));
     ReleaseDocument document = releaseDocument();
     document.nfo = std::move(nfoTemplate);
@@ -533,8 +521,7 @@ void TmainForm::createNFOButtonClick() {
 void TmainForm::createFileIdDizButtonClick() {
     ReleaseDocument document;
     document.tags = tagRows();
-    document.fileIdDiz = LoadLines(
-        regStorage_->ReadStr(setting::CleanFileIdDiz.name, setting::CleanFileIdDiz.byDefault));
+    document.fileIdDiz = LoadLines(regStorage_->ReadStr(setting::CleanFileIdDiz));
     GenerateFileIdDiz(document);
     fileIdDizMemo->SetLines(document.fileIdDiz);
 }

@@ -20,10 +20,8 @@
 #include "app/Fonts.h"
 #include "app/QtText.h"
 #include "platform/Files.h"
-#include "platform/Registry.h"
 #include "platform/UiSeams.h"
-#include "settings/CommaList.h"
-#include "settings/RegStorage.h"
+#include "settings/Preferences.h"
 #include "settings/SettingNames.h"
 #include "shell/FolderMenu.h"
 
@@ -224,48 +222,36 @@ void TOptionForm::showEvent(QShowEvent* event) {
 }
 
 void TOptionForm::FormShow() {
-    TRegistry registry;
-    bool open = registry.OpenKey(SettingsKey, false);
-    // Without the key every setting reads as empty text, and so as its default.
-    auto read = [&](const char* name, const char* fallback) {
-        std::string text = open ? registry.ReadString(name) : std::string();
-        return text.empty() ? std::string(fallback) : text;
-    };
+    TPreferences preferences = ReadPreferences();
 
     // Rows dragged during an earlier showing go back to their places before the refill.
     QHeaderView* handles = StringGrid->verticalHeader();
     for (int logical = 0; logical < handles->count(); ++logical)
         handles->moveSection(handles->visualIndex(logical), logical);
 
-    std::vector<std::string> names =
-        ParseCommaList(read(setting::TagFields.name, setting::TagFields.byDefault));
-    setRowCount(std::max<int>(1, static_cast<int>(names.size())));
-    fillColumn(NameColumn, names);
-    fillColumn(ValueColumn,
-               ParseCommaList(read(setting::TagValues.name, setting::TagValuesInDialog)));
+    setRowCount(std::max<int>(1, static_cast<int>(preferences.tagFields.size())));
+    fillColumn(NameColumn, preferences.tagFields);
+    fillColumn(ValueColumn, preferences.tagValues);
 
-    groupEdit->setText(FromStd(read(setting::GroupName.name, setting::GroupName.byDefault)));
-    shortGroupEdit->setText(FromStd(read(setting::ShortName.name, setting::ShortName.byDefault)));
-    cleanFileIdDizEdit->setText(
-        FromStd(read(setting::CleanFileIdDiz.name, setting::CleanFileIdDiz.byDefault)));
-    cleanNFOEdit->setText(FromStd(read(setting::CleanNFO.name, setting::CleanNFO.byDefault)));
-    otherFilesEdit->setText(FromStd(read(setting::OtherFile.name, setting::OtherFileInDialog)));
-    packagedEdit->setText(
-        FromStd(read(setting::PackagedFolder.name, setting::PackagedFolderInDialog)));
+    groupEdit->setText(FromStd(preferences.groupName));
+    shortGroupEdit->setText(FromStd(preferences.shortName));
+    cleanFileIdDizEdit->setText(FromStd(preferences.cleanFileIdDiz));
+    cleanNFOEdit->setText(FromStd(preferences.cleanNFO));
+    otherFilesEdit->setText(FromStd(preferences.otherFile));
+    packagedEdit->setText(FromStd(preferences.packagedFolder));
 }
 
 void TOptionForm::okButtonClick() {
-    TRegistry registry;
-    // When the key cannot be created the first write reports the registry error.
-    registry.OpenKey(SettingsKey, true);
-    registry.WriteString(setting::GroupName.name, ToStd(groupEdit->text()));
-    registry.WriteString(setting::ShortName.name, ToStd(shortGroupEdit->text()));
-    registry.WriteString(setting::CleanFileIdDiz.name, ToStd(cleanFileIdDizEdit->text()));
-    registry.WriteString(setting::OtherFile.name, ToStd(otherFilesEdit->text()));
-    registry.WriteString(setting::CleanNFO.name, ToStd(cleanNFOEdit->text()));
-    registry.WriteString(setting::PackagedFolder.name, ToStd(packagedEdit->text()));
-    registry.WriteString(setting::TagFields.name, CommaListText(GridColumn(NameColumn)));
-    registry.WriteString(setting::TagValues.name, CommaListText(GridColumn(ValueColumn)));
+    TPreferences preferences;
+    preferences.groupName = ToStd(groupEdit->text());
+    preferences.shortName = ToStd(shortGroupEdit->text());
+    preferences.cleanFileIdDiz = ToStd(cleanFileIdDizEdit->text());
+    preferences.cleanNFO = ToStd(cleanNFOEdit->text());
+    preferences.otherFile = ToStd(otherFilesEdit->text());
+    preferences.packagedFolder = ToStd(packagedEdit->text());
+    preferences.tagFields = GridColumn(NameColumn);
+    preferences.tagValues = GridColumn(ValueColumn);
+    WritePreferences(preferences);
 }
 
 void TOptionForm::pickFile(QLineEdit* edit) {

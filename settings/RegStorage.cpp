@@ -31,13 +31,10 @@ void TRegStorage::WriteInt(const std::string& name, int value) {
     registry->WriteInteger(name, value);
 }
 
+// Non-zero is true; a missing value or one of another type reads as the default.
 bool TRegStorage::ReadFlag(const std::string& name, bool defaultValue) {
     if (!OpenSettings()) return defaultValue;
-    try {
-        return registry->ReadBool(name);
-    } catch (const ERegistryException&) {
-        return defaultValue;
-    }
+    return ReadInt(name, defaultValue) != 0;
 }
 
 void TRegStorage::WriteFlag(const std::string& name, bool value) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Registry.h"
+#include "settings/SettingNames.h"
 
 inline constexpr const char* SettingsKey = "\\Software\\Morvane\\Tessik\\Settings";
 
@@ -22,6 +23,22 @@ public:
     void WriteInt(const std::string& name, int value);
     bool ReadFlag(const std::string& name, bool defaultValue);
     void WriteFlag(const std::string& name, bool value);
+
+    // The same by the settings' descriptors, each read with the descriptor's default or, for a
+    // reader that uses another on purpose, with that reader's default from SettingNames.h.
+    std::string ReadStr(const TextSetting& setting) {
+        return ReadStr(setting.name, setting.byDefault);
+    }
+    std::string ReadStr(const TextSetting& setting, const char* readerDefault) {
+        return ReadStr(setting.name, readerDefault);
+    }
+    void WriteStr(const TextSetting& setting, const std::string& value) {
+        WriteStr(setting.name, value);
+    }
+    int ReadInt(const IntSetting& setting) { return ReadInt(setting.name, setting.byDefault); }
+    void WriteInt(const IntSetting& setting, int value) { WriteInt(setting.name, value); }
+    bool ReadFlag(const FlagSetting& setting) { return ReadFlag(setting.name, setting.byDefault); }
+    void WriteFlag(const FlagSetting& setting, bool value) { WriteFlag(setting.name, value); }
 
 private:
     std::unique_ptr<TRegistry> registry;

@@ -134,6 +134,34 @@ TEST(RegStorage, ListsSurviveTheStore) {
     EXPECT_EQ(store.ReadStr("tagFields", ""), "\"Release Name\",OS");
 }
 
+// The descriptors of SettingNames.h carry the name and the default; a reader with a default of
+// its own names it.
+TEST(RegStorage, ReadsAndWritesByDescriptor) {
+    RegistrySandbox sandbox;
+    {
+        TRegStorage store(Key);
+        EXPECT_EQ(store.ReadStr(setting::CurrentVersion), "0");
+        EXPECT_EQ(store.ReadStr(setting::OtherFile), "");
+        EXPECT_EQ(store.ReadStr(setting::OtherFile, setting::OtherFileInDialog),
+                  setting::OtherFileInDialog);
+        EXPECT_EQ(store.ReadInt(setting::LastArchiver), 0);
+        EXPECT_TRUE(store.ReadFlag(setting::RecurseFolders));
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, true));
+    TRegStorage store(Key);
+    ASSERT_TRUE(store.OpenSettings());
+    store.WriteStr(setting::CleanNFO, "my.nfo");
+    store.WriteInt(setting::LastArchiver, 2);
+    store.WriteFlag(setting::RecurseFolders, false);
+    EXPECT_EQ(reg.ReadString("cleanNFO"), "my.nfo");
+    EXPECT_EQ(reg.ReadInteger("LastArchiver"), 2);
+    EXPECT_EQ(reg.ReadInteger("recurseFolders"), 0);
+    EXPECT_EQ(store.ReadStr(setting::CleanNFO, setting::CleanNFOInOuterBuild), "my.nfo");
+    EXPECT_EQ(store.ReadInt(setting::LastArchiver), 2);
+    EXPECT_FALSE(store.ReadFlag(setting::RecurseFolders));
+}
+
 #ifndef _WIN32
 TEST(RegStorage, ADamagedHiveReadsAsDefaults) {
     RegistrySandbox sandbox;

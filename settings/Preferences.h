@@ -1,0 +1,32 @@
+// TPreferences: the settings the preferences dialog edits, as one record, and how the dialog
+// reads and writes them: through a registry accessor of its own for the one operation, not
+// through the shared store.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings/RegStorage.h"
+
+struct TPreferences {
+    std::string groupName;
+    std::string shortName;
+    std::string cleanFileIdDiz;
+    std::string cleanNFO;
+    std::string otherFile;
+    std::string packagedFolder;
+    std::vector<std::string> tagFields;  // tag names, top row first
+    std::vector<std::string> tagValues;  // their default values in the same order; may be
+                                         // shorter or longer than the names
+    bool operator==(const TPreferences&) const = default;
+};
+
+// Opens the key without creating it. A missing or empty text reads as the dialog's default, so a
+// missing key gives the defaults throughout; a value of another type is a registry error that
+// reaches the caller.
+TPreferences ReadPreferences(const std::string& key = SettingsKey);
+
+// Opens the key, creating it and its missing parents, and stores every field as text, as it is.
+// When the key cannot be opened the first write fails with the registry error and nothing is
+// stored.
+void WritePreferences(const TPreferences& preferences, const std::string& key = SettingsKey);
