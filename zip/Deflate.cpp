@@ -24,27 +24,65 @@ constexpr std::size_t MarkBytes = 32768;
                            (stream.msg ? stream.msg : "zlib error " + std::to_string(code)));
 }
 
+// zlib's level for the entry's level: level 0 runs on level 1 with other tuning.
+int ZlibLevel(int level) { return level == 0 ? 1 : level; }
+
 }  // namespace
 
 TDeflater::TDeflater(int level) : level_(std::clamp(level, 0, 9)) {
-    // Level 0 is level 1's greedy matcher with every tuning value 0 (see Reset).
-    const int code = deflateInit2(&stream_, level_ == 0 ? 1 : level_, Z_DEFLATED, WindowBits,
-                                  MemLevel, Z_DEFAULT_STRATEGY);
+    // Level 0 is level 1's greedy matcher with every tuning value 0 (see UseStoredBlocks).
+    const int code = deflateInit2(&stream_, ZlibLevel(level_), Z_DEFLATED, WindowBits, MemLevel,
+                                  Z_DEFAULT_STRATEGY);
     if (code != Z_OK) Fail(stream_, code);
 }
 
 TDeflater::~TDeflater() { deflateEnd(&stream_); }
 
 void TDeflater::Reset() {
-    int code = deflateReset(&stream_);
-    // deflateReset restores the level's own tuning row, so level 0's is set again every time.
-    if (code == Z_OK && level_ == 0) code = deflateTune(&stream_, 0, 0, 0, 0);
+    const int code = deflateReset(&stream_);
     if (code != Z_OK) Fail(stream_, code);
+    // deflateReset keeps zlib's level and restores that level's own tuning row, so the entry
+    // starts at the chosen level and level 0's tuning is set again every time.
+    UseStoredBlocks(false);
     stream_.next_out = output_;
     stream_.avail_out = OutputBuffer;
+    emitted_ = 0;
+    stretchLength_ = stretchLeft_ = ProbeBytes;
+    stretchStartBits_ = 0;
+}
+
+void TDeflater::UseStoredBlocks(bool store) {
+    // Any input zlib holds has been flushed with Z_BLOCK, so deflateParams has nothing to write.
+    int code = deflateParams(&stream_, store ? 0 : ZlibLevel(level_), Z_DEFAULT_STRATEGY);
+    if (code == Z_OK && !store && level_ == 0) code = deflateTune(&stream_, 0, 0, 0, 0);
+    if (code != Z_OK) Fail(stream_, code);
+    storing_ = store;
+}
+
+std::uint64_t TDeflater::OutputBits() {
+    unsigned pending = 0;
+    int bits = 0;
+    const int code = deflatePending(&stream_, &pending, &bits);
+    if (code != Z_OK) Fail(stream_, code);
+    return (emitted_ + (OutputBuffer - stream_.avail_out) + pending) * 8 + bits;
+}
+
+void TDeflater::EndStretch(const TDeflateWriteFn& write, std::uint64_t& written) {
+    Deflate(Z_BLOCK, write, written);
+    if (storing_) {
+        UseStoredBlocks(false);
+        stretchLength_ = ProbeBytes;
+    } else {
+        const bool shrank = OutputBits() - stretchStartBits_ < stretchLength_ * 8;
+        if (!shrank) UseStoredBlocks(true);
+        stretchLength_ = shrank ? CompressedStretch : StoredStretch;
+    }
+    stretchLeft_ = stretchLength_;
+    stretchStartBits_ = OutputBits();
 }
 
 void TDeflater::Emit(std::size_t count, const TDeflateWriteFn& write, std::uint64_t& written) {
+    emitted_ += count;
     if (count != 0) {
         if (collectOutput_) {
             finalOutput_.append(reinterpret_cast<const char*>(output_), count);
@@ -98,9 +136,18 @@ std::uint64_t TDeflater::Compress(TZipHeaderInfo& entry, const TDeflateReadFn& r
                 heldInput_.append(reinterpret_cast<const char*>(input_), got);
             }
         }
-        stream_.next_in = input_;
-        stream_.avail_in = static_cast<uInt>(got);
-        Deflate(Z_NO_FLUSH, write, written);
+        // A stretch is judged once more input follows it, so that an entry ending with its
+        // stretch is not given a needless block boundary.
+        for (std::size_t at = 0; at < got;) {
+            if (stretchLeft_ == 0) EndStretch(write, written);
+            const auto n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(got - at, stretchLeft_));
+            stream_.next_in = input_ + at;
+            stream_.avail_in = static_cast<uInt>(n);
+            Deflate(Z_NO_FLUSH, write, written);
+            at += n;
+            stretchLeft_ -= n;
+        }
         if (stream_.total_out != 0) mayStore_ = false;  // a block has ended: never one block
     }
     if (mark) entry.InternalAttributes = binary > plain / 4 ? 0 : 1;

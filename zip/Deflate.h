@@ -1,6 +1,7 @@
 // TDeflater: compresses one archive entry at a time to raw deflate data (zlib, 32 KiB window),
 // sets the entry's effort bits, text mark and method, and falls back to storing an entry whose
-// single deflate block would not be smaller than the entry itself.
+// single deflate block would not be smaller than the entry itself. Stretches of the entry that
+// do not shrink (an archiver's volumes, say) are written as stored blocks without searching.
 #pragma once
 
 #include <zlib.h>
@@ -21,6 +22,12 @@ class TDeflater {
 public:
     static constexpr std::size_t InputPiece = 32768;
     static constexpr std::size_t OutputBuffer = 1024;
+    // The entry is judged in stretches, each ended by a block boundary. A stretch compressed at
+    // the level that came out no smaller than its input is followed by StoredStretch bytes in
+    // stored blocks, then ProbeBytes at the level again to see whether the data compresses now.
+    static constexpr std::uint64_t ProbeBytes = 32 * 1024;
+    static constexpr std::uint64_t CompressedStretch = 1024 * 1024;
+    static constexpr std::uint64_t StoredStretch = 1024 * 1024;
 
     // The working memory of one zip operation, at `level` 0 to 9 (outside that range clamped).
     explicit TDeflater(int level);
@@ -43,6 +50,12 @@ private:
     // the entry may still end up stored.
     void Deflate(int flush, const TDeflateWriteFn& write, std::uint64_t& written);
     void Emit(std::size_t count, const TDeflateWriteFn& write, std::uint64_t& written);
+    // Ends the stretch just fed with a block boundary and starts the next one.
+    void EndStretch(const TDeflateWriteFn& write, std::uint64_t& written);
+    // Switches zlib between stored blocks and the level (with level 0's tuning).
+    void UseStoredBlocks(bool store);
+    // The bits zlib has produced for the entry so far, buffered ones included.
+    std::uint64_t OutputBits();
 
     int level_;
     z_stream stream_{};
@@ -55,4 +68,11 @@ private:
     bool collectOutput_ = false;
     std::string heldInput_;
     std::string finalOutput_;
+    // The stretch being fed: stored blocks or the level, its length and how much of it is
+    // still to come, and OutputBits() at its start. emitted_ counts every byte zlib produced.
+    bool storing_ = false;
+    std::uint64_t stretchLength_ = 0;
+    std::uint64_t stretchLeft_ = 0;
+    std::uint64_t stretchStartBits_ = 0;
+    std::uint64_t emitted_ = 0;
 };
