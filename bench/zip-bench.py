@@ -5,9 +5,11 @@ files, then measures the peak memory of veldrin-cli zipping a 512 MiB file.
 
 Each command runs RUNS times, the commands in turn (A B C A B C ...), so that a drift of the
 machine's speed touches all of them alike; medians of the wall times and of the time ratios
-run pair by run pair are reported. The build is
-a Release build in build/bench (or --build DIR). Targets: within 5% of raw zlib on the large
-files, no slower than Info-ZIP on all three, and under 16 MiB peak memory.
+run pair by run pair are reported, and for the large files the size of veldrin-cli's deflate
+data against raw zlib's. The build is a Release build in build/bench (or --build DIR).
+Targets: on the random file at most 0.20 of raw zlib's time (stretches that do not shrink are
+written as stored blocks instead of being searched), on the text file within 5% of raw zlib,
+no slower than Info-ZIP on all three, and under 16 MiB peak memory.
 
 usage: bench/zip-bench.py [--runs N] [--build DIR] [--work DIR] [--no-memory]
 """
@@ -95,6 +97,12 @@ def compare(name, commands, runs):
     return ratios
 
 
+def deflate_size(cli, archive):
+    """The compressed size of an archive's one entry, as veldrin-cli lists it."""
+    listing = subprocess.run([cli, 'list', archive], check=True, stdout=subprocess.PIPE, text=True).stdout
+    return int(re.search(r'csize=(\d+)', listing).group(1))
+
+
 def peak_rss_kib(command, cwd, remove):
     if os.path.exists(remove):
         os.remove(remove)
@@ -121,14 +129,17 @@ def main():
     os.makedirs(out, exist_ok=True)
     verdicts = []
 
-    for name, path in (('64 MiB random', random_file), ('64 MiB text', text_file)):
+    for name, path, of_raw, goal in (('64 MiB random', random_file, 0.20, 'at most 0.20 of raw zlib'),
+                                     ('64 MiB text', text_file, 1.05, 'within 5% of raw zlib')):
         folder, base = os.path.split(path)
         m = compare(name, [
             ('veldrin-cli', [cli, 'zip', '-6', os.path.join(out, 'v.zip'), path], folder, os.path.join(out, 'v.zip')),
             ('Info-ZIP', ['zip', '-q', '-6', '-X', os.path.join(out, 'i.zip'), base], folder, os.path.join(out, 'i.zip')),
             ('raw zlib', [raw, path, os.path.join(out, 'r.raw'), '6'], folder, os.path.join(out, 'r.raw')),
         ], args.runs)
-        verdicts.append(('%s: within 5%% of raw zlib' % name, m['raw zlib'] <= 1.05, m['raw zlib']))
+        ours, theirs = deflate_size(cli, os.path.join(out, 'v.zip')), os.path.getsize(os.path.join(out, 'r.raw'))
+        print('  deflate data   %d bytes against raw zlib\'s %d (%+.4f%%)' % (ours, theirs, (ours / theirs - 1) * 100))
+        verdicts.append(('%s: %s' % (name, goal), m['raw zlib'] <= of_raw, m['raw zlib']))
         verdicts.append(('%s: no slower than Info-ZIP' % name, m['Info-ZIP'] <= 1.0, m['Info-ZIP']))
 
     names = sorted(os.listdir(small))
