@@ -52,7 +52,7 @@ void TDeflater::Reset() {
 }
 
 void TDeflater::UseStoredBlocks(bool store) {
-    // Any input zlib holds has been flushed with Z_BLOCK, so deflateParams has nothing to write.
+    // Called at a block boundary (a reset or a Z_BLOCK flush): deflateParams has nothing to flush.
     int code = deflateParams(&stream_, store ? 0 : ZlibLevel(level_), Z_DEFAULT_STRATEGY);
     if (code == Z_OK && !store && level_ == 0) code = deflateTune(&stream_, 0, 0, 0, 0);
     if (code != Z_OK) Fail(stream_, code);
