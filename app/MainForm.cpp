@@ -34,6 +34,7 @@
 #include "dialogs/OptionForm.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/ProgramHome.h"
 #include "platform/UiSeams.h"
 #include "release/FileIdDizGenerator.h"
 #include "release/NameProposals.h"
@@ -388,7 +389,7 @@ void TmainForm::FormShow() { initForm(); }
 void TmainForm::initForm() {
     setWindowTitle(QStringLiteral("Veldrin - version 0.%1").arg(ProgramVersion));
     lastArchiverButton_ = nullptr;
-    files::SetCurrentDir(files::ProgramDir());
+    files::SetCurrentDir(files::ProgramHomeDir());  // the per-user folder when installed
     regStorage_ = std::make_unique<TRegStorage>();
 
     // First start: the Settings key comes into being when the preferences are confirmed.

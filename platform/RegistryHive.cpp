@@ -12,19 +12,13 @@
 #include "platform/Files.h"
 #include "platform/HiveFormat.h"
 #include "platform/RegistryBackend.h"
+#include "platform/UserDirs.h"
 
 namespace {
 
 std::string HivePath() {
     if (const char* file = std::getenv("VELDRIN_REGISTRY"); file && *file) return file;
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        config = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        config = std::string(home) + "/.config";
-    else
-        config = files::TempDir();  // no home at all: still a working, if short-lived, store
-    return files::IncludeTrailingDelimiter(config) + "veldrin/registry.reg";
+    return files::XdgConfigHome() + "/veldrin/registry.reg";
 }
 
 std::string RootName(RegRoot root) {

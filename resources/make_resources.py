@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the default resources once: the clean NFO and file_id.diz templates and the group's
-information file as code page 437 bytes, the about-box banner and the application icon as PNG.
-The results are committed; run this again only to change them."""
+information file as code page 437 bytes, the about-box banner and the application icon as PNG
+at the window's size and at the icon theme's sizes. The results are committed; run this again
+only to change them."""
 import os
 import struct
 import zlib
@@ -208,21 +209,27 @@ def banner():
     write_png(os.path.join(HERE, "banner.png"), w, h, pixel)
 
 
-def icon():
-    size = 64
-    mark, mw, mh = text_mask("V", 10)
+def icon(size, path):
+    """The application icon: a gold "V" on a blue tile, drawn at `size` pixels square."""
+    scale, border = size * 10 // 64, max(1, size // 32)
+    mark, mw, mh = text_mask("V", scale)
     mx, my = (size - mw) // 2, (size - mh) // 2
 
     def pixel(x, y):
         edge = min(x, y, size - 1 - x, size - 1 - y)
-        if edge < 2:
+        if edge < border:
             return (10, 20, 60, 255)
         if (x - mx, y - my) in mark:
             return (255, 200, 70, 255)
         k = (x + y) / (2 * size)
         return (int(30 + 40 * k), int(60 + 50 * k), int(150 + 60 * k), 255)
 
-    write_png(os.path.join(HERE, "veldrin.png"), size, size, pixel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    write_png(path, size, size, pixel)
+
+
+# The window's own icon, compiled into the program, and the sizes installed in the icon theme.
+THEME_SIZES = (48, 64, 128, 256)
 
 
 if __name__ == "__main__":
@@ -230,4 +237,6 @@ if __name__ == "__main__":
     write_cp437(os.path.join(HERE, "clean", "file_id.diz"), diz(), 45, 10)
     write_cp437(os.path.join(HERE, "otherfiles", "tolva98.nfo"), tolva(), 80)
     banner()
-    icon()
+    icon(64, os.path.join(HERE, "veldrin.png"))
+    for size in THEME_SIZES:
+        icon(size, os.path.join(HERE, "icons", f"{size}x{size}", "veldrin.png"))

@@ -1,0 +1,28 @@
+// The program's folder in the sense of relative paths: the folder that relative paths in the
+// settings resolve against and that initialisation and the packaging stages make the current
+// folder. A program run from its build tree, and any program on Windows, uses the folder of its
+// own file. An installed program on Linux cannot write beside itself, so it uses the user's own
+// folder $XDG_DATA_HOME/veldrin (~/.local/share/veldrin) and fills it from its data folder.
+#pragma once
+
+#include <string>
+
+namespace files {
+
+// The program's folder for relative paths, with trailing separator. For an installed program on
+// Linux every default file (templates, additional file, banner) that the user's folder lacks is
+// copied there first; throws EInOutError / EFCreateError naming the file when that fails.
+std::string ProgramHomeDir();
+
+#ifndef _WIN32
+// The data folder of an installation (<prefix>/share/veldrin/), found at the same place relative
+// to the program as at install time, or empty when the program does not run installed.
+std::string InstalledDataDir();
+
+// Copies every file below `from` that is missing below `to`, folders included. A name that
+// exists already, as a file, a folder or a link, is left alone, even when another process makes
+// it while the copy is written. A copy appears whole or not at all.
+void CopyMissingFiles(const std::string& from, const std::string& to);
+#endif
+
+}  // namespace files

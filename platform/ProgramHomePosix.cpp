@@ -1,0 +1,72 @@
+// Linux: an installed program is told from one in its build tree by its data folder, which an
+// installation puts at a fixed place relative to the programs (../share/veldrin from bin/) and a
+// build tree does not have. The place is taken from the install directories at configure time,
+// so a relocated installation (a DESTDIR tree, another prefix) is recognised just as well.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/ProgramHome.h"
+#include "platform/UserDirs.h"
+
+#ifndef VELDRIN_DATA_FROM_PROGRAM
+#error "VELDRIN_DATA_FROM_PROGRAM: the data folder relative to the programs' folder"
+#endif
+
+namespace files {
+namespace {
+
+bool NameExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;  // a dangling link is the user's too
+}
+
+// Writes the copy under a temporary name, then links it to its own name: the link fails rather
+// than replace a file that appeared meanwhile, and a failed write leaves no partial file.
+void CopyNew(const std::string& from, const std::string& to) {
+    const std::string temp = to + ".new." + std::to_string(getpid());
+    WriteFileAtomically(temp, ReadFileBytes(from));
+    const bool linked = link(temp.c_str(), to.c_str()) == 0;
+    const int error = errno;
+    unlink(temp.c_str());
+    if (!linked && error != EEXIST) {
+        errno = error;
+        throw EInOutError("Cannot copy \"" + from + "\" to \"" + to + "\". " + LastErrorText());
+    }
+}
+
+}  // namespace
+
+void CopyMissingFiles(const std::string& from, const std::string& to) {
+    if (!ForceDirectories(to))
+        throw EInOutError("Cannot create folder \"" + to + "\". " + LastErrorText());
+    for (const DirEntry& entry : ListDirectory(from)) {
+        const std::string source = IncludeTrailingDelimiter(from) + entry.name;
+        const std::string target = IncludeTrailingDelimiter(to) + entry.name;
+        if (!(entry.attributes & faDirectory)) {
+            if (!NameExists(target)) CopyNew(source, target);
+        } else if (!NameExists(target) || DirectoryExists(target)) {
+            CopyMissingFiles(source, target);  // a file of the user's by that name stays
+        }
+    }
+}
+
+std::string InstalledDataDir() {
+    const std::string program = ProgramDir();
+    if (program.empty()) return program;
+    const std::string data = FullPath(program + VELDRIN_DATA_FROM_PROGRAM "/");
+    return DirectoryExists(data) ? data : std::string();
+}
+
+std::string ProgramHomeDir() {
+    const std::string data = InstalledDataDir();
+    if (data.empty()) return ProgramDir();
+    const std::string home = XdgDataHome() + "/veldrin/";
+    CopyMissingFiles(data, home);
+    return home;
+}
+
+}  // namespace files
