@@ -21,24 +21,26 @@ _veldrin_cli_commands() {
 }
 
 _veldrin_cli_options() {  # _veldrin_cli_options HELP-TEXT
-    printf '%s\n' "$1" |
-        grep -oE '(^|[][ ,|(])--?[A-Za-z0-9][A-Za-z0-9-]*(\.\.-[0-9])?' |
-        sed -E 's/^[][ ,|(]//' |
-        awk -F'[.][.]-' 'NF == 2 { for (i = substr($1, 2); i <= $2; i++) print "-" i; next }
-                         { print }' |
-        sort -u
-    echo --help
+    {
+        printf '%s\n' "$1" |
+            grep -oE '(^|[][ ,|(])--?[A-Za-z0-9][A-Za-z0-9-]*(\.\.-[0-9])?' |
+            sed -E 's/^[][ ,|(]//' |
+            awk -F'[.][.]-' 'NF == 2 { for (i = substr($1, 2); i <= $2; i++) print "-" i; next }
+                             { print }'
+        echo --help
+    } | sort -u
 }
 
-# The words an option's value may take, "DIR", "FILE" for any file, or nothing.
+# The words an option's value may take, "DIR", "FILE" for any file, or nothing. The option may
+# be listed with its other names ("-a,--archiver TEXT").
 _veldrin_cli_values() {  # _veldrin_cli_values HELP-TEXT OPTION
-    local help=$1 option=$2 rest
-    rest=$(printf '%s\n' "$help" | grep -oE -- "(^|[][ ,])$option[ =][^] ]+" | head -n 1)
-    rest=${rest#*"$option"}
-    rest=${rest:1}
-    case $rest in
-        *:\{*\}) rest=${rest#*:\{}; rest=${rest%\}}; printf '%s\n' ${rest//,/ } ;;
-        *\|*) printf '%s\n' ${rest//|/ } ;;
+    local value
+    value=$(printf '%s\n' "$1" |
+        grep -oE -- "(^|[][ ,])$2(,--?[A-Za-z0-9-]+)*[ =][^] ]+" | head -n 1)
+    value=${value##*[ =]}
+    case $value in
+        *:\{*\}) value=${value#*:\{}; value=${value%\}}; printf '%s\n' ${value//,/ } ;;
+        *\|*) printf '%s\n' ${value//|/ } ;;
         DIR) echo DIR ;;
         [A-Z]*) echo FILE ;;
     esac
