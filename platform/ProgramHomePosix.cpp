@@ -64,7 +64,11 @@ std::string InstalledDataDir() {
 std::string ProgramHomeDir() {
     const std::string data = InstalledDataDir();
     if (data.empty()) return ProgramDir();
-    const std::string home = XdgDataHome() + "/veldrin/";
+    const std::string dataHome = XdgDataHome();
+    if (dataHome.empty())
+        throw EInOutError(
+            "The program's folder has no place: neither XDG_DATA_HOME nor HOME is set.");
+    const std::string home = dataHome + "/veldrin/";
     CopyMissingFiles(data, home);
     return home;
 }

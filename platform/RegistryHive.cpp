@@ -18,7 +18,10 @@ namespace {
 
 std::string HivePath() {
     if (const char* file = std::getenv("VELDRIN_REGISTRY"); file && *file) return file;
-    return files::XdgConfigHome() + "/veldrin/registry.reg";
+    std::string config = files::XdgConfigHome();
+    if (config.empty())  // no home at all: still a working, if short-lived, store
+        config = files::ExtractFileDir(files::TempDir());
+    return config + "/veldrin/registry.reg";
 }
 
 std::string RootName(RegRoot root) {

@@ -1,6 +1,6 @@
 // The user's base folders on Linux, after the XDG base directory rules: the variable when it is
-// set to an absolute path, else the usual folder below $HOME, else the temporary folder (no home
-// at all: still working, if short-lived). Without trailing separator.
+// set to an absolute path, else the usual folder below $HOME. Without trailing separator; empty
+// when neither the variable nor $HOME is set, which each caller answers in its own way.
 #pragma once
 
 #include <string>

@@ -10,7 +10,7 @@ std::string BaseDir(const char* variable, const char* belowHome) {
     if (const char* dir = std::getenv(variable); dir && dir[0] == '/') return dir;
     if (const char* home = std::getenv("HOME"); home && *home)
         return IncludeTrailingDelimiter(home) + belowHome;
-    return ExtractFileDir(TempDir());
+    return std::string();
 }
 
 }  // namespace

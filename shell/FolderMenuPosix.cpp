@@ -4,10 +4,9 @@
 // its only parameter.
 #include <sys/stat.h>
 
-#include <cstdlib>
-
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/UserDirs.h"
 #include "shell/FolderMenu.h"
 
 namespace shell {
@@ -103,10 +102,11 @@ const EntryFile entryFiles[] = {
 
 // $XDG_DATA_HOME, or ~/.local/share when it is unset or not a full path.
 std::string DataHome() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return data;
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return files::IncludeTrailingDelimiter(home) + ".local/share";
-    throw EInOutError("The folder menu entry has no place: neither XDG_DATA_HOME nor HOME is set.");
+    std::string data = files::XdgDataHome();
+    if (data.empty())
+        throw EInOutError(
+            "The folder menu entry has no place: neither XDG_DATA_HOME nor HOME is set.");
+    return data;
 }
 
 // Gives execute permission to whoever may read the file.

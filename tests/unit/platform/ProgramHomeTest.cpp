@@ -124,7 +124,7 @@ TEST(ProgramHome, UserFoldersFollowTheEnvironment) {
     }
     unsetenv("XDG_DATA_HOME");
     unsetenv("HOME");
-    EXPECT_EQ(XdgDataHome() + "/", TempDir()) << "no home at all";
+    EXPECT_EQ(XdgDataHome(), "") << "no home at all";
     savedHome.empty() ? unsetenv("HOME") : setenv("HOME", savedHome.c_str(), 1);
     saved ? setenv("XDG_DATA_HOME", savedData.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
