@@ -56,7 +56,7 @@ _veldrin_cli() {
     COMPREPLY=()
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "$(_veldrin_cli_commands "$program") --help" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$(_veldrin_cli_commands "$program") --help" -- "$cur")
         return
     fi
     help=$("$program" "$command" --help 2>/dev/null)
@@ -64,16 +64,16 @@ _veldrin_cli() {
         values=$(_veldrin_cli_values "$help" "$prev")
         case $values in
             "") ;;
-            DIR) compopt -o filenames; COMPREPLY=($(compgen -d -- "$cur")); return ;;
-            FILE) compopt -o filenames; COMPREPLY=($(compgen -f -- "$cur")); return ;;
-            *) COMPREPLY=($(compgen -W "$values" -- "$cur")); return ;;
+            DIR) compopt -o filenames; mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
+            FILE) compopt -o filenames; mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+            *) mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur"); return ;;
         esac
     fi
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$(_veldrin_cli_options "$help")" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$(_veldrin_cli_options "$help")" -- "$cur")
     else
         compopt -o filenames
-        COMPREPLY=($(compgen -f -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     fi
 }
 

@@ -5,29 +5,30 @@
 # usage: completion_check.sh VELDRIN-CLI COMPLETION-SCRIPT
 set -uo pipefail
 program=$(realpath "$1")
+# shellcheck source=/dev/null
 source "$2"
 compopt() { :; }  # only meaningful inside a real completion
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/cwd/folder" "$work/bin" && touch "$work/cwd/file.zip"
+mkdir -p "$work/cwd/folder" "$work/bin" && touch "$work/cwd/file.zip" "$work/cwd/two words.zip"
 failed=0
 
-# expect "WORDS BEFORE THE CURSOR|CURRENT WORD" "EXPECTED COMPLETIONS"
+# expect "WORDS BEFORE THE CURSOR|CURRENT WORD" "EXPECTED COMPLETIONS" ("_" for a blank in a name)
 expect() {
     local line=$1 wanted=$2 got
     read -r -a COMP_WORDS <<<"${line%|*}"
     COMP_WORDS+=("${line#*|}")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     _veldrin_cli
-    got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')
-    wanted=$(printf '%s\n' $wanted | sort | tr '\n' ' ')
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' '/')
+    wanted=$(tr ' ' '\n' <<<"$wanted" | grep . | tr '_' ' ' | sort | tr '\n' '/')
     if [[ $got != "$wanted" ]]; then
         echo "FAIL: '$line' completes to '$got', expected '$wanted'"
         failed=1
     fi
 }
 
-cd "$work/cwd"
+cd "$work/cwd" || exit 1
 ln -s "$program" ../bin/veldrin-cli
 PATH="$work/bin:$PATH"
 expect "veldrin-cli|" "zip list --help"
@@ -41,6 +42,7 @@ expect "veldrin-cli zip --root|" "folder"
 expect "veldrin-cli zip -9 -r|f" "file.zip folder"
 expect "veldrin-cli list|-" "--assume-bad --help"
 expect "veldrin-cli list --assume-bad|fi" "file.zip"
+expect "veldrin-cli list|t" "two_words.zip"
 
 rm ../bin/veldrin-cli  # the link, not the program
 cat >../bin/veldrin-cli <<'FAKE'

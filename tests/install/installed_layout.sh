@@ -22,7 +22,10 @@ defaults=(clean/corvath98.nfo clean/file_id.diz otherfiles/tolva98.nfo banner.pn
 for file in "${defaults[@]}"; do
     [[ -f $data/$file ]] || fail "$file is not installed in share/veldrin"
 done
-[[ -z $(ls "$prefix/bin" | grep -vxE 'veldrin|veldrin-cli') ]] || fail "bin/ holds $(ls "$prefix/bin")"
+for program in "$prefix"/bin/*; do
+    [[ $program == "$prefix/bin/veldrin" || $program == "$prefix/bin/veldrin-cli" ]] ||
+        fail "bin/ holds $program"
+done
 
 unset XDG_DATA_HOME XDG_CONFIG_HOME VELDRIN_REGISTRY
 export HOME="$work/home" QT_QPA_PLATFORM=offscreen
