@@ -7,7 +7,9 @@ const std::vector<TCliCommand>& CliCommands() {
          "    [--relative-paths] [--store-volumes] [--dispose] ARCHIVE [FILE...]\n"
          "  Writes ARCHIVE from the FILEs (bare names are looked for in DIR, wildcards are\n"
          "  searched, in subfolders too with -r); an existing ARCHIVE is updated. Prints the\n"
-         "  number of files compressed. Defaults: level 6, update, no folders stored.",
+         "  number of files compressed. Defaults: level 6, update, no folders stored.\n"
+         "  A FILE that exists but cannot be added is named on standard error, the others\n"
+         "  are written, and the exit status is 1.",
          RunZipCommand},
         {"list",
          "list [--assume-bad] ARCHIVE\n"

@@ -62,6 +62,12 @@ int RunZipCommand(const std::vector<std::string>& args) {
         std::cerr << "skipping " << sender.Entry(index).FullName()
                   << ": an entry of that name is already in the archive\n";
     };
+    // A file that is there but could not be added fails the command, once the others are in.
+    int notAdded = 0;
+    zip.OnFileError = [&](TZipWriter&, const std::string&, const std::string& message) {
+        std::cerr << "veldrin-cli zip: " << message << "\n";
+        ++notAdded;
+    };
     std::cout << zip.ZipFiles() << "\n";
-    return 0;
+    return notAdded == 0 ? 0 : 1;
 }

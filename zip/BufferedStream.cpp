@@ -148,11 +148,19 @@ TBufferedFileStream::TBufferedFileStream(const std::string& path, TFileOpenMode 
     handle_ = CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                           nullptr);
     const bool failed = handle_ == INVALID_HANDLE_VALUE;
+    const bool regular = failed || mode == fmCreate || GetFileType(handle_) == FILE_TYPE_DISK;
+    if (!regular) CloseHandle(handle_);
 #else
-    const int flags = mode == fmCreate ? O_RDWR | O_CREAT | O_TRUNC : O_RDONLY;
+    // A pipe would block the open itself; O_NONBLOCK does nothing to a regular file.
+    const int flags = mode == fmCreate ? O_RDWR | O_CREAT | O_TRUNC : O_RDONLY | O_NONBLOCK;
     fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     const bool failed = fd_ < 0;
+    struct stat st;
+    const bool regular =
+        failed || mode == fmCreate || (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode));
+    if (!regular) ::close(fd_);
 #endif
+    if (!regular) throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file");
     if (failed) {
         if (mode == fmCreate)
             throw EFCreateError("Cannot create file \"" + path + "\". " + files::LastErrorText());
@@ -204,11 +212,17 @@ std::size_t TBufferedFileStream::RawWrite(std::uint64_t offset, const void* buff
         OVERLAPPED at = OverlappedAt(offset + done);
         DWORD n = 0;
         const DWORD ask = PieceOf(count - done);
-        if (!WriteFile(handle_, in + done, ask, &n, &at) || n == 0) break;
+        if (!WriteFile(handle_, in + done, ask, &n, &at) || n == 0) {
+            SetWriteError(files::LastErrorText());
+            break;
+        }
 #else
         const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            SetWriteError(n < 0 ? files::LastErrorText() : "the file took no more bytes");
+            break;
+        }
 #endif
         done += static_cast<std::size_t>(n);
     }
@@ -240,6 +254,15 @@ std::uint32_t TBufferedFileStream::LastWriteDosDateTime() const {
     if (!localtime_r(&st.st_mtime, &local)) return 0;
     return files::DosDateTimeFromLocal(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                        local.tm_hour, local.tm_min, local.tm_sec);
+#endif
+}
+
+std::uint32_t TBufferedFileStream::UnixMode() const {
+#ifdef _WIN32
+    return 0;
+#else
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 ? static_cast<std::uint32_t>(st.st_mode) : 0;
 #endif
 }
 

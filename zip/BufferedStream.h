@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zip/Stream.h"
@@ -26,14 +27,19 @@ public:
     std::uint64_t Size() override;
     // Writes out pending bytes; false when the file took fewer than all of them.
     bool Flush();
+    // The system's reason why the file last refused bytes ("No space left on device"), or
+    // empty when it never did or the stream cannot tell.
+    const std::string& WriteError() const { return writeError_; }
 
 protected:
     // The file underneath, addressed by absolute offsets.
     virtual std::size_t RawRead(std::uint64_t offset, void* buffer, std::size_t count) = 0;
     virtual std::size_t RawWrite(std::uint64_t offset, const void* buffer, std::size_t count) = 0;
     virtual std::uint64_t RawSize() = 0;
+    void SetWriteError(std::string reason) { writeError_ = std::move(reason); }
 
 private:
+    std::string writeError_;
     std::vector<unsigned char> buffer_;
     std::uint64_t base_ = 0;  // file offset of buffer_[0]
     std::size_t pos_ = 0;     // position inside the buffer
@@ -64,7 +70,8 @@ struct TFileStamp {
 class TBufferedFileStream : public TBufferStream {
 public:
     // Raises EFOpenError (open modes) or EFCreateError (fmCreate) with the path and the
-    // system's reason.
+    // system's reason. The open modes take regular files only: a pipe or a device, which could
+    // block a read for ever, is refused ("not a regular file") without waiting for it.
     TBufferedFileStream(const std::string& path, TFileOpenMode mode);
     ~TBufferedFileStream() override;
     TBufferedFileStream(const TBufferedFileStream&) = delete;
@@ -75,6 +82,8 @@ public:
     std::uint32_t LastWriteDosDateTime() const;
     // The open file's stamp; EInOutError when the system cannot tell it.
     TFileStamp Stamp() const;
+    // The file's Unix mode (type and permission bits); 0 on Windows and when unknown.
+    std::uint32_t UnixMode() const;
 
 protected:
     std::size_t RawRead(std::uint64_t offset, void* buffer, std::size_t count) override;

@@ -29,8 +29,8 @@ std::string TDirSearch::NextFile(files::DirEntry& entry) {
                 ++top.index;
                 continue;
             }
-            const std::string sub =
-                files::IncludeTrailingDelimiter(files::FullPath(top.path + current.name));
+            // Relative to where the start folder is, as the start folder was given.
+            const std::string sub = files::IncludeTrailingDelimiter(top.path + current.name);
             if (stack_.size() == MaxLevels)
                 throw EInOutError("Folder \"" + sub + "\" lies more than " +
                                   std::to_string(MaxLevels - 1) + " levels below \"" +

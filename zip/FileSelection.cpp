@@ -1,6 +1,7 @@
 #include "zip/FileSelection.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "zip/DirSearch.h"
 #include "zip/Wildcard.h"
@@ -23,10 +24,11 @@ public:
 
     bool Keeps(const std::string& path) const {
         if (!options_.Freshen) return true;
-        const std::string stored = options_.StoredName(path);
+        const std::optional<std::string> stored = options_.StoredName(path);
+        if (!stored) return false;
         TZipHeaderInfo key;
-        key.SetDirectory(files::ExtractFilePath(stored));
-        key.SetFilename(files::ExtractFileName(stored));
+        key.SetDirectory(files::ExtractFilePath(*stored));
+        key.SetFilename(files::ExtractFileName(*stored));
         int at = 0;
         return byName_.Find(key, at);
     }
@@ -36,11 +38,32 @@ private:
     TSortedZip byName_;
 };
 
+// The archive being written, recognised under any name.
+class TArchiveFilter {
+public:
+    explicit TArchiveFilter(const std::string& zipName)
+        : fullPath_(files::FullPath(zipName)), id_(files::FileIdOf(zipName)) {
+        files::DirEntry info{};
+        if (id_ && files::GetEntryInfo(zipName, info)) size_ = info.size;
+    }
+
+    bool IsArchive(const std::string& path, const files::DirEntry& info) const {
+        if (!id_) return SameTextAscii(files::FullPath(path), fullPath_);
+        return info.size == size_ && files::FileIdOf(path) == id_;  // the size saves most looks
+    }
+
+private:
+    std::string fullPath_;
+    std::optional<files::FileId> id_;
+    std::uint64_t size_ = 0;
+};
+
 }  // namespace
 
 std::int64_t ExpandFilesList(std::vector<std::string>& filesList,
                              const TFileSelectionOptions& options) {
     const TFreshenFilter freshen(options);
+    const TArchiveFilter archive(options.ZipName);
     std::int64_t total = 0;
     std::vector<std::string> patterns;
     std::vector<std::string> kept;
@@ -56,14 +79,13 @@ std::int64_t ExpandFilesList(std::vector<std::string>& filesList,
             if (options.OnNoSuchFile) options.OnNoSuchFile(path);
             continue;
         }
-        if (!freshen.Keeps(path)) continue;
+        if (archive.IsArchive(path, info) || !freshen.Keeps(path)) continue;
         kept.push_back(path);
         // A folder passes here (the writer skips it later) but adds no bytes to compress.
         if ((info.attributes & files::faDirectory) == 0)
             total += static_cast<std::int64_t>(info.size);
     }
 
-    const std::string zipPath = files::FullPath(options.ZipName);
     for (const std::string& pattern : patterns) {
         const std::string folder = files::ExtractFilePath(pattern);
         TDirSearch search(folder.empty() ? options.RootDir : folder, options.Recurse,
@@ -71,7 +93,7 @@ std::int64_t ExpandFilesList(std::vector<std::string>& filesList,
         files::DirEntry info{};
         for (std::string path = search.NextFile(info); !path.empty();
              path = search.NextFile(info)) {
-            if (SameTextAscii(files::FullPath(path), zipPath) || !freshen.Keeps(path)) continue;
+            if (archive.IsArchive(path, info) || !freshen.Keeps(path)) continue;
             kept.push_back(path);
             total += static_cast<std::int64_t>(info.size);
         }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,15 @@
 struct TFileSelectionOptions {
     std::string RootDir;  // empty or ending in a separator
     bool Recurse = false;
-    std::string ZipName;  // the archive being written, never selected
+    // The archive being written, never selected, however a path names it (another spelling, a
+    // link): an existing archive is recognised as the same file, a new one by its full path.
+    std::string ZipName;
     // zaFreshen: only files whose stored name (StoredName of the path: directory part plus file
-    // name, as the writer would store it) is an entry of Existing are kept. Existing may be null
-    // (no archive loaded), and then nothing is kept.
+    // name, as the writer would store it; none when it cannot be stored) is an entry of Existing
+    // are kept. Existing may be null (no archive loaded), and then nothing is kept.
     bool Freshen = false;
     const TSortedZip* Existing = nullptr;
-    std::function<std::string(const std::string& path)> StoredName;
+    std::function<std::optional<std::string>(const std::string& path)> StoredName;
     // A plain entry that names nothing, as it was looked up.
     std::function<void(const std::string& FName)> OnNoSuchFile;
 };

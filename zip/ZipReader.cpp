@@ -14,6 +14,15 @@ namespace {
 constexpr unsigned ScanMessageInterval = 10240;
 // A data descriptor with its signature.
 constexpr std::uint64_t DataDescriptorSize = 16;
+constexpr std::uint32_t Zip64LocatorSignature = 0x07064B50;
+constexpr std::uint64_t Zip64LocatorSize = 20;
+
+bool SignatureAt(TStream& stream, std::uint64_t at, std::uint32_t signature) {
+    unsigned char bytes[4];
+    if (at + sizeof bytes > stream.Size()) return false;
+    stream.SetPosition(at);
+    return stream.Read(bytes, sizeof bytes) == sizeof bytes && le::Get32(bytes) == signature;
+}
 
 // Reads on, one byte at a time through the stream's buffer, until the four bytes of `signature`
 // have gone by; the stream is then just after them. False at the end of the stream. `idle`
@@ -93,6 +102,7 @@ void TZipReader::ForgetDirectory() {
     endCentral_.Clear();
     loadedStamp_.reset();
     scanned_ = false;
+    listedEntries_.reset();
 }
 
 void TZipReader::ResetArchiveState() {
@@ -127,6 +137,21 @@ void TZipReader::RememberArchiveStamp() {
     }
 }
 
+void TZipReader::RefuseZip64(TStream& stream) const {
+    const TEndCentral& end = endCentral_;
+    const std::uint64_t record = std::uint64_t{end.ZipCommentOffset} - EndCentralFixedSize;
+    const bool markers = end.ThisDiskNumber == 0xFFFF || end.CentralStartDisk == 0xFFFF ||
+                         end.EntriesOnThisDisk == 0xFFFF || end.TotalEntries == 0xFFFF ||
+                         end.CentralDirectorySize == 0xFFFFFFFF ||
+                         end.CentralDirectoryOffset == 0xFFFFFFFF;
+    // The ZIP64 end locator sits right before the end record.
+    if (markers || (record >= Zip64LocatorSize &&
+                    SignatureAt(stream, record - Zip64LocatorSize, Zip64LocatorSignature)))
+        throw EZipFormatError("\"" + zipName_ +
+                              "\" uses ZIP64 records, which this program cannot read or update; "
+                              "it was left as it was");
+}
+
 void TZipReader::LoadDirectory() {
     if (!archive_) archive_ = std::make_unique<TBufferedFileStream>(zipName_, fmOpenReadDenyWrite);
     TBufferedFileStream& stream = *archive_;
@@ -134,22 +159,27 @@ void TZipReader::LoadDirectory() {
     loadedStamp_ = stream.Stamp();
     try {
         bool scannedEntries = false;
+        std::uint64_t shift = 0;  // bytes put in front of the archive its offsets do not count
         if (endCentral_.ReadFromStream(stream)) {
+            RefuseZip64(stream);
             if (endCentral_.ThisDiskNumber != 0 || endCentral_.CentralStartDisk != 0)
                 throw EZipFormatError("\"" + zipName_ +
                                       "\" is one part of an archive spread over several disks, "
                                       "which is not supported");
             currentDisk_ = 0;
+            listedEntries_ = endCentral_.TotalEntries;
             const std::uint64_t offset = endCentral_.CentralDirectoryOffset;
-            unsigned char signature[4];
-            bool atCentral = false;
-            if (offset + sizeof signature <= stream.Size()) {
+            const std::uint64_t record =
+                std::uint64_t{endCentral_.ZipCommentOffset} - EndCentralFixedSize;
+            const std::uint64_t size = endCentral_.CentralDirectorySize;
+            if (SignatureAt(stream, offset, CentralHeaderSignature)) {
                 stream.SetPosition(offset);
-                atCentral = stream.Read(signature, sizeof signature) == sizeof signature &&
-                            le::Get32(signature) == CentralHeaderSignature;
-            }
-            if (atCentral) {
-                stream.SetPosition(offset);
+                entries_ = std::make_shared<TSortedZip>(RejectDuplicates);
+            } else if (size != 0 && size <= record && record - size > offset &&
+                       SignatureAt(stream, record - size, CentralHeaderSignature)) {
+                // The directory ends where the end record begins, as other readers look for it.
+                shift = record - size - offset;
+                stream.SetPosition(record - size);
                 entries_ = std::make_shared<TSortedZip>(RejectDuplicates);
             } else {
                 // The central directory is not where the end record says: rebuild from the
@@ -168,6 +198,11 @@ void TZipReader::LoadDirectory() {
             auto entry = std::make_shared<TZipHeaderInfo>();
             if (!entry->ReadCentralFromStream(stream)) break;
             if (!scannedEntries) {
+                const std::uint64_t local = entry->RelativeOffset + shift;
+                if (local > 0xFFFFFFFE)
+                    throw EZipFormatError("\"" + zipName_ + "\" holds \"" + entry->FullName() +
+                                          "\" beyond 4 GiB, more than a zip archive can address");
+                entry->RelativeOffset = static_cast<std::uint32_t>(local);
                 entries_->Add(entry);
                 continue;
             }

@@ -60,7 +60,10 @@ public:
     void ResetArchiveState();
     // Reads the directory of the open archive. Raises EIncompleteZip "Incomplete Zip File"
     // (no end record, izAssumeMulti), EListError "Duplicate Object index" (two central records
-    // for one local header) and EZipFormatError for an archive spread over several disks.
+    // for one local header) and EZipFormatError for an archive spread over several disks or in
+    // ZIP64 form. A directory that is not at the offset the end record gives but right before
+    // the end record (bytes were put in front of the archive) is read there, and the entries'
+    // offsets are shifted by as much.
     void LoadDirectory();
     // Rebuilds the sorted view in `mode` and makes it the SortMode.
     void ApplySortMode(TZipSortMode mode);
@@ -77,6 +80,9 @@ public:
 
     const TEndCentral& EndCentral() const { return endCentral_; }
     bool ScannedLocalHeaders() const { return scanned_; }
+    // The number of entries the end record lists, when one was found: after a scan it may be
+    // more than the scan found, which means entries were lost to it.
+    std::optional<int> ListedEntries() const { return listedEntries_; }
 
 protected:
     // Rebuilds the entry list from the local headers; false when none is found.
@@ -86,6 +92,8 @@ protected:
     // Remembers ZipName's present stamp as that of the loaded directory, so that a directory
     // set up by the writer is reused while the file stays unchanged.
     void RememberArchiveStamp();
+    // Raises EZipFormatError when the end record just read belongs to a ZIP64 archive.
+    void RefuseZip64(TStream& stream) const;
     TBufferedFileStream& ArchiveStream();  // the open archive; EAssertionFailed when closed
 
     std::string zipName_;
@@ -104,6 +112,7 @@ protected:
     TEndCentral endCentral_;
     std::optional<TFileStamp> loadedStamp_;  // the archive file entries_ was loaded from, if known
     bool scanned_ = false;
+    std::optional<int> listedEntries_;
     int currentDisk_ = 0;
     int totalDisks_ = 1;
 };

@@ -1,6 +1,7 @@
 #include "zip/ZipRecords.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/Exception.h"
@@ -14,17 +15,6 @@ constexpr std::size_t MaxField16 = 0xFFFF;
 constexpr std::uint64_t MaxOffset32 = 0xFFFFFFFF;
 // The end record is looked for in this many bytes at the end of the file.
 constexpr std::size_t EndCentralSearchSize = 65528;
-
-// The stored name with bit 11 as its bytes need it; updates the entry's flag word.
-std::string PrepareName(TZipHeaderInfo& entry) {
-    const TStoredName stored =
-        EncodeEntryName(entry.FullName(), (entry.GeneralPurposeFlags & gpUtf8Name) != 0);
-    if (stored.bytes.size() > MaxField16)
-        throw EZipFormatError("Entry name longer than 65,535 bytes: \"" + entry.FullName() + "\"");
-    if (stored.utf8) entry.GeneralPurposeFlags |= gpUtf8Name;
-    entry.FilenameLength = static_cast<std::uint16_t>(stored.bytes.size());
-    return stored.bytes;
-}
 
 // Reads a fixed record header of `size` bytes that starts with `signature`, at a position a
 // 32-bit offset can reach.
@@ -62,13 +52,26 @@ void TZipHeaderInfo::Clear() {
     ExternalAttributes = 0x20;
     RelativeOffset = 0;
     CentralOffset = 0;
+    CentralExtraField.clear();
     filename_.clear();
     directory_.clear();
+    storedName_.reset();
     comment_.reset();
 }
 
 std::string TZipHeaderInfo::StoredName() const {
+    if (storedName_) return *storedName_;
     return EncodeEntryName(FullName(), (GeneralPurposeFlags & gpUtf8Name) != 0).bytes;
+}
+
+std::string TZipHeaderInfo::PrepareStoredName() {
+    TStoredName stored{storedName_.value_or(std::string()), false};
+    if (!storedName_) stored = EncodeEntryName(FullName(), (GeneralPurposeFlags & gpUtf8Name) != 0);
+    if (stored.bytes.size() > MaxField16)
+        throw EZipFormatError("Entry name longer than 65,535 bytes: \"" + FullName() + "\"");
+    if (stored.utf8) GeneralPurposeFlags |= gpUtf8Name;
+    FilenameLength = static_cast<std::uint16_t>(stored.bytes.size());
+    return stored.bytes;
 }
 
 void TZipHeaderInfo::UpdateFilenameLength() {
@@ -79,12 +82,15 @@ void TZipHeaderInfo::UpdateFilenameLength() {
 }
 
 void TZipHeaderInfo::SetFilename(const std::string& name) {
+    if (name != filename_) storedName_.reset();
     filename_ = name;
     UpdateFilenameLength();
 }
 
 void TZipHeaderInfo::SetDirectory(const std::string& directory) {
-    directory_ = files::IncludeTrailingDelimiter(directory);
+    const std::string value = files::IncludeTrailingDelimiter(directory);
+    if (value != directory_) storedName_.reset();
+    directory_ = value;
     UpdateFilenameLength();
 }
 
@@ -95,12 +101,14 @@ void TZipHeaderInfo::SetFileComment(std::optional<std::string> comment) {
     comment_ = FileCommentLength != 0 ? std::move(comment) : std::nullopt;
 }
 
-void TZipHeaderInfo::SetStoredName(const std::string& stored) {
-    const std::string name = DecodeEntryName(stored, (GeneralPurposeFlags & gpUtf8Name) != 0);
+void TZipHeaderInfo::SetStoredName(const std::string& stored, const std::string& extra) {
+    const std::string name =
+        DecodeEntryName(stored, TNameContext{GeneralPurposeFlags, VersionMadeBy, &extra});
     const std::size_t cut = name.rfind(files::PathDelim);
     directory_ = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
     filename_ = cut == std::string::npos ? name : name.substr(cut + 1);
-    UpdateFilenameLength();
+    storedName_ = stored;
+    FilenameLength = static_cast<std::uint16_t>(stored.size());
 }
 
 void TZipHeaderInfo::SaveLocalToStream(TStream& stream) {
@@ -108,7 +116,7 @@ void TZipHeaderInfo::SaveLocalToStream(TStream& stream) {
     if (position > MaxOffset32)
         throw EZipFormatError("Archive passes 4 GiB before \"" + FullName() + "\"");
     RelativeOffset = static_cast<std::uint32_t>(position);
-    const std::string name = PrepareName(*this);
+    const std::string name = PrepareStoredName();
     unsigned char h[LocalHeaderFixedSize];
     le::Put32(h, LocalHeaderSignature);
     le::Put16(h + 4, VersionNeeded);
@@ -125,7 +133,7 @@ void TZipHeaderInfo::SaveLocalToStream(TStream& stream) {
 }
 
 void TZipHeaderInfo::SaveCentralToStream(TStream& stream) {
-    const std::string name = PrepareName(*this);
+    const std::string name = PrepareStoredName();
     const std::string comment = comment_.value_or(std::string());
     unsigned char h[CentralHeaderFixedSize];
     le::Put32(h, CentralHeaderSignature);
@@ -138,7 +146,7 @@ void TZipHeaderInfo::SaveCentralToStream(TStream& stream) {
     le::Put32(h + 20, CompressedSize);
     le::Put32(h + 24, UncompressedSize);
     le::Put16(h + 28, FilenameLength);
-    le::Put16(h + 30, 0);  // no extra field is written
+    le::Put16(h + 30, static_cast<std::uint16_t>(CentralExtraField.size()));
     le::Put16(h + 32, static_cast<std::uint16_t>(comment.size()));
     le::Put16(h + 34, DiskNumberStart);
     le::Put16(h + 36, InternalAttributes);
@@ -146,6 +154,7 @@ void TZipHeaderInfo::SaveCentralToStream(TStream& stream) {
     le::Put32(h + 42, RelativeOffset);
     stream.WriteBuffer(h, sizeof h);
     stream.WriteBuffer(name.data(), name.size());
+    stream.WriteBuffer(CentralExtraField.data(), CentralExtraField.size());
     stream.WriteBuffer(comment.data(), comment.size());
 }
 
@@ -163,7 +172,9 @@ bool TZipHeaderInfo::ReadCentralFromStream(TStream& stream) {
     const std::uint16_t nameLength = le::Get16(h + 28);
     const std::uint16_t extraLength = le::Get16(h + 30);
     const std::uint16_t commentLength = le::Get16(h + 32);
-    stream.Seek(extraLength + commentLength, soCurrent);
+    std::string extra(extraLength, '\0');
+    stream.ReadBuffer(extra.data(), extra.size());
+    stream.Seek(commentLength, soCurrent);
 
     comment_.reset();
     VersionMadeBy = le::Get16(h + 4);
@@ -181,7 +192,8 @@ bool TZipHeaderInfo::ReadCentralFromStream(TStream& stream) {
     InternalAttributes = le::Get16(h + 36);
     ExternalAttributes = le::Get32(h + 38);
     RelativeOffset = le::Get32(h + 42);
-    SetStoredName(stored);
+    SetStoredName(stored, extra);
+    CentralExtraField = std::move(extra);
     CentralOffset = static_cast<std::uint32_t>(start);
     return true;
 }
@@ -196,6 +208,13 @@ bool TZipHeaderInfo::ReadLocalFromStream(TStream& stream) {
         return false;
     }
     const std::uint16_t nameLength = le::Get16(h + 26);
+    // The extra field may give the name in UTF-8; it is read for that when the file has it.
+    std::string extra(le::Get16(h + 28), '\0');
+    const std::uint64_t afterName = stream.Position();
+    if (afterName + extra.size() > stream.Size() ||
+        stream.Read(extra.data(), extra.size()) != extra.size())
+        extra.clear();
+    stream.SetPosition(afterName);
 
     comment_.reset();
     VersionMadeBy = 0;
@@ -213,7 +232,8 @@ bool TZipHeaderInfo::ReadLocalFromStream(TStream& stream) {
     InternalAttributes = 0;
     ExternalAttributes = 0;
     CentralOffset = 0;
-    SetStoredName(stored);
+    CentralExtraField.clear();
+    SetStoredName(stored, extra);
     RelativeOffset = static_cast<std::uint32_t>(start);
     return true;
 }
@@ -265,25 +285,62 @@ bool TEndCentral::ReadFromStream(TStream& stream) {
         stream.SetPosition(start);
         return false;
     }
-    for (std::size_t i = tail - EndCentralFixedSize + 1; i-- > 0;) {
+    const auto centralHeaderAt = [&](std::uint64_t at) {
+        unsigned char signature[4];
+        stream.SetPosition(at);
+        return at + sizeof signature <= size &&
+               stream.Read(signature, sizeof signature) == sizeof signature &&
+               le::Get32(signature) == CentralHeaderSignature;
+    };
+    // How well a hit fits: 3 when its directory ends right before it (at the offset it gives,
+    // or that many bytes before it when bytes were put in front of the archive), 2 when its
+    // comment reaches the end of the file and its directory lies before it, 1 when only the
+    // comment fits, 0 otherwise. The best wins, the one nearest the end among equals, so that
+    // an end record inside a comment is not mistaken for the archive's own while a damaged
+    // archive still has its end record found.
+    std::optional<std::size_t> chosen;
+    int best = -1;
+    for (std::size_t i = tail - EndCentralFixedSize + 1; i-- > 0 && best < 3;) {
         const unsigned char* h = buffer.data() + i;
         if (h[0] != 'P' || le::Get32(h) != EndCentralSignature) continue;
-        const std::uint64_t commentStart = size - tail + i + EndCentralFixedSize;
+        const std::uint64_t record = size - tail + i;
+        const std::uint64_t commentStart = record + EndCentralFixedSize;
         if (commentStart > MaxOffset32) break;  // beyond what 32-bit offsets can address
-        Signature = EndCentralSignature;
-        ThisDiskNumber = le::Get16(h + 4);
-        CentralStartDisk = le::Get16(h + 6);
-        EntriesOnThisDisk = le::Get16(h + 8);
-        TotalEntries = le::Get16(h + 10);
-        CentralDirectorySize = le::Get32(h + 12);
-        CentralDirectoryOffset = le::Get32(h + 16);
-        // The comment follows the record; a length that runs past the file is cut to it.
-        ZipCommentLength = static_cast<std::uint16_t>(
-            std::min<std::uint64_t>(le::Get16(h + 20), size - commentStart));
-        ZipCommentOffset = static_cast<std::uint32_t>(commentStart);
-        comment_.reset();
-        return true;
+        const std::uint64_t directorySize = le::Get32(h + 12);
+        const std::uint64_t directoryOffset = le::Get32(h + 16);
+        // ZIP64 markers say the directory is described elsewhere; the reader refuses those.
+        const bool zip64 = directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF;
+        int fit = 0;
+        if (commentStart + le::Get16(h + 20) >= size) {
+            fit = 1;
+            if (zip64 || directoryOffset + directorySize <= record) fit = 2;
+            if (fit == 2 && (directoryOffset + directorySize == record ||
+                             (directorySize != 0 && directorySize <= record &&
+                              centralHeaderAt(record - directorySize))))
+                fit = 3;
+        }
+        if (fit > best) {
+            best = fit;
+            chosen = i;
+        }
     }
-    stream.SetPosition(start);
-    return false;
+    if (!chosen) {
+        stream.SetPosition(start);
+        return false;
+    }
+    const unsigned char* h = buffer.data() + *chosen;
+    const std::uint64_t commentStart = size - tail + *chosen + EndCentralFixedSize;
+    Signature = EndCentralSignature;
+    ThisDiskNumber = le::Get16(h + 4);
+    CentralStartDisk = le::Get16(h + 6);
+    EntriesOnThisDisk = le::Get16(h + 8);
+    TotalEntries = le::Get16(h + 10);
+    CentralDirectorySize = le::Get32(h + 12);
+    CentralDirectoryOffset = le::Get32(h + 16);
+    // The comment follows the record; a length that runs past the file is cut to it.
+    ZipCommentLength =
+        static_cast<std::uint16_t>(std::min<std::uint64_t>(le::Get16(h + 20), size - commentStart));
+    ZipCommentOffset = static_cast<std::uint32_t>(commentStart);
+    comment_.reset();
+    return true;
 }

@@ -43,6 +43,9 @@ public:
     std::uint32_t ExternalAttributes;
     std::uint32_t RelativeOffset;  // offset of the local header
     std::uint32_t CentralOffset;   // where the central record was read; in memory only
+    // The central record's extra field, written back with it (7-Zip's AES data, NTFS times and
+    // the like live there); empty for the entries the writer compresses itself.
+    std::string CentralExtraField;
 
     const std::string& Filename() const { return filename_; }
     const std::string& Directory() const { return directory_; }  // empty or ends in a separator
@@ -54,22 +57,25 @@ public:
     const std::optional<std::string>& FileComment() const { return comment_; }
     void SetFileComment(std::optional<std::string> comment);
 
-    // The name's bytes as the archive stores them (see EntryName.h).
+    // The name's bytes as the archive stores them (see EntryName.h). A name read from an
+    // archive keeps the bytes it was read from until Filename or Directory is changed.
     std::string StoredName() const;
 
     // Sets RelativeOffset to the stream position, then writes the 30-byte header and the name.
     // No extra-field bytes are written: a caller that leaves ExtraFieldLength non-zero must
     // write that many bytes right after. Raises EZipFormatError past 4 GiB.
     void SaveLocalToStream(TStream& stream);
-    // Writes the 46-byte header, the name and the comment. The record is written with an
-    // extra-field length of 0 (no extra bytes are written) and a comment length equal to the
-    // comment bytes written, so it stays consistent whatever the fields say.
+    // Writes the 46-byte header, the name, CentralExtraField and the comment. The extra-field
+    // and comment lengths written are those of the bytes written, so the record stays
+    // consistent whatever the fields say.
     void SaveCentralToStream(TStream& stream);
     // False (stream left where it was) for a short, foreign or truncated record. The central
     // read checks that the whole record, extra field and comment included, lies in the stream
-    // and leaves the stream after it; the comment is not loaded (only its length).
+    // and leaves the stream after it; the extra field is kept, the comment is not loaded (only
+    // its length).
     bool ReadCentralFromStream(TStream& stream);
-    // Leaves the stream right after the name (the extra field is not skipped).
+    // Leaves the stream right after the name (the extra field is read for the name, not
+    // skipped).
     bool ReadLocalFromStream(TStream& stream);
 
     std::uint32_t LocalSize() const {
@@ -82,11 +88,15 @@ public:
     bool HasDataDescriptor() const { return (GeneralPurposeFlags & gpDataDescriptor) != 0; }
 
 private:
-    void SetStoredName(const std::string& stored);  // decodes per bit 11 and splits
+    // Decodes (flags, host and extra field as EntryName.h says), splits and keeps the bytes.
+    void SetStoredName(const std::string& stored, const std::string& extra);
     void UpdateFilenameLength();
+    // The stored name for writing; sets bit 11 when its bytes need it and FilenameLength.
+    std::string PrepareStoredName();
 
     std::string filename_;
     std::string directory_;
+    std::optional<std::string> storedName_;  // the bytes the name was read from, if unchanged
     std::optional<std::string> comment_;
 };
 
@@ -113,9 +123,12 @@ public:
     // Writes the 22-byte record and the comment text; the length field written is that of the
     // text (0 when no text is loaded), so the record always matches what follows it.
     void SaveToStream(TStream& stream) const;
-    // Searches the last 65,528 bytes backwards for the signature (the hit nearest the end
-    // wins) and copies the record's fields; ZipCommentOffset is the byte after the record and
-    // ZipCommentLength is cut to the bytes the file really has there. False when not found.
+    // Searches the last 65,528 bytes backwards for the signature and copies the record's
+    // fields; ZipCommentOffset is the byte after the record and ZipCommentLength is cut to the
+    // bytes the file really has there. False when not found. Consistent hits go first: one
+    // whose directory ends right before it, then one whose comment reaches the end of the file
+    // and whose directory lies before it, so that an end record inside the comment is not
+    // mistaken for the archive's own; among equals the hit nearest the end wins.
     bool ReadFromStream(TStream& stream);
 
     bool HasComment() const { return ZipCommentLength != 0; }

@@ -9,10 +9,12 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/Exception.h"
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/UiSeams.h"
 #include "zip/Deflate.h"
 #include "zip/DosDateTime.h"
+#include "zip/EntryName.h"
 #include "zip/FileSelection.h"
 #include "zip/LittleEndian.h"
 #include "zip/Percent.h"
@@ -23,10 +25,8 @@ namespace {
 // Largest values the 32-bit and 16-bit fields of the format hold. The all-ones values mark
 // ZIP64 records, so neither is ever written as a real size, offset or count.
 constexpr std::uint64_t MaxSize32 = 0xFFFFFFFEu;
-constexpr int MaxEntries = 0xFFFF;
+constexpr int MaxEntries = 0xFFFE;
 constexpr std::uint16_t Zip64ExtraId = 0x0001;
-constexpr std::uint32_t Zip64LocatorSignature = 0x07064B50;
-constexpr std::uint64_t Zip64LocatorSize = 20;
 // Bytes moved per read and write when an entry is copied unchanged.
 constexpr std::size_t CopyBlock = 64 * 1024;
 
@@ -42,6 +42,34 @@ bool HasZip64Extra(const std::string& extra) {
         at += 4 + le::Get16(p + 2);
     }
     return false;
+}
+
+// The folder's parts with "." and ".." resolved, each followed by the platform separator; none
+// when a ".." would climb above the start of a relative folder (at the root of an absolute one
+// it stays there, as the system resolves it).
+std::optional<std::string> ResolveDots(const std::string& folder, bool absolute) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start < folder.size();) {
+        std::size_t end = start;
+        while (end < folder.size() && !IsSeparator(folder[end])) ++end;
+        const std::string part = folder.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty() && !absolute) return std::nullopt;
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string resolved;
+    for (const std::string& part : parts) resolved += part + files::PathDelim;
+    return resolved;
+}
+
+// A folder as a full path with a trailing separator; empty text is the current folder.
+std::string FullFolder(const std::string& folder) {
+    return files::IncludeTrailingDelimiter(
+        files::FullPath(folder.empty() ? files::CurrentDir() : folder));
 }
 
 }  // namespace
@@ -88,20 +116,40 @@ std::unique_ptr<TBufferStream> TZipWriter::CreateOutputStream(const std::string&
     return std::make_unique<TBufferedFileStream>(path, fmCreate);
 }
 
-std::string TZipWriter::DirectoryOf(const std::string& path) const {
-    std::string folder = files::ExtractFilePath(path);
-    if (!rootDir_.empty() && relativePaths_ && folder.compare(0, rootDir_.size(), rootDir_) == 0)
-        folder.erase(0, rootDir_.size());
-    if (!relativePaths_ && !storeVolumes_ && !folder.empty()) {
-        if (folder.size() >= 2 && folder[1] == ':') folder.erase(0, 3);
-        if (!folder.empty() && IsSeparator(folder[0])) folder.erase(0, 1);
+std::optional<std::string> TZipWriter::DirectoryOf(const std::string& path) const {
+    const std::string folder = files::ExtractFilePath(path);
+    if (relativePaths_ && !rootDir_.empty()) {
+        // Both full, so that a relative RootDir and the full paths a folder search gives for
+        // subfolders agree.
+        const std::string within = FullFolder(folder);
+        const std::string root = FullFolder(rootDir_);
+        if (within.compare(0, root.size(), root) != 0) return std::nullopt;
+        return within.substr(root.size());
     }
-    return folder;
+    // A stored name is relative: no drive (StoreVolumes keeps its letter as the first folder)
+    // and no leading separator.
+    std::string rest = folder;
+    std::string drive;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        drive = rest.substr(0, 1);
+        rest.erase(0, 2);
+    }
+    const bool absolute = !drive.empty() || (!rest.empty() && IsSeparator(rest[0]));
+    const std::optional<std::string> resolved = ResolveDots(rest, absolute);
+    if (!resolved || !storeVolumes_ || drive.empty()) return resolved;
+    return drive + files::PathDelim + *resolved;
 }
 
-std::string TZipWriter::StoredNameOf(const std::string& path) const {
+std::optional<std::string> TZipWriter::StoredNameOf(const std::string& path) const {
     const std::string name = files::ExtractFileName(path);
-    return files::NormalizeSeparators(storePaths_ ? DirectoryOf(path) + name : name);
+    if (!storePaths_) return name;
+    const std::optional<std::string> folder = DirectoryOf(path);
+    if (!folder) return std::nullopt;
+    return files::NormalizeSeparators(*folder + name);
+}
+
+void TZipWriter::ReportFileError(const std::string& path, const std::string& message) {
+    if (OnFileError) OnFileError(*this, path, message);
 }
 
 int TZipWriter::ZipFiles() {
@@ -131,6 +179,7 @@ int TZipWriter::ZipFiles() {
     if (update) {
         OpenArchive();
         ApplySortMode(ByNone);
+        RefuseDamagedArchive();
     }
     if (!filesList_.empty()) {
         TFileSelectionOptions options;
@@ -146,36 +195,40 @@ int TZipWriter::ZipFiles() {
         call.totalBytes = ExpandFilesList(filesList_, options);
     }
 
-    temp.emplace(zipName_);
+    // Through a link the archive is the file the link points at, and is replaced there.
+    temp.emplace(files::ResolveLinks(zipName_));
     call.out = CreateOutputStream(temp->Path());
-    call.deflater = std::make_unique<TDeflater>(packLevel_);
-
-    if (update) {
-        if (HasZip64EndRecord())
-            throw EZipFormatError(Quoted(zipName_) +
-                                  " uses ZIP64 records, which this program cannot update");
-        if (endCentral_.HasComment()) ReadArchiveComment();
-        call.end = endCentral_;
-        call.end.EntriesOnThisDisk = call.end.TotalEntries = 0;
-        CarryOver(call);
-    }
-
-    if (!filesList_.empty() && OnStartZipInfo) {
-        bool stopNow = false;
-        OnStartZipInfo(*this, static_cast<int>(filesList_.size()), call.totalBytes, call.end,
-                       stopNow);
-        if (stopNow) throw EUserCanceled("User canceled Zip operation.");
-    }
-    for (const std::string& path : filesList_) {
-        if (TZipEntryPtr entry = CompressFile(call, path)) {
-            AddEntry(call, entry);
-            ++call.count;
-            if (dispose_) call.toDispose.push_back(path);
+    try {
+        call.deflater = std::make_unique<TDeflater>(packLevel_);
+        if (update) {
+            if (endCentral_.HasComment()) ReadArchiveComment();
+            call.end = endCentral_;
+            call.end.EntriesOnThisDisk = call.end.TotalEntries = 0;
+            CopyPreamble(call);
+            CarryOver(call);
         }
+
+        if (!filesList_.empty() && OnStartZipInfo) {
+            bool stopNow = false;
+            OnStartZipInfo(*this, static_cast<int>(filesList_.size()), call.totalBytes, call.end,
+                           stopNow);
+            if (stopNow) throw EUserCanceled("User canceled Zip operation.");
+        }
+        for (const std::string& path : filesList_) {
+            if (TZipEntryPtr entry = CompressFile(call, path)) {
+                AddEntry(call, entry);
+                ++call.count;
+                if (dispose_) call.toDispose.push_back(path);
+            }
+        }
+        WriteCentralDirectory(call);
+        call.deflater.reset();
+        if (!call.out->Flush()) throw EStreamError("Stream write error");
+    } catch (const EStreamError&) {
+        // The system's reason, when the output file refused bytes, says more than the stream.
+        if (call.out->WriteError().empty()) throw;
+        throw EInOutError("Cannot write " + Quoted(zipName_) + ": " + call.out->WriteError());
     }
-    WriteCentralDirectory(call);
-    call.deflater.reset();
-    if (!call.out->Flush()) throw EInOutError("Cannot write file " + Quoted(temp->Path()));
     call.out.reset();
 
     archive_.reset();  // the old archive must be closed before it is replaced
@@ -195,25 +248,41 @@ int TZipWriter::ZipFiles() {
     return call.count;
 }
 
-bool TZipWriter::HasZip64EndRecord() {
-    const TEndCentral& end = endCentral_;
-    if (end.CentralDirectoryOffset == 0xFFFFFFFF || end.CentralDirectorySize == 0xFFFFFFFF)
-        return true;
-    // The ZIP64 end locator sits right before the end record.
-    const std::uint64_t endRecord = std::uint64_t{end.ZipCommentOffset} - EndCentralFixedSize;
-    if (scanned_ || end.ZipCommentOffset < EndCentralFixedSize + Zip64LocatorSize) return false;
+void TZipWriter::RefuseDamagedArchive() const {
+    // Entries the scan did not find would be lost by writing what it found.
+    if (!scanned_ || !listedEntries_ || EntryCount() >= *listedEntries_) return;
+    throw EZipFormatError(Quoted(zipName_) + " is damaged: its end record lists " +
+                          std::to_string(*listedEntries_) + " entries, but only " +
+                          std::to_string(EntryCount()) + " could be found; it was left as it was");
+}
+
+void TZipWriter::CopyPreamble(TZipCall& call) {
+    // Bytes in front of the first entry (a self-extractor's program, say) stay in front.
+    if (scanned_ || !entries_ || entries_->Count() == 0) return;
+    CopyBytes(call, 0, entries_->Items(0).RelativeOffset);
+}
+
+void TZipWriter::CopyBytes(TZipCall& call, std::uint64_t from, std::uint64_t length) {
     TBufferedFileStream& in = ArchiveStream();
-    unsigned char signature[4];
-    in.SetPosition(endRecord - Zip64LocatorSize);
-    return in.Read(signature, sizeof signature) == sizeof signature &&
-           le::Get32(signature) == Zip64LocatorSignature;
+    TStream& out = *call.out;
+    in.SetPosition(from);
+    std::vector<unsigned char>& block = call.copyBuffer;
+    block.resize(CopyBlock);
+    for (std::uint64_t left = length; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+        in.ReadBuffer(block.data(), n);
+        out.WriteBuffer(block.data(), n);
+        if (doProcessMessages_) ui::DoProcessMessages();
+        left -= n;
+    }
 }
 
 void TZipWriter::CarryOver(TZipCall& call) {
     // The first unmatched FilesList entry for each stored name, in list order.
     std::unordered_map<std::string, std::deque<std::size_t>> byStoredName;
     for (std::size_t i = 0; i < filesList_.size(); ++i)
-        byStoredName[LowerAscii(StoredNameOf(filesList_[i]))].push_back(i);
+        if (const std::optional<std::string> stored = StoredNameOf(filesList_[i]))
+            byStoredName[LowerAscii(*stored)].push_back(i);
     std::vector<bool> matched(filesList_.size(), false);
 
     const std::shared_ptr<TSortedZip> old = entries_;
@@ -294,7 +363,7 @@ void TZipWriter::CopyEntry(TZipCall& call, TZipEntryPtr entry) {
     if (HasZip64Extra(extra)) throw fail("it uses ZIP64 records, which this program cannot update");
 
     // The new local header announces the old local extra field, which is copied with the data
-    // and the descriptor; the central record is written without extra field.
+    // and the descriptor; the central record keeps its own extra field (CentralExtraField).
     TStream& out = *call.out;
     entry->ExtraFieldLength = extraLength;
     const std::uint64_t total = extraLength + entry->CompressedSize + descriptor;
@@ -302,17 +371,8 @@ void TZipWriter::CopyEntry(TZipCall& call, TZipEntryPtr entry) {
         throw EZipFormatError(Quoted(zipName_) +
                               " would grow past 4 GiB, more than a zip archive can hold");
     entry->SaveLocalToStream(out);
-    entry->ExtraFieldLength = 0;
-    in.SetPosition(extraStart);
-    std::vector<unsigned char>& block = call.copyBuffer;
-    block.resize(CopyBlock);
-    for (std::uint64_t left = total; left > 0;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
-        in.ReadBuffer(block.data(), n);
-        out.WriteBuffer(block.data(), n);
-        if (doProcessMessages_) ui::DoProcessMessages();
-        left -= n;
-    }
+    entry->ExtraFieldLength = static_cast<std::uint16_t>(entry->CentralExtraField.size());
+    CopyBytes(call, extraStart, total);
     AddEntry(call, entry);
 }
 
@@ -320,7 +380,12 @@ void TZipWriter::AddEntry(TZipCall& call, TZipEntryPtr entry) {
     if (call.order->Count() >= MaxEntries)
         throw EZipFormatError(
             Quoted(zipName_) +
-            " would hold more than 65,535 entries, more than a zip archive can hold");
+            " would hold more than 65,534 entries, more than a zip archive can hold without ZIP64");
+    int same = 0;
+    if (call.byName->Find(*entry, same))
+        throw EListError("Duplicate Object index: " + Quoted(call.byName->Items(same).FullName()) +
+                         " and " + Quoted(entry->FullName()) + " in " + Quoted(zipName_) +
+                         " have the same name but for letter case");
     call.byName->Add(entry);
     call.order->Add(entry);
     call.end.EntriesOnThisDisk = call.end.TotalEntries =
@@ -333,13 +398,26 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
     files::DirEntry info{};
     if (!files::GetEntryInfo(path, info) || (info.attributes & files::faDirectory) != 0)
         return nullptr;
-    entry->ExternalAttributes = info.attributes;
+    const std::optional<std::string> folder =
+        storePaths_ ? DirectoryOf(path) : std::optional<std::string>(std::string());
+    if (!folder) {
+        const bool underRoot = relativePaths_ && !rootDir_.empty();
+        ReportFileError(path, Quoted(path) + " lies outside " +
+                                  (underRoot ? "the root folder " + Quoted(rootDir_)
+                                             : std::string("the current folder")) +
+                                  ", above which no stored name may lie; it was left out");
+        return nullptr;
+    }
     std::unique_ptr<TBufferedFileStream> source;
     try {
         source = std::make_unique<TBufferedFileStream>(path, fmOpenReadShared);
-    } catch (const EFOpenError&) {
-        return nullptr;  // a file that cannot be opened is left out without a word
+    } catch (const EFOpenError& e) {
+        ReportFileError(path, std::string(e.what()) + "; it was left out");
+        return nullptr;
     }
+    // On Linux readers take the file mode from the high half (the host is Unix).
+    entry->VersionMadeBy = OwnVersionMadeBy;
+    entry->ExternalAttributes = info.attributes | (source->UnixMode() << 16);
     const std::uint64_t size = source->Size();
     if (size > MaxSize32)
         throw EZipFormatError("Cannot add " + Quoted(path) + " to " + Quoted(zipName_) +
@@ -347,7 +425,7 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
     entry->LastModDateTime = source->LastWriteDosDateTime();
     entry->UncompressedSize = static_cast<std::uint32_t>(size);
     entry->SetFilename(files::ExtractFileName(path));
-    if (storePaths_) entry->SetDirectory(DirectoryOf(path));
+    entry->SetDirectory(*folder);
     entry->InternalAttributes = 2;
     entry->DiskNumberStart = static_cast<std::uint16_t>(currentDisk_);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "zip/BufferedStream.h"
@@ -64,24 +65,36 @@ public:
         OnEndZip;
     std::function<void(TZipWriter& Sender, const std::string& FName, bool& Skip)> OnDisposeFile;
     std::function<void(TZipWriter& Sender, const std::string& FName)> OnNoSuchFile;
+    // A file that exists but is left out: it cannot be opened or read, it is not a regular
+    // file, or its stored name would lie above the folder names are stored relative to.
+    // `Message` says which file and why.
+    std::function<void(TZipWriter& Sender, const std::string& FName, const std::string& Message)>
+        OnFileError;
 
     // Writes the archive; returns the number of files compressed into it (replacements
     // included, entries copied unchanged not). Rewrites FilesList in place. Any failure leaves
-    // the archive as it was, the reader side's view of it unchanged, and raises.
+    // the archive as it was, the reader side's view of it unchanged, and raises. An archive
+    // reached through a symbolic link is written where the link points.
     int ZipFiles();
 
     // The name (Directory followed by Filename, platform separators) under which the file at
-    // `path` is stored with the present path switches.
-    std::string StoredNameOf(const std::string& path) const;
+    // `path` is stored with the present path switches; always relative, without "." and ".."
+    // parts. None when it would lie above the folder it is relative to (RootDir with
+    // RelativePaths, else the current folder for a relative path).
+    std::optional<std::string> StoredNameOf(const std::string& path) const;
 
 protected:
     // The output stream on the temporary file; tests put a fault-injecting stream here.
     virtual std::unique_ptr<TBufferStream> CreateOutputStream(const std::string& path);
 
 private:
-    std::string DirectoryOf(const std::string& path) const;
-    bool HasZip64EndRecord();
+    std::optional<std::string> DirectoryOf(const std::string& path) const;
+    void RefuseDamagedArchive() const;
+    void CopyPreamble(TZipCall& call);
+    // Copies `length` bytes of the old archive from `from` to the output position.
+    void CopyBytes(TZipCall& call, std::uint64_t from, std::uint64_t length);
     void CarryOver(TZipCall& call);
+    void ReportFileError(const std::string& path, const std::string& message);
     // Compresses one file at the output position; null when it is not added.
     TZipEntryPtr CompressFile(TZipCall& call, const std::string& path);
     void CopyEntry(TZipCall& call, TZipEntryPtr entry);

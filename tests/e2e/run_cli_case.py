@@ -95,6 +95,7 @@ def main():
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, 'wb') as f:
                 f.write(data_of(desc, work))
+            os.chmod(path, 0o644)  # the mode travels in the archive; not the umask's choice
         for name, desc in case.get('archives', {}).items():
             make_archive(os.path.join(work, name), desc, work)
 

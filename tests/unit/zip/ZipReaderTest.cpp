@@ -324,9 +324,10 @@ TEST(ZipReader, DamagedDirectories) {
     const Case cases[] = {
         {"intact", intact, izAssumeMulti, allThree, false, 0, true},
         {"central offset off by one", wrongOffset, izAssumeMulti, allThree, true, 0, true},
-        // The central records name offsets without the stub, so they match no scanned entry.
-        {"a stub before the archive", std::string(100, 'x') + intact, izAssumeMulti, allThree, true,
-         100, false},
+        // The central records name offsets without the stub: the directory is found where it
+        // ends, before the end record, and the offsets are shifted by the stub's length.
+        {"a stub before the archive", std::string(100, 'x') + intact, izAssumeMulti, allThree,
+         false, 100, true},
         {"more entries claimed than present", moreClaimed, izAssumeMulti, allThree, false, 0, true},
         {"two central records for one offset", twice, izAssumeMulti, "!Duplicate Object index",
          false, 0, false},

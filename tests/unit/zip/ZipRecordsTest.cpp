@@ -1,6 +1,7 @@
 // The byte layout of the three records, the stored-name conversion, the end-record search and
 // the sorted entry list.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "ZipTestSupport.h"
 #include "platform/Exception.h"
@@ -245,15 +246,15 @@ TEST(ZipRecords, StoredNamesUseForwardSlashesAndSplitAtTheLastSeparator) {
 }
 
 #ifndef _WIN32
-TEST(ZipRecords, NamesOutsideCodePage437TravelAsUtf8WithBit11) {
+TEST(ZipRecords, NonAsciiNamesTravelAsUtf8WithBit11) {
     struct Case {
         std::string name;
         std::string stored;
         bool utf8;
     } cases[] = {
         {"plain.txt", "plain.txt", false},
-        {"caf\xC3\xA9.txt", "caf\x82.txt", false},  // é exists in code page 437
-        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt", true},  // 日本 does not
+        {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt", true},  // even where code page 437 has the letter
+        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt", true},
     };
     for (const Case& k : cases) {
         TZipHeaderInfo e;
@@ -273,8 +274,64 @@ TEST(ZipRecords, NamesOutsideCodePage437TravelAsUtf8WithBit11) {
         back.SaveCentralToStream(again);
         EXPECT_EQ(again.Bytes(), stream.Bytes()) << k.name;
     }
-    // A UTF-8 name from another tool stays UTF-8 even where code page 437 could hold it.
-    EXPECT_EQ(EncodeEntryName("caf\xC3\xA9.txt", true).bytes, "caf\xC3\xA9.txt");
+}
+
+// A central record with the given stored name, flags, host and extra field.
+std::string CentralRecord(const std::string& stored, std::uint16_t flags, std::uint16_t madeBy,
+                          const std::string& extra) {
+    std::string r(46, '\0');
+    ziptest::Patch32(r, 0, CentralHeaderSignature);
+    ziptest::Patch16(r, 4, madeBy);
+    ziptest::Patch16(r, 8, flags);
+    ziptest::Patch16(r, 28, static_cast<std::uint16_t>(stored.size()));
+    ziptest::Patch16(r, 30, static_cast<std::uint16_t>(extra.size()));
+    return r + stored + extra;
+}
+
+// An Info-ZIP Unicode path field for `stored`, giving `name`; `crcOf` is what its CRC covers.
+std::string UnicodePathField(const std::string& crcOf, const std::string& name) {
+    std::string f(9, '\0');
+    ziptest::Patch16(f, 0, 0x7075);
+    ziptest::Patch16(f, 2, static_cast<std::uint16_t>(5 + name.size()));
+    f[4] = 1;
+    ziptest::Patch32(
+        f, 5,
+        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(crcOf.data()),
+                                         static_cast<uInt>(crcOf.size()))));
+    return f + name;
+}
+
+TEST(ZipRecords, NamesFromOtherToolsDecodeAsTheirHostWroteThem) {
+    const std::string unn = "\xC3\xBCn\xC3\xAF.txt";  // ünï.txt in UTF-8
+    const std::string cp437 = "\x81n\x8b.txt";        // the same in code page 437
+    const std::uint16_t dos = 20, unixHost = 0x031E;
+    struct Case {
+        const char* what;
+        std::string record;
+        std::string name;
+    } cases[] = {
+        {"bit 11", CentralRecord(unn, gpUtf8Name, dos, ""), unn},
+        {"raw UTF-8 from a Unix host", CentralRecord(unn, 0, unixHost, ""), unn},
+        {"code page 437 from MS-DOS", CentralRecord(cp437, 0, dos, ""), unn},
+        {"code page 437 from a Unix host, not UTF-8", CentralRecord(cp437, 0, unixHost, ""), unn},
+        {"UTF-8 bytes from MS-DOS are code page 437", CentralRecord(unn, 0, dos, ""),
+         "\xE2\x94\x9C\xE2\x95\x9Dn\xE2\x94\x9C\xC2\xBB.txt"},  // ├╝n├».txt
+        {"Unicode path field", CentralRecord("?n?.txt", 0, dos, UnicodePathField("?n?.txt", unn)),
+         unn},
+        {"Unicode path field of another name",
+         CentralRecord("?n?.txt", 0, dos, UnicodePathField("old.txt", unn)), "?n?.txt"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        MemoryStream stream(k.record);
+        TZipHeaderInfo e;
+        ASSERT_TRUE(e.ReadCentralFromStream(stream));
+        EXPECT_EQ(ziptest::HexOf(e.Filename()), ziptest::HexOf(k.name));
+        // Carried over, record and name go back byte for byte, the extra field included.
+        MemoryStream again;
+        e.SaveCentralToStream(again);
+        EXPECT_EQ(ziptest::HexOf(again.Bytes()), ziptest::HexOf(k.record));
+    }
 }
 #endif
 

@@ -8,6 +8,7 @@
 #include "ZipWriterTestSupport.h"
 #include "platform/Exception.h"
 #include "platform/UiSeams.h"
+#include "zip/EntryName.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -72,7 +73,7 @@ TEST_F(ZipWriter, OuterPackageVolumeGetsFourBareEntriesInOrder) {
         EXPECT_EQ(mine.CompressionMethod, read.CompressionMethod);
         EXPECT_EQ(mine.InternalAttributes, read.InternalAttributes);
         EXPECT_EQ(mine.ExternalAttributes, read.ExternalAttributes);
-        EXPECT_EQ(read.VersionMadeBy, 20);
+        EXPECT_EQ(read.VersionMadeBy, OwnVersionMadeBy);
         EXPECT_EQ(read.GeneralPurposeFlags, 0);
     }
     EXPECT_EQ(fresh.Entry(0).InternalAttributes, 0);  // random bytes
@@ -405,8 +406,9 @@ TEST_F(ZipWriter, FileGrowingPastTheSelectedTotalEndsTheCall) {
 }
 
 TEST_F(ZipWriter, LimitsOfTheFormatAreRefusedBeforeAnythingChanges) {
-    // 65,535 entries fill an archive; one more is refused.
-    std::vector<FixtureEntry> many(65535);
+    // 65,534 entries fill an archive (a count of 65,535 is the ZIP64 marker); one more is
+    // refused.
+    std::vector<FixtureEntry> many(65534);
     // Names in their sorted order, so that the name lists grow at their ends.
     for (std::size_t i = 0; i < many.size(); ++i) many[i].name = std::to_string(100000 + i);
     const std::string archive = rel + "full.zip";
@@ -417,7 +419,7 @@ TEST_F(ZipWriter, LimitsOfTheFormatAreRefusedBeforeAnythingChanges) {
         Zip(archive, {"one-more.txt"});
         ADD_FAILURE() << "no exception";
     } catch (const EZipFormatError& e) {
-        EXPECT_NE(std::string(e.what()).find("65,535 entries"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("65,534 entries"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(ReadAll(archive) == before);
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstring>
 #endif
 
 using namespace ziptest;
@@ -237,7 +238,7 @@ TEST_F(ZipUpdate, SourceThatCannotBeReadEndsTheUpdate) {
         [&] { return Zip(rel + "new.zip", {"/proc/self/mem"}); }, rel + "new.zip", "");
 }
 
-TEST_F(ZipUpdate, FullDiskLeavesTheArchiveAsItWas) {
+TEST_F(ZipUpdate, FullDiskNamesTheArchiveAndTheReasonAndLeavesItAsItWas) {
     Put("a.txt", "a");
     Put("big.bin", Pseudorandom(3 << 20, 9));
     const std::string archive = rel + "d.zip";
@@ -255,8 +256,10 @@ TEST_F(ZipUpdate, FullDiskLeavesTheArchiveAsItWas) {
             try {
                 Zip(target, {"a.txt", "big.bin"});
                 status = 1;
-            } catch (const EStreamError&) {
-                status = 0;
+            } catch (const EInOutError& e) {
+                const std::string message = e.what();
+                status =
+                    message == "Cannot write \"" + target + "\": " + std::strerror(EFBIG) ? 0 : 4;
             } catch (...) {
                 status = 2;
             }
@@ -265,7 +268,7 @@ TEST_F(ZipUpdate, FullDiskLeavesTheArchiveAsItWas) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no failure, 2: another error";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no failure, 2: another error, 4: another message";
     }
     EXPECT_TRUE(ReadAll(archive) == before);
     EXPECT_FALSE(files::FileExists(rel + "new.zip"));
