@@ -53,7 +53,12 @@ TTempFile::TTempFile(const std::string& target) : target_(target) {
         path_ = target + ".tmp" + std::to_string(ProcessId()) + "-" + std::to_string(++counter);
         if (CreateExclusive(path_, target, exists)) return;
     }
-    throw EFCreateError("Cannot create file \"" + path_ + "\". " + files::LastErrorText());
+    const std::string reason = files::LastErrorText();
+    const std::string folder = files::ExtractFileDir(target);
+    throw EFCreateError("Cannot write \"" + target +
+                        "\": no new file can be created in its folder \"" +
+                        (folder.empty() ? files::CurrentDir() : folder) + "\" (" + reason +
+                        "), and the file is replaced through a new one; it was left as it was");
 }
 
 TTempFile::~TTempFile() {

@@ -8,7 +8,8 @@
 class TTempFile {
 public:
     // Creates the file exclusively in the target's folder, with the target's permissions when
-    // the target exists. EFCreateError when that fails.
+    // the target exists. EFCreateError, naming the target, its folder and the reason, when that
+    // fails.
     explicit TTempFile(const std::string& target);
     // Deletes the file unless it was committed.
     ~TTempFile();

@@ -3,6 +3,7 @@
 // it makes is checked with the readers users have.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "ZipWriterTestSupport.h"
@@ -206,7 +207,7 @@ TEST_F(ZipWriter, UpdatedArchiveKeepsItsPermissions) {
 #endif
 }
 
-TEST_F(ZipWriter, UnreadableFileIsLeftOutSilently) {
+TEST_F(ZipWriter, UnreadableFileIsLeftOutAndReported) {
 #ifdef _WIN32
     GTEST_SKIP() << "file permissions are POSIX ones here";
 #else
@@ -214,6 +215,12 @@ TEST_F(ZipWriter, UnreadableFileIsLeftOutSilently) {
     const std::string locked = Put("locked.txt", "secret");
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     const std::string archive = rel + "l.zip";
+    std::vector<std::string> reported;
+    zip.OnFileError = [&](TZipWriter&, const std::string& name, const std::string& message) {
+        if (name == locked && message.find(locked) != std::string::npos &&
+            message.find(std::strerror(EACCES)) != std::string::npos)
+            reported.push_back(name);
+    };
     // Root reads every file, so the call runs as nobody in a child process.
     const bool root = geteuid() == 0;
     if (root) std::filesystem::permissions(rel, std::filesystem::perms::all);
@@ -222,9 +229,11 @@ TEST_F(ZipWriter, UnreadableFileIsLeftOutSilently) {
     if (child == 0) {
         if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
         const int added = Zip(archive, {"a.txt", "locked.txt"});
-        const bool ok = added == 1 && missing.empty() && !totals.empty() && totals.back() < 100;
+        // It is no missing file; its size stays in the total.
+        const bool ok = added == 1 && missing.empty() && reported == Names{locked} &&
+                        !totals.empty() && totals.back() < 100;
         if (root) _exit(ok ? 0 : 1);
-        EXPECT_TRUE(ok) << "its size stays in the total, and it is not reported";
+        EXPECT_TRUE(ok) << "reported through OnFileError with the system's reason";
     } else {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);

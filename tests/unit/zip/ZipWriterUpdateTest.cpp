@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "ZipWriterTestSupport.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "zip/LittleEndian.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -96,6 +98,165 @@ TEST_F(ZipUpdate, ArchivesOfOtherToolsKeepTheirEntriesAndComments) {
         EXPECT_TRUE(Leftovers(dir.Dir()).empty());
         std::filesystem::remove_all(dir.Path("src"));
         std::filesystem::remove(archive);
+    }
+}
+
+// Shapes of archives met in the wild that an update must keep whole: each is made by a real
+// tool from a.txt, b.txt and c.bin (plus two non-ASCII names in one), updated with a new b.txt
+// and a new file, and then checked by the readers users have.
+struct Shape {
+    const char* what;
+    const char* tool;
+    const char* command;   // run in the source folder, makes ../in.zip
+    const char* password;  // the entries are encrypted with it, or null
+    const char* refused;   // a fragment of the error when the update must be refused, or null
+    const char* replaced;  // the file the update replaces
+    // An end record inside the comment fools unzip and Python already in the input: those
+    // readers are left out for such a shape (7-Zip reads it, and so must the program).
+    bool fools = false;
+};
+
+const char* const CommentHoldingEndRecord = R"PY(zip -q ../in.zip a.txt b.txt c.bin && python3 -c "
+import zipfile
+z = zipfile.ZipFile('../in.zip', 'a')
+z.comment = open('../in.zip', 'rb').read()[-22:] # the archive's own end record
+z.close()")PY";
+
+const char* const CommentHoldingSignature = R"PY(zip -q ../in.zip a.txt b.txt c.bin && python3 -c "
+import zipfile
+z = zipfile.ZipFile('../in.zip', 'a')
+z.comment = b'made with PK\x05\x06\x01\x00 in its comment'
+z.close()")PY";
+
+const Shape Shapes[] = {
+    {"ZIP64 of Info-ZIP's zip -fz", "zip", "zip -q -fz ../in.zip a.txt b.txt c.bin", nullptr,
+     "ZIP64", "b.txt"},
+    {"a stub in front", "zip",
+     "zip -q ../good.zip a.txt b.txt c.bin && printf 'MZ stub PK\\003\\004 junk' | cat - "
+     "../good.zip > ../in.zip",
+     nullptr, nullptr, "b.txt"},
+    {"a comment holding an end record", "python3", CommentHoldingEndRecord, nullptr, nullptr,
+     "b.txt", true},
+    {"a comment holding an end-record signature", "python3", CommentHoldingSignature, nullptr,
+     nullptr, "b.txt", true},
+    {"7-Zip AES", "7z", "7z a -tzip -pPW -mem=AES256 ../in.zip a.txt b.txt c.bin", "PW", nullptr,
+     "b.txt"},
+    {"Info-ZIP UTF-8 names", "zip",
+     "LC_ALL=C.UTF-8 zip -q ../in.zip a.txt \xC3\xBCn\xC3\xAF.txt caf\xE2\x82\xAC.txt b.txt c.bin",
+     nullptr, nullptr, "\xC3\xBCn\xC3\xAF.txt"},
+};
+
+// The bytes of an entry from its local extra field to the end of its data.
+std::string RawEntry(const std::string& archive, const TZipHeaderInfo& entry) {
+    const std::size_t at = entry.RelativeOffset;
+    const std::size_t start =
+        at + 30 + le::Get16(reinterpret_cast<const unsigned char*>(archive.data() + at + 26));
+    const std::size_t extra =
+        le::Get16(reinterpret_cast<const unsigned char*>(archive.data() + at + 28));
+    return archive.substr(start, extra + entry.CompressedSize);
+}
+
+// Readers of an archive with encrypted entries: 7-Zip tests it with the password (unzip cannot
+// decrypt AES), Python lists its names.
+testing::AssertionResult EncryptedReadersAccept(const std::string& archive,
+                                                const std::string& password, const Names& names) {
+    if (HaveTool("7z") && !Run("7z t -p" + password + " " + Quote(archive)))
+        return testing::AssertionFailure() << "7z t -p" << password << " rejects " << archive;
+    ScratchDir out;
+    const std::string listing = out.Path("names.txt");
+    if (!Run("python3 -c \"import sys, zipfile; print('\\n'.join(i.filename for i in "
+             "zipfile.ZipFile(sys.argv[1]).infolist()))\" " +
+             Quote(archive) + " > " + Quote(listing)))
+        return testing::AssertionFailure() << "Python's zipfile rejects " << archive;
+    std::string expected;
+    for (const std::string& name : names) expected += name + "\n";
+    if (ReadAll(listing) != expected)
+        return testing::AssertionFailure() << "Python lists " << ReadAll(listing);
+    return testing::AssertionSuccess();
+}
+
+TEST_F(ZipUpdate, ArchivesOfEveryShapeKeepEveryEntryByteForByte) {
+    const std::string unn = "\xC3\xBCn\xC3\xAF.txt";
+    for (const Shape& shape : Shapes) {
+        SCOPED_TRACE(shape.what);
+        if (!HaveTool(shape.tool) || !HaveTool("zip")) {
+            std::cout << "[   NOTE   ] " << shape.tool << " is not installed; " << shape.what
+                      << " is left out\n";
+            continue;
+        }
+        const std::string a = dir.Write("src/a.txt", std::string(5000, 'a') + "\n");
+        dir.Write("src/b.txt", "old b\n");
+        dir.Write("src/c.bin", Pseudorandom(70000, 7));
+        dir.Write("src/" + unn, "old u\n");
+        dir.Write("src/caf\xE2\x82\xAC.txt", "euro\n");
+        archive = dir.Path("in.zip");
+        ASSERT_TRUE(ziptest::Run("cd " + Quote(dir.Path("src")) + " && " + shape.command));
+        const std::string before = ReadAll(archive);
+        TZipReader old;
+        old.SetZipName(archive);
+        if (shape.refused == nullptr) old.OpenArchive();
+        const std::string oldComment = shape.refused ? "" : old.ReadArchiveComment();
+
+        Put(shape.replaced, "the new one\n");
+        Put("new.txt", "added\n");
+        zip.SetZipName("");
+        if (shape.refused) {
+            try {
+                Zip(archive, {shape.replaced, "new.txt"});
+                ADD_FAILURE() << "the update was not refused";
+            } catch (const EZipFormatError& e) {
+                EXPECT_NE(std::string(e.what()).find(shape.refused), std::string::npos) << e.what();
+            }
+            EXPECT_TRUE(ReadAll(archive) == before);
+        } else {
+            EXPECT_EQ(Zip(archive, {shape.replaced, "new.txt"}), 2);
+            // Every old entry but the replaced one is there, in its place, byte for byte.
+            TZipReader now;
+            now.SetZipName(archive);
+            now.OpenArchive();
+            const std::string after = ReadAll(archive);
+            ASSERT_EQ(now.EntryCount(), old.EntryCount() + 1);
+            Names names;
+            for (int i = 0; i < old.EntryCount(); ++i) {
+                const TZipHeaderInfo& was = old.Entry(i);
+                const TZipHeaderInfo& is = now.Entry(i);
+                names.push_back(files::NormalizeSeparators(is.FullName()));
+                EXPECT_EQ(is.FullName(), was.FullName());
+                if (is.FullName() == shape.replaced) continue;
+                EXPECT_EQ(HexOf(is.StoredName()), HexOf(was.StoredName())) << was.FullName();
+                EXPECT_EQ(is.GeneralPurposeFlags, was.GeneralPurposeFlags) << was.FullName();
+                EXPECT_EQ(is.VersionMadeBy, was.VersionMadeBy) << was.FullName();
+                EXPECT_EQ(is.ExternalAttributes, was.ExternalAttributes) << was.FullName();
+                EXPECT_EQ(HexOf(is.CentralExtraField), HexOf(was.CentralExtraField))
+                    << was.FullName();
+                EXPECT_TRUE(RawEntry(after, is) == RawEntry(before, was)) << was.FullName();
+            }
+            EXPECT_EQ(now.Entry(old.EntryCount()).FullName(), "new.txt");
+            EXPECT_EQ(HexOf(now.ReadArchiveComment()), HexOf(oldComment));
+            names.push_back("new.txt");
+            if (shape.password) {
+                EXPECT_TRUE(EncryptedReadersAccept(archive, shape.password, names));
+            } else if (shape.fools) {
+                EXPECT_TRUE(!HaveTool("7z") || ziptest::Run("7z t " + Quote(archive)));
+            } else {
+                std::vector<Expected> expected;
+                for (const std::string& name : names) {
+                    // Python reads a name without bit 11 in code page 437 whatever the host:
+                    // so it shows the UTF-8 names Info-ZIP wrote, and carried unchanged.
+                    const bool carried = name != shape.replaced && name != "new.txt";
+                    const std::string shown = carried ? codepage::OemToChar(name) : name;
+                    const std::string data = name == shape.replaced ? "the new one\n"
+                                             : name == "new.txt"    ? "added\n"
+                                                                 : ReadAll(dir.Path("src/" + name));
+                    expected.push_back({shown, data});
+                }
+                EXPECT_TRUE(ReadersAccept(archive, expected, now.ReadArchiveComment()));
+            }
+        }
+        EXPECT_TRUE(Leftovers(dir.Dir()).empty());
+        std::filesystem::remove_all(dir.Path("src"));
+        std::filesystem::remove(archive);
+        std::filesystem::remove(dir.Path("good.zip"));
     }
 }
 
