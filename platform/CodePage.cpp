@@ -66,7 +66,6 @@ long DecodeUtf8(const std::string& text, std::size_t& pos) {
     return ch;
 }
 
-#ifndef _WIN32
 void AppendUtf8(std::string& out, char32_t ch) {
     if (ch < 0x80) {
         out += char(ch);
@@ -84,7 +83,13 @@ void AppendUtf8(std::string& out, char32_t ch) {
         out += char(0x80 | (ch & 0x3F));
     }
 }
-#endif
+
+void AppendUtf16Le(std::string& out, char32_t unit) {
+    out += char(unit & 0xFF);
+    out += char(unit >> 8);
+}
+
+constexpr char32_t EscapedByteBase = 0xDC00;  // U+DC80 + byte for the bytes 0x80 to 0xFF
 
 }  // namespace
 
@@ -125,6 +130,48 @@ bool IsValidUtf8(const std::string& text) {
     for (std::size_t pos = 0; pos < text.size();)
         if (DecodeUtf8(text, pos) < 0) return false;
     return true;
+}
+
+std::string Utf8ToUtf16Le(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t at = pos;
+        const long ch = DecodeUtf8(text, pos);
+        if (ch < 0) {
+            AppendUtf16Le(out, EscapedByteBase + static_cast<unsigned char>(text[at]));
+        } else if (ch >= 0x10000) {
+            AppendUtf16Le(out, 0xD800 + ((ch - 0x10000) >> 10));
+            AppendUtf16Le(out, 0xDC00 + ((ch - 0x10000) & 0x3FF));
+        } else {
+            AppendUtf16Le(out, char32_t(ch));
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> Utf16LeToUtf8(const std::string& bytes) {
+    if (bytes.size() % 2 != 0) return std::nullopt;
+    const auto unit = [&](std::size_t i) {
+        return char32_t(static_cast<unsigned char>(bytes[i]) |
+                        (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    };
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 2 < bytes.size() && unit(i + 2) >= 0xDC00 &&
+            unit(i + 2) <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00));
+            i += 2;
+        } else if (u >= EscapedByteBase + 0x80 && u <= EscapedByteBase + 0xFF) {
+            out += char(u - EscapedByteBase);
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            AppendUtf8(out, 0xFFFD);
+        } else {
+            AppendUtf8(out, u);
+        }
+    }
+    return out;
 }
 
 #ifdef _WIN32

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace codepage {
@@ -17,6 +18,13 @@ std::string OemToChar(const std::string& oem);
 bool RepresentableInCp437(const std::string& utf8);
 // True when the text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsValidUtf8(const std::string& text);
+
+// UTF-8 text as UTF-16LE bytes (the form of texts in a registry export). A byte that is not part
+// of well-formed UTF-8 travels as the lone surrogate U+DC80 + byte, so any bytes survive the trip.
+std::string Utf8ToUtf16Le(const std::string& text);
+// The reverse: lone surrogates U+DC80 to U+DCFF become their bytes again, any other lone
+// surrogate U+FFFD. An odd number of bytes is not UTF-16LE: none then.
+std::optional<std::string> Utf16LeToUtf8(const std::string& bytes);
 
 // Byte-exact code page 437 <-> Unicode. With `graphicControls` the bytes 0x01-0x1F and 0x7F map
 // to their drawn glyphs (smileys, arrows, the house), as the editors show them; otherwise they are

@@ -101,9 +101,21 @@ bool FitsInQuotes(const std::string& text) {
            });
 }
 
+// REG_MULTI_SZ: texts each ending in a zero, the last followed by one more.
+constexpr std::uint32_t RegMultiSz = 7;
+
+// The texts of a registry export: hex(1), hex(2) and hex(7) data are UTF-16LE, and the first
+// two end in a zero character there while the program holds them without it.
+bool IsTextType(std::uint32_t type) {
+    return type == RegSz || type == RegExpandSz || type == RegMultiSz;
+}
+
 std::string FormatData(const RegValue& value) {
     char buffer[16];
     if (value.type == RegSz && FitsInQuotes(value.data)) return Quote(value.data);
+    std::string data = value.data;
+    if (IsTextType(value.type))
+        data = codepage::Utf8ToUtf16Le(value.type == RegMultiSz ? data : data + '\0');
     if (value.type == RegDword && value.data.size() == 4) {
         std::snprintf(buffer, sizeof buffer, "dword:%08x", unsigned(DwordOf(value.data)));
         return buffer;
@@ -115,9 +127,9 @@ std::string FormatData(const RegValue& value) {
         std::snprintf(buffer, sizeof buffer, "hex(%x):", unsigned(value.type));
         text = buffer;
     }
-    for (std::size_t i = 0; i < value.data.size(); ++i) {
+    for (std::size_t i = 0; i < data.size(); ++i) {
         std::snprintf(buffer, sizeof buffer, i ? ",%02x" : "%02x",
-                      unsigned(static_cast<unsigned char>(value.data[i])));
+                      unsigned(static_cast<unsigned char>(data[i])));
         text += buffer;
     }
     return text;
@@ -257,6 +269,13 @@ Hive ParseHive(const std::string& input) {
                 list += Trim(lines[i]);
             }
             value = RegValue{std::uint32_t(type), ParseBytes(list, lineNo)};
+            if (IsTextType(value.type)) {
+                std::optional<std::string> text = codepage::Utf16LeToUtf8(value.data);
+                if (!text) Fail(lineNo, "a text value is not UTF-16LE (an odd number of bytes)");
+                if (value.type != RegMultiSz && !text->empty() && text->back() == '\0')
+                    text->pop_back();
+                value.data = *text;
+            }
         } else {
             Fail(lineNo, "the value data is neither \"text\", dword: nor hex:");
         }

@@ -1,5 +1,6 @@
 // The Linux registry: keys and values in one hive file shared by every process of the user.
-// Each operation reads the file anew under an advisory lock; each change rewrites it atomically.
+// Each operation reads the file anew; each change rewrites it atomically under an advisory lock,
+// so a read, which takes no lock, always sees a complete file.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "platform/Files.h"
 #include "platform/HiveFormat.h"
@@ -32,6 +34,11 @@ std::string FullKey(RegRoot root, const std::string& path) {
     return path.empty() ? RootName(root) : RootName(root) + "\\" + path;
 }
 
+// A change of the hive that failed, with the hive file named and the reason.
+ERegistryException WriteError(const std::string& hive, const std::string& reason) {
+    return ERegistryException("Cannot write the settings file \"" + hive + "\": " + reason);
+}
+
 // An exclusive flock on the lock file beside the hive, held for the lifetime of the object.
 class HiveLock {
 public:
@@ -39,13 +46,14 @@ public:
         std::string path = hive + ".lock";
         fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0)
-            throw ERegistryException("Cannot open the lock file \"" + path + "\". " +
-                                     files::LastErrorText());
+            throw WriteError(
+                hive, "its lock file \"" + path + "\" cannot be opened. " + files::LastErrorText());
         while (flock(fd_, LOCK_EX) != 0)
             if (errno != EINTR) {
                 int error = errno;
                 close(fd_);
-                throw ERegistryException("Cannot lock \"" + path + "\". " + std::strerror(error));
+                throw WriteError(hive, "its lock file \"" + path + "\" cannot be locked. " +
+                                           std::strerror(error));
             }
     }
     ~HiveLock() { close(fd_); }  // closing releases the lock
@@ -118,15 +126,26 @@ private:
         return Hive::IsRootPath(key) || hive.Find(key);
     }
 
-    // The hive as the file holds it now; without a file nothing is read and nothing created
-    // (not even the lock file). A file that cannot be parsed is set aside and reads as empty.
+    // The hive as the file holds it now; nothing is created (not even the lock file). A read
+    // takes no lock: writers replace the file in one rename, so it is always complete. A file
+    // that cannot be parsed is read again under the lock (a writer may be putting a good one in
+    // its place), then set aside, and reads as empty.
     Hive Load() {
-        if (!files::FileExists(file_)) return Hive();
+        std::optional<Hive> hive = Read();
+        if (hive) return *hive;
         HiveLock lock(file_);
         return LoadLocked();
     }
 
     Hive LoadLocked() {
+        std::optional<Hive> hive = Read();
+        if (hive) return *hive;
+        SetAside(parseError_);
+        return Hive();
+    }
+
+    // The parsed file (empty when there is none); none when it cannot be parsed.
+    std::optional<Hive> Read() {
         if (!files::FileExists(file_)) return Hive();
         std::string text;
         try {
@@ -137,8 +156,8 @@ private:
         try {
             return ParseHive(text);
         } catch (const EHiveSyntaxError& e) {
-            SetAside(e.Message());
-            return Hive();
+            parseError_ = e.Message();
+            return std::nullopt;
         }
     }
 
@@ -159,21 +178,21 @@ private:
     bool Update(Change change) {
         std::string folder = files::ExtractFileDir(file_);
         if (!folder.empty() && !files::ForceDirectories(folder))
-            throw ERegistryException("Cannot create the folder \"" + folder + "\". " +
-                                     files::LastErrorText());
+            throw WriteError(file_, "its folder cannot be created. " + files::LastErrorText());
         HiveLock lock(file_);
         Hive hive = LoadLocked();
         if (!change(hive)) return false;
         try {
             files::WriteFileAtomically(file_, FormatHive(hive));
         } catch (const Exception& e) {
-            throw ERegistryException(e.Message());
+            throw WriteError(file_, e.Message());
         }
         return true;
     }
 
     std::string file_;
-    std::string openKey_;  // full path of the open key, or empty
+    std::string openKey_;     // full path of the open key, or empty
+    std::string parseError_;  // why the file last read could not be parsed
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Runs one declarative veldrin-cli case in a fresh folder.
 
-A case (JSON) gives the fixture ("files", and "archives" made by Python's zipfile as another
-tool would), the "steps" (command arguments with the expected exit status, standard output
+A case (JSON) gives the fixture ("files", "fifos" (named pipes), and "archives" made by
+Python's zipfile as another tool would), the "steps" (command arguments with the expected exit status, standard output
 lines and standard error lines or fragments, files that must stay unchanged or absent) and the
 resulting "expect" archives, compared by content: entries in order, their bytes and comments,
 the archive comment, and acceptance by Python's zipfile and, when installed, unzip and 7z.
@@ -96,6 +96,8 @@ def main():
             with open(path, 'wb') as f:
                 f.write(data_of(desc, work))
             os.chmod(path, 0o644)  # the mode travels in the archive; not the umask's choice
+        for name in case.get('fifos', []):
+            os.mkfifo(os.path.join(work, name))
         for name, desc in case.get('archives', {}).items():
             make_archive(os.path.join(work, name), desc, work)
 

@@ -1,7 +1,9 @@
 // Updates arbitrary bytes taken as an existing archive, then reads the result back strictly
 // (no recovery). A failed update must leave the old bytes and no temporary file; a successful
-// one must hold every kept entry byte for byte, the new files, and records that agree with
-// each other. The first input byte chooses the reader's mode, the action and stored paths.
+// one must hold every entry a reader of the old bytes finds (kept byte for byte, or replaced
+// by a new file), the new files, and records that agree with each other, and must not come
+// from a scan that found fewer entries than the old end record lists. The first input byte
+// chooses the reader's mode, the action and stored paths.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -87,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::map<std::string, std::uint32_t> newFiles;
     for (const char* name : {"readme.txt", "sub/inner.txt"}) {
         const std::string text = ziptest::ReadAll(work.root + name);
-        newFiles[LowerAscii(zip.StoredNameOf(work.root + name))] = static_cast<std::uint32_t>(
+        newFiles[LowerAscii(*zip.StoredNameOf(work.root + name))] = static_cast<std::uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
     }
     int count = 0;
@@ -106,6 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     before.SetIncompleteZipMode(mode);
     before.SetZipName(work.dir + "old.zip");
     before.OpenArchive();
+    // An update never rests on a scan that lost entries the end record lists.
+    Check(!before.ScannedLocalHeaders() || !before.ListedEntries() ||
+          before.EntryCount() >= *before.ListedEntries());
 
     TZipReader after;
     after.SetZipName(work.archive);
@@ -138,6 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(RawData(old, was) == RawData(bytes, entry));
         Check(before.ReadEntryComment(next - 1) == after.ReadEntryComment(i));
     }
+    // Every old entry the reader finds is there, unless a new file replaced it.
+    for (; next < before.EntryCount(); ++next)
+        Check(newFiles.count(LowerAscii(before.Entry(next).FullName())) != 0);
     Check(fresh == count);
     Check(before.ReadArchiveComment() == after.ReadArchiveComment());
     return 0;

@@ -2,12 +2,15 @@
 // nothing, a writer that dies leaves the previous file, and a damaged file is set aside.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "RegistrySandbox.h"
+#include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 
@@ -113,6 +116,44 @@ TEST_F(HiveFile, ADamagedFileIsSetAsideAndReported) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(files::ReadFileBytes(hive + ".bad"), "not a registry file\n");
     EXPECT_EQ(files::ReadFileBytes(hive + ".bad.1"), "[broken\n");
+}
+
+TEST_F(HiveFile, ReadsNeedNoLockAndFailedWritesNameTheFile) {
+    const std::string hive = sandbox.HiveFile();
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(Key, true));
+        reg.WriteString("kept", "yes");
+    }
+    // Another account's lock file, which this one cannot open, and a hive it may only read.
+    ASSERT_EQ(chmod(hive.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(sandbox.Folder().Path().c_str(), 0755), 0);
+    const std::string lock = hive + ".lock";
+    std::FILE* made = std::fopen(lock.c_str(), "w");
+    ASSERT_TRUE(made);
+    std::fclose(made);
+    ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
+    const bool root = geteuid() == 0;
+    if (!root) GTEST_SKIP() << "another account's lock file needs root to be made";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        TRegistry reg;
+        if (!reg.OpenKey(Key, false) || reg.ReadString("kept") != "yes") _exit(1);
+        try {
+            reg.WriteString("kept", "no");
+        } catch (const ERegistryException& e) {
+            _exit(std::string(e.what()).find("\"" + hive + "\"") != std::string::npos ? 0 : 2);
+        }
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the read failed, 2: the error does not name the hive, 3: cannot become nobody, "
+           "4: the write did not fail";
 }
 
 TEST_F(HiveFile, LivesWhereTheEnvironmentSays) {

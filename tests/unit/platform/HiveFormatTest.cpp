@@ -18,7 +18,8 @@ TEST(HiveFormat, WritesRegistryExportSyntaxAndReadsItBack) {
     settings.Set("CurrentVersion", RegValue{RegSz, "23"});
     settings.Set("LastArchiver", Dword(10));
     settings.Set("path", RegValue{RegSz, "C:\\out \"x\""});
-    settings.Set("lines", RegValue{RegSz, "a\nb"});  // would break the line: kept as bytes
+    settings.Set("lines", RegValue{RegSz, "a\nb"});  // would break the line: kept as UTF-16LE
+    settings.Set("bytes", RegValue{RegSz, "\xE9t\xC3\xA9"});  // not UTF-8, then UTF-8
     settings.Set("expand", RegValue{RegExpandSz, "%1"});
     settings.Set("blob", RegValue{RegBinary, std::string("\x00\xff", 2)});
     hive.Create("HKEY_CLASSES_ROOT\\Directory\\shell\\pack").Set("", RegValue{RegSz, "Pack"});
@@ -31,8 +32,9 @@ TEST(HiveFormat, WritesRegistryExportSyntaxAndReadsItBack) {
                              "\"CurrentVersion\"=\"23\"\n"
                              "\"LastArchiver\"=dword:0000000a\n"
                              "\"path\"=\"C:\\\\out \\\"x\\\"\"\n"
-                             "\"lines\"=hex(1):61,0a,62\n"
-                             "\"expand\"=hex(2):25,31\n"
+                             "\"lines\"=hex(1):61,00,0a,00,62,00,00,00\n"
+                             "\"bytes\"=hex(1):e9,dc,74,00,e9,00,00,00\n"
+                             "\"expand\"=hex(2):25,00,31,00,00,00\n"
                              "\"blob\"=hex:00,ff\n"
                              "\n[HKEY_CLASSES_ROOT\\Directory]\n"
                              "\n[HKEY_CLASSES_ROOT\\Directory\\shell]\n"
@@ -46,6 +48,8 @@ TEST(HiveFormat, WritesRegistryExportSyntaxAndReadsItBack) {
     ASSERT_TRUE(key);
     EXPECT_EQ(*key->Find("lastarchiver"), Dword(10));
     EXPECT_EQ(*key->Find("lines"), (RegValue{RegSz, "a\nb"}));
+    EXPECT_EQ(*key->Find("bytes"), (RegValue{RegSz, "\xE9t\xC3\xA9"}));
+    EXPECT_EQ(*key->Find("expand"), (RegValue{RegExpandSz, "%1"}));
     EXPECT_EQ(*key->Find("path"), (RegValue{RegSz, "C:\\out \"x\""}));
 }
 
@@ -55,17 +59,21 @@ TEST(HiveFormat, ReadsWhatEditorsAndOtherWritersProduce) {
         "; a comment\r\n"
         "[HKEY_CURRENT_USER\\A\\B]\r\n"
         "  \"n\" = dword:5\r\n"
-        "\"h\"=hex(7):61,\\\r\n"
-        "  62,00\r\n"
+        "\"h\"=hex(7):61,00,62,00,00,00,\\\r\n"
+        "  e9,00,00,00,00,00\r\n"
         "[hkey_current_user\\a\\b]\r\n"
-        "\"N\"=\"later wins\"\r\n";
+        "\"N\"=\"later wins\"\r\n"
+        // As an export from Windows has them: UTF-16LE with the terminating zero.
+        "\"home\"=hex(2):25,00,55,00,53,00,45,00,52,00,50,00,52,00,4f,00,46,00,49,00,4c,00,\\\r\n"
+        "  45,00,25,00,5c,00,e9,00,00,00\r\n";
     Hive hive = ParseHive(text);
     ASSERT_TRUE(hive.Find("HKEY_CURRENT_USER\\A"));  // parents exist
     const HiveKey* key = hive.Find("HKEY_CURRENT_USER\\A\\B");
     ASSERT_TRUE(key);
-    EXPECT_EQ(key->values.size(), 2u);
+    EXPECT_EQ(key->values.size(), 3u);
+    EXPECT_EQ(*key->Find("home"), (RegValue{RegExpandSz, "%USERPROFILE%\\\xC3\xA9"}));
     EXPECT_EQ(*key->Find("n"), (RegValue{RegSz, "later wins"}));
-    EXPECT_EQ(*key->Find("h"), (RegValue{7, std::string("ab\0", 3)}));
+    EXPECT_EQ(*key->Find("h"), (RegValue{7, std::string("ab\0\xC3\xA9\0\0", 7)}));
     EXPECT_TRUE(ParseHive("").Keys().empty());
     EXPECT_TRUE(ParseHive("\n\n").Keys().empty());
 }
@@ -89,6 +97,7 @@ TEST(HiveFormat, RejectsWhatItCannotReadNamingTheLine) {
         {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=hex:1,zz\n", "line 3"},
         {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=hex(q):00\n", "line 3"},
         {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=hex:00,\\\n", "line 3"},
+        {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=hex(2):41,00,00\n", "line 3"},  // odd length
         {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=-\n", "line 3"},
         {Header + "[HKEY_CURRENT_USER\\X]\nv=\"x\"\n", "line 3"},
         {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"\n", "line 3"},
