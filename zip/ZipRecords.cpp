@@ -285,15 +285,22 @@ bool TEndCentral::ReadFromStream(TStream& stream) {
         stream.SetPosition(start);
         return false;
     }
-    const auto centralHeaderAt = [&](std::uint64_t at) {
-        unsigned char signature[4];
-        stream.SetPosition(at);
-        return at + sizeof signature <= size &&
-               stream.Read(signature, sizeof signature) == sizeof signature &&
-               le::Get32(signature) == CentralHeaderSignature;
+    // Whether central headers laid end to end from `at` end exactly at `end`.
+    const auto directoryTiles = [&](std::uint64_t at, std::uint64_t end) {
+        unsigned char h[CentralHeaderFixedSize];
+        while (at < end) {
+            stream.SetPosition(at);
+            if (at + sizeof h > end || stream.Read(h, sizeof h) != sizeof h ||
+                le::Get32(h) != CentralHeaderSignature)
+                return false;
+            at +=
+                sizeof h + std::uint64_t{le::Get16(h + 28)} + le::Get16(h + 30) + le::Get16(h + 32);
+        }
+        return at == end;
     };
-    // How well a hit fits: 3 when its directory ends right before it (at the offset it gives,
-    // or that many bytes before it when bytes were put in front of the archive), 2 when its
+    // How well a hit fits: 3 when its directory ends right before it (central headers laid end
+    // to end over the directory size up to it, wherever the offset says they begin, since
+    // bytes may have been put in front of the archive), 2 when its
     // comment reaches the end of the file and its directory lies before it, 1 when only the
     // comment fits, 0 otherwise. The best wins, the one nearest the end among equals, so that
     // an end record inside a comment is not mistaken for the archive's own while a damaged
@@ -314,10 +321,11 @@ bool TEndCentral::ReadFromStream(TStream& stream) {
         if (commentStart + le::Get16(h + 20) >= size) {
             fit = 1;
             if (zip64 || directoryOffset + directorySize <= record) fit = 2;
-            if (fit == 2 && (directoryOffset + directorySize == record ||
-                             (directorySize != 0 && directorySize <= record &&
-                              centralHeaderAt(record - directorySize))))
-                fit = 3;
+            const bool ends =
+                directorySize == 0
+                    ? directoryOffset == record  // an empty archive's own record
+                    : directorySize <= record && directoryTiles(record - directorySize, record);
+            if (fit == 2 && ends) fit = 3;
         }
         if (fit > best) {
             best = fit;

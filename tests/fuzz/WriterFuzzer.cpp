@@ -43,9 +43,13 @@ const Work& TheWork() {
     return work;
 }
 
-void Check(bool condition) {
-    if (!condition) std::abort();
+// Aborts, naming the line of the check that failed.
+void CheckAt(bool condition, int line) {
+    if (condition) return;
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
 }
+#define Check(condition) CheckAt(condition, __LINE__)
 
 // The local extra field and the data of an entry, from its local header on.
 std::string RawData(const std::string& bytes, const TZipHeaderInfo& entry) {
