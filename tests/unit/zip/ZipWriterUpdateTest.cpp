@@ -315,6 +315,24 @@ TEST_F(ZipUpdate, EntriesOutsideTheArchiveOrInZip64FormAreRefused) {
     }
 }
 
+TEST_F(ZipUpdate, ScanThatFindsFewerEntriesThanListedIsNotWritten) {
+    archive = dir.Path("in.zip");
+    std::vector<std::uint32_t> central;
+    BuildStoredArchive(archive,
+                       {{"a.txt", "aaaa", ""}, {"b.txt", "bbbb", ""}, {"c.txt", "cccc", ""}}, "",
+                       &central);
+    std::string bytes = ReadAll(archive);
+    const std::size_t end = bytes.size() - 22;
+    // The end record points past its directory, and the second local header is damaged: the
+    // scan finds a.txt only, of the three the end record lists.
+    Patch32(bytes, end + 16, central.front() + 1);
+    Patch32(bytes, 30 + 5 + 4, 0);
+    WriteAll(archive, bytes);
+    Put("new.txt", "new");
+    ExpectFailedUpdateLeavesArchive<EZipFormatError>([&] { return Zip(archive, {"new.txt"}); },
+                                                     archive, "lists 3 entries, but only 1");
+}
+
 // A file stream that refuses the Nth write, or any byte past a limit.
 class FaultyStream : public TBufferedFileStream {
 public:
