@@ -118,14 +118,6 @@ int UnicodeToCp437(char32_t ch, bool graphicControls) {
     return -1;
 }
 
-bool RepresentableInCp437(const std::string& utf8) {
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        long ch = DecodeUtf8(utf8, pos);
-        if (ch < 0 || UnicodeToCp437(char32_t(ch), false) < 0) return false;
-    }
-    return true;
-}
-
 bool IsValidUtf8(const std::string& text) {
     for (std::size_t pos = 0; pos < text.size();)
         if (DecodeUtf8(text, pos) < 0) return false;

@@ -14,8 +14,6 @@ namespace codepage {
 std::string CharToOem(const std::string& text);
 std::string OemToChar(const std::string& oem);
 
-// True when every character of the UTF-8 text exists in code page 437 (ASCII included).
-bool RepresentableInCp437(const std::string& utf8);
 // True when the text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsValidUtf8(const std::string& text);
 

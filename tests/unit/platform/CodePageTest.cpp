@@ -87,12 +87,27 @@ TEST(CodePage, AnsiOemConversion) {
 #endif
 }
 
-TEST(CodePage, RepresentableInCp437) {
-    EXPECT_TRUE(RepresentableInCp437(""));
-    EXPECT_TRUE(RepresentableInCp437("readme.txt"));
-    EXPECT_TRUE(RepresentableInCp437("caf\xC3\xA9 \xE2\x95\x94"));
-    EXPECT_FALSE(RepresentableInCp437("\xE2\x82\xAC"));  // euro sign
-    EXPECT_FALSE(RepresentableInCp437("\xC3"));          // truncated
-    EXPECT_FALSE(RepresentableInCp437("\xC0\xAE"));      // overlong "."
-    EXPECT_FALSE(RepresentableInCp437("\xE2\x98\xBA"));  // a smiley is a glyph, not a character
+TEST(CodePage, Utf16LeCarriesEveryByteThereAndBack) {
+    struct Case {
+        std::string utf8;
+        std::string utf16;
+    } cases[] = {
+        {"", ""},
+        {"A\xC3\xA9", std::string("A\0\xE9\0", 4)},
+        {"\xF0\x9F\x98\x80", std::string("\x3D\xD8\x00\xDE", 4)},  // a surrogate pair
+        {"\xE9t", std::string("\xE9\xDC"
+                              "t\0",
+                              4)},  // not UTF-8: U+DCE9
+        {std::string("a\0b", 3), std::string("a\0\0\0b\0", 6)},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(Utf8ToUtf16Le(k.utf8), k.utf16) << k.utf8;
+        EXPECT_EQ(Utf16LeToUtf8(k.utf16), k.utf8) << k.utf8;
+    }
+    EXPECT_FALSE(Utf16LeToUtf8("abc").has_value());
+    EXPECT_TRUE(IsValidUtf8("caf\xC3\xA9 \xF0\x9F\x98\x80"));
+    EXPECT_FALSE(IsValidUtf8("\xC3"));                                     // truncated
+    EXPECT_FALSE(IsValidUtf8("\xC0\xAE"));                                 // overlong "."
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));                             // a surrogate
+    EXPECT_EQ(Utf16LeToUtf8(std::string("\x00\xD8", 2)), "\xEF\xBF\xBD");  // a lone high surrogate
 }
