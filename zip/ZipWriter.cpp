@@ -259,7 +259,8 @@ void TZipWriter::RefuseDamagedArchive() const {
 void TZipWriter::CopyPreamble(TZipCall& call) {
     // Bytes in front of the first entry (a self-extractor's program, say) stay in front.
     if (scanned_ || !entries_ || entries_->Count() == 0) return;
-    CopyBytes(call, 0, entries_->Items(0).RelativeOffset);
+    const std::uint64_t first = entries_->Items(0).RelativeOffset;
+    if (first <= ArchiveStream().Size()) CopyBytes(call, 0, first);
 }
 
 void TZipWriter::CopyBytes(TZipCall& call, std::uint64_t from, std::uint64_t length) {
@@ -385,7 +386,7 @@ void TZipWriter::AddEntry(TZipCall& call, TZipEntryPtr entry) {
     if (call.byName->Find(*entry, same))
         throw EListError("Duplicate Object index: " + Quoted(call.byName->Items(same).FullName()) +
                          " and " + Quoted(entry->FullName()) + " in " + Quoted(zipName_) +
-                         " have the same name but for letter case");
+                         " have the same name, letter case aside");
     call.byName->Add(entry);
     call.order->Add(entry);
     call.end.EntriesOnThisDisk = call.end.TotalEntries =
