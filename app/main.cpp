@@ -1,8 +1,7 @@
 // Program entry: the application, its three long-lived windows and the message loop.
 #include <QApplication>
-#include <QIcon>
 
-#include "app/ErrorBox.h"
+#include "app/Application.h"
 #include "app/MainForm.h"
 #include "app/QtDialogs.h"
 #include "dialogs/OptionForm.h"
@@ -10,9 +9,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(ApplicationTitle);
-    QApplication::setApplicationDisplayName(ApplicationTitle);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/veldrin.png")));
+    SetUpApplication();
 
     TQtDialogs dialogs;
     ui::SetDialogs(&dialogs);

@@ -1,8 +1,10 @@
-# veldrin_add_test(NAME [REGISTRY] SOURCES file... LIBS lib... [LABELS label...] [ENV VAR=value...])
+# veldrin_add_test(NAME [REGISTRY] SOURCES file... LIBS lib... [LABELS label...] [ENV VAR=value...]
+#                  [LAUNCHER command...])
 # One GoogleTest executable registered as one CTest test. Under the MinGW cross build CTest
 # runs it through Wine (CMAKE_CROSSCOMPILING_EMULATOR). REGISTRY marks a test that uses the
 # registry: under Wine such tests share one registry, and two of them running at the same time
 # have seen each other's keys vanish, so they take turns. (On Linux each test has its own hive.)
+# LAUNCHER runs the test through a command of its own, such as xvfb-run for a real X server.
 
 if(CMAKE_CROSSCOMPILING)
   # Every Windows test runs in the build tree's own Wine prefix, made once before the first test.
@@ -13,12 +15,16 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 function(veldrin_add_test name)
-  cmake_parse_arguments(T "REGISTRY" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "REGISTRY" "" "SOURCES;LIBS;LABELS;ENV;LAUNCHER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     VELDRIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELDRIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  if(T_LAUNCHER)
+    add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${name}> --gtest_color=no)
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  endif()
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" ${T_ENV})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}")
   if(CMAKE_CROSSCOMPILING)

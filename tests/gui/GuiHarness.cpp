@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <cstdlib>
 
+#include "app/Application.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/OptionForm.h"
 #include "platform/Registry.h"
@@ -20,7 +21,11 @@ QApplication& Application() {
     static char name[] = "veldrin-gui-test";
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication* application = new QApplication(argc, argv);
+    static QApplication* application = [] {
+        auto* app = new QApplication(argc, argv);
+        SetUpApplication();  // as the program does
+        return app;
+    }();
     return *application;
 }
 
