@@ -42,6 +42,7 @@
 #include "release/TagFields.h"
 #include "release/TextLines.h"
 #include "settings/CommaList.h"
+#include "settings/Preferences.h"
 #include "settings/SettingNames.h"
 
 namespace {
@@ -392,8 +393,12 @@ void TmainForm::initForm() {
     files::SetCurrentDir(files::ProgramHomeDir());  // the per-user folder when installed
     regStorage_ = std::make_unique<TRegStorage>();
 
-    // First start: the Settings key comes into being when the preferences are confirmed.
-    if (!regStorage_->OpenSettings()) RunModal(*optionForm_);
+    // First start: the Settings key comes into being when the preferences are confirmed. A user
+    // who cancels works with the defaults the dialog showed, in this session only: nothing is
+    // stored, so the next start asks again.
+    if (!regStorage_->OpenSettings() && RunModal(*optionForm_) != QDialog::Accepted &&
+        !regStorage_->OpenSettings())
+        regStorage_->KeepInMemory(PreferenceTexts(ReadPreferences()));
 
     std::string storedText = regStorage_->ReadStr(setting::CurrentVersion);
     int stored = StrToInt(storedText);

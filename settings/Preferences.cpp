@@ -23,19 +23,22 @@ TPreferences ReadPreferences(const std::string& key) {
     return preferences;
 }
 
+std::vector<std::pair<std::string, std::string>> PreferenceTexts(const TPreferences& preferences) {
+    return {
+        {setting::GroupName.name, preferences.groupName},
+        {setting::ShortName.name, preferences.shortName},
+        {setting::CleanFileIdDiz.name, preferences.cleanFileIdDiz},
+        {setting::OtherFile.name, preferences.otherFile},
+        {setting::CleanNFO.name, preferences.cleanNFO},
+        {setting::PackagedFolder.name, preferences.packagedFolder},
+        {setting::TagFields.name, CommaListText(preferences.tagFields)},
+        {setting::TagValues.name, CommaListText(preferences.tagValues)},
+    };
+}
+
 void WritePreferences(const TPreferences& preferences, const std::string& key) {
     TRegistry registry;
     // When the key cannot be created the first write reports the registry error.
     registry.OpenKey(key, true);
-    auto write = [&](const TextSetting& setting, const std::string& text) {
-        registry.WriteString(setting.name, text);
-    };
-    write(setting::GroupName, preferences.groupName);
-    write(setting::ShortName, preferences.shortName);
-    write(setting::CleanFileIdDiz, preferences.cleanFileIdDiz);
-    write(setting::OtherFile, preferences.otherFile);
-    write(setting::CleanNFO, preferences.cleanNFO);
-    write(setting::PackagedFolder, preferences.packagedFolder);
-    write(setting::TagFields, CommaListText(preferences.tagFields));
-    write(setting::TagValues, CommaListText(preferences.tagValues));
+    for (const auto& [name, text] : PreferenceTexts(preferences)) registry.WriteString(name, text);
 }

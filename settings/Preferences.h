@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/RegStorage.h"
@@ -25,6 +26,9 @@ struct TPreferences {
 // missing key gives the defaults throughout; a value of another type is a registry error that
 // reaches the caller.
 TPreferences ReadPreferences(const std::string& key = SettingsKey);
+
+// The texts that WritePreferences stores, by setting name, in the order it stores them.
+std::vector<std::pair<std::string, std::string>> PreferenceTexts(const TPreferences& preferences);
 
 // Opens the key, creating it and its missing parents, and stores every field as text, as it is.
 // When the key cannot be opened the first write fails with the registry error and nothing is

@@ -2,8 +2,13 @@
 // write the values of the program's Settings key. Reads take a default and never fail.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "platform/Registry.h"
 #include "settings/SettingNames.h"
@@ -40,7 +45,16 @@ public:
     bool ReadFlag(const FlagSetting& setting) { return ReadFlag(setting.name, setting.byDefault); }
     void WriteFlag(const FlagSetting& setting, bool value) { WriteFlag(setting.name, value); }
 
+    // From now on the store keeps the settings in memory, starting from `texts`: reads and writes
+    // no longer reach the registry. For a session whose user declined to store any settings.
+    // Reads see what the session wrote; missing values read as their defaults.
+    void KeepInMemory(const std::vector<std::pair<std::string, std::string>>& texts);
+
 private:
+    using Value = std::variant<std::string, int>;
+    const Value* inMemory(const std::string& name) const;
+
     std::unique_ptr<TRegistry> registry;
     std::string settingsKey;
+    std::optional<std::map<std::string, Value>> memory;
 };

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,21 +79,6 @@ std::vector<QString> Q(std::initializer_list<const char*> texts) {
     return result;
 }
 
-// The window as it is before initForm has run in full.
-void ExpectStartState(TmainForm& main) {
-    EXPECT_EQ(main.StringGrid->rowCount(), 5);
-    for (int row = 0; row < 5; ++row)
-        for (int column = 0; column < 2; ++column)
-            EXPECT_TRUE(main.StringGrid->item(row, column)->text().isEmpty());
-    EXPECT_FALSE(main.arjRadioButton->isChecked() || main.rarRadioButton->isChecked() ||
-                 main.aceRadioButton->isChecked());
-    EXPECT_FALSE(main.createInnerPackageButton->isEnabled());
-    EXPECT_TRUE(main.recurseCheckBox->isChecked());
-    EXPECT_TRUE(main.nfoMemo->Lines().empty());
-    EXPECT_EQ(main.StatusText(), QStringLiteral("Ready..."));
-    EXPECT_EQ(main.pages->currentWidget(), main.generalTab);
-}
-
 TEST_F(MainFormTest, FirstStartShowsPreferencesThenAboutThenTheInitialisedWindow) {
     bool mainVisibleMeanwhile = false;
     runner.onShow = [&](QDialog&) {
@@ -121,24 +107,41 @@ TEST_F(MainFormTest, FirstStartShowsPreferencesThenAboutThenTheInitialisedWindow
     EXPECT_EQ(QDir::currentPath() + QLatin1Char('/'), QString::fromStdString(files::ProgramDir()));
 }
 
-TEST_F(MainFormTest, CancelledFirstStartReportsTheRegistryAfterAboutAndALaterOkCompletes) {
+// A user who cancels the first preferences gets a working window with the defaults the dialog
+// showed, as if confirmed, and no error; nothing is stored, so the next start asks again.
+TEST_F(MainFormTest, CancelledFirstStartWorksWithTheDefaultsAndStoresNothing) {
     runner.script = {PressCancel, PressOk};
     TmainForm& form = Start();
 
-    EXPECT_EQ(runner.shown, (std::vector<std::string>{"TOptionForm", "TaboutForm", "error"}));
-    ASSERT_EQ(runner.errors.size(), 1u);
-    EXPECT_FALSE(SettingsExist());
+    EXPECT_EQ(runner.shown, (std::vector<std::string>{"TOptionForm", "TaboutForm"}));
+    EXPECT_TRUE(runner.errors.empty());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Veldrin - version 0.23"));
-    ExpectStartState(form);
-
-    // The key exists after OK, still without a version: the about dialog comes once more.
-    runner.script = {PressOk, PressOk};
-    form.Preferences1->trigger();
-    EXPECT_EQ(runner.errors.size(), 1u);
-    EXPECT_EQ(Stored("CurrentVersion"), "23");
-    EXPECT_EQ(form.StringGrid->rowCount(), 8);
+    EXPECT_EQ(Column(0), Q({"Release-Name", "Date", "Supplier", "Cracker", "Packager", "Protection",
+                            "OS", "Disks"}));
+    EXPECT_EQ(Column(1), (std::vector<QString>{"", Today(), "", "", "", "serial", "Win32", ""}));
     EXPECT_TRUE(form.arjRadioButton->isChecked());
-    EXPECT_FALSE(form.nfoMemo->Lines().empty());
+    EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("output/"));
+    EXPECT_EQ(form.nfoMemo->Lines(),
+              LoadLines(VELDRIN_SOURCE_DIR "/resources/clean/corvath98.nfo"));
+    EXPECT_FALSE(form.fileIdDizMemo->Lines().empty());
+
+    // Choices made in the session work and are kept for it, but not stored.
+    form.rarRadioButton->click();
+    dialogs.folders = {std::string("/releases")};
+    form.baseSpeedButton->click();
+    form.baseFolderEdit->clear();
+    form.baseSpeedButton->click();  // a cancel gives the folder chosen before
+    EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("/releases/"));
+    EXPECT_TRUE(runner.errors.empty());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(hivePath)));
+
+    // The next start asks again; confirming then stores the settings.
+    runner.shown.clear();
+    runner.script = {PressOk, PressOk};
+    Start();
+    EXPECT_EQ(runner.shown, (std::vector<std::string>{"TOptionForm", "TaboutForm"}));
+    EXPECT_EQ(Stored("CurrentVersion"), "23");
+    EXPECT_EQ(Stored("tagValues"), ",,,,,serial,Win32,");
 }
 
 TEST_F(MainFormTest, AnInstalledMachineWithoutValuesShowsTheDefaults) {

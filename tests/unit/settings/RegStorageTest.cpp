@@ -119,6 +119,33 @@ TEST(RegStorage, WhichCallsOpenTheKey) {
     EXPECT_EQ(reg.ReadInteger("recurseFolders"), 0);
 }
 
+// A session that stores nothing: its own writes read back, the registry is never touched, and a
+// registry that holds values (written meanwhile by another process) does not show through.
+TEST(RegStorage, InMemoryTheSessionKeepsItsOwnValues) {
+    RegistrySandbox sandbox;
+    TRegStorage store(Key);
+    store.KeepInMemory({{"tagValues", ",,serial"}, {"GroupName", ""}});
+    EXPECT_EQ(store.ReadStr("tagValues", "dflt"), ",,serial");
+    EXPECT_EQ(store.ReadStr("GroupName", "dflt"), "dflt");  // empty reads as the default
+    EXPECT_EQ(store.ReadStr("missing", "dflt"), "dflt");
+    EXPECT_EQ(store.ReadInt("LastArchiver", 0), 0);
+    EXPECT_TRUE(store.ReadFlag("recurseFolders", true));
+
+    store.WriteStr("CurrentVersion", "23");
+    store.WriteInt("LastArchiver", 2);
+    store.WriteFlag("recurseFolders", false);
+    EXPECT_EQ(store.ReadStr("CurrentVersion", "0"), "23");
+    EXPECT_EQ(store.ReadInt("LastArchiver", 0), 2);
+    EXPECT_FALSE(store.ReadFlag("recurseFolders", true));
+    EXPECT_EQ(store.ReadStr("LastArchiver", "dflt"), "dflt");  // a number is no text
+
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists(Key));
+    ASSERT_TRUE(reg.OpenKey(Key, true));
+    reg.WriteString("CurrentVersion", "7");
+    EXPECT_EQ(store.ReadStr("CurrentVersion", "0"), "23");
+}
+
 TEST(RegStorage, ListsSurviveTheStore) {
     RegistrySandbox sandbox;
     TRegistry reg;
