@@ -27,6 +27,35 @@ std::string QStringToCp437(const QString& text) {
     return bytes;
 }
 
+QString Cp437Kept(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (char32_t ch : text.toUcs4()) {
+        bool lineBreak = ch == '\n' || ch == '\r' || ch == QChar::ParagraphSeparator ||
+                         ch == QChar::LineSeparator;
+        int byte = lineBreak ? 0 : codepage::UnicodeToCp437(ch, true);
+        if (lineBreak)
+            kept += QChar(static_cast<char16_t>(ch));
+        else if (byte < 0)
+            kept += QLatin1Char('?');
+        else
+            kept += QChar(static_cast<char16_t>(
+                codepage::Cp437ToUnicode(static_cast<std::uint8_t>(byte), true)));
+    }
+    return kept;
+}
+
+// A character outside the Basic Multilingual Plane is two QChars that become one "?", so the
+// cursor may have to move back.
+QValidator::State TCp437Validator::validate(QString& input, int& position) const {
+    QString kept = Cp437Kept(input);
+    if (kept != input) {
+        position = static_cast<int>(Cp437Kept(input.left(position)).size());
+        input = kept;
+    }
+    return Acceptable;
+}
+
 QString Cp437LinesToText(const std::vector<std::string>& lines) {
     QString text;
     for (const std::string& line : lines) text += Cp437ToQString(line) + QLatin1Char('\n');

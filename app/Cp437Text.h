@@ -4,11 +4,22 @@
 #pragma once
 
 #include <QString>
+#include <QValidator>
 #include <string>
 #include <vector>
 
 QString Cp437ToQString(const std::string& bytes);
 std::string QStringToCp437(const QString& text);
+// The text as code page 437 keeps it, so the screen can show at once what will be stored: each
+// character the code page lacks becomes "?"; line breaks stay as they are.
+QString Cp437Kept(const QString& text);
+
+// Shows typed text in a line edit as code page 437 keeps it.
+class TCp437Validator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& position) const override;
+};
 
 // An editor's text from a line list (each line followed by a line break) and back (a break at
 // the very end adds no line).

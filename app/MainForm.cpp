@@ -173,7 +173,7 @@ void TmainForm::buildMenus() {
 QWidget* TmainForm::buildGeneralTab() {
     auto* tab = new QWidget;
     auto* box = new QGroupBox(QStringLiteral("Release Information"), tab);
-    StringGrid = new QTableWidget(5, 2, box);
+    StringGrid = new TTagGrid(5, box);
     StringGrid->setObjectName(QStringLiteral("StringGrid"));
     StringGrid->horizontalHeader()->hide();
     StringGrid->verticalHeader()->hide();
@@ -185,9 +185,6 @@ QWidget* TmainForm::buildGeneralTab() {
     StringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid->setFrameShape(QFrame::NoFrame);
-    StringGrid->setTabKeyNavigation(true);
-    StringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     QPalette palette = StringGrid->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     StringGrid->setPalette(palette);
@@ -195,10 +192,6 @@ QWidget* TmainForm::buildGeneralTab() {
         setCell(row, 0, QString());
         setCell(row, 1, QString());
     }
-    // The value cell's editor is always open: the current value cell goes into edit mode.
-    connect(StringGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
-        if (row >= 0 && column == 1) StringGrid->editItem(StringGrid->item(row, column));
-    });
 
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->addWidget(StringGrid);
@@ -313,9 +306,10 @@ void TmainForm::setCell(int row, int column, const QString& text) {
     QTableWidgetItem* item = StringGrid->item(row, column);
     if (!item) {
         item = new QTableWidgetItem;
-        if (column == 0) {  // the fixed column of names
-            item->setFlags(Qt::ItemIsEnabled);
+        if (column == 0) {  // the fixed column of names: a click or Tab never stops there
+            item->setFlags(Qt::NoItemFlags);
             item->setBackground(StringGrid->palette().color(QPalette::Button));
+            item->setForeground(StringGrid->palette().color(QPalette::Text));
         }
         StringGrid->setItem(row, column, item);
     }
@@ -440,6 +434,7 @@ void TmainForm::initForm() {
     std::vector<std::string> values = ParseCommaList(regStorage_->ReadStr(setting::TagValues));
     for (int row = 0; row < StringGrid->rowCount() && row < static_cast<int>(values.size()); ++row)
         setCell(row, 1, FromStd(values[static_cast<std::size_t>(row)]));
+    StringGrid->setCurrentCell(0, 1);  // and so its editor is open
 
     bool recurse = regStorage_->ReadFlag(setting::RecurseFolders);
     if (recurseCheckBox->isChecked() != recurse) {

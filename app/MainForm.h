@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/QtSeams.h"
+#include "app/TagGrid.h"
 #include "release/ReleaseDocument.h"
 #include "settings/RegStorage.h"
 
@@ -19,7 +20,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
 class QTabWidget;
 class QToolButton;
 class TCp437Editor;
@@ -86,7 +86,7 @@ public:
     QWidget* nfoTab;
     QWidget* fileIdDizTab;
     QWidget* packageTab;
-    QTableWidget* StringGrid;
+    TTagGrid* StringGrid;
     TCp437Editor* releaseNotesEdit;
     TCp437Editor* installNotesEdit;
     TCp437Editor* nfoMemo;

@@ -23,6 +23,10 @@ inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
+// Types the text into the widget one key at a time, any character at all (QTest's key clicks
+// take ASCII only).
+void TypeText(QWidget& widget, const QString& text);
+
 // Saves a picture of the widget as <screens>/<name>.png.
 void SaveScreen(QWidget& widget, const QString& name);
 

@@ -278,6 +278,85 @@ TEST_F(MainFormTest, RowsWithoutAValueKeepTheirText) {
     EXPECT_EQ(Column(1), Q({"1", "2", "3", "4", "5", "6", "7", "typed"}));
 }
 
+// Qt's warnings while a test runs, such as the item view's "edit: editing failed".
+class QtWarnings {
+public:
+    QtWarnings() {
+        texts().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                              const QString& text) { texts().push_back(text); });
+    }
+    ~QtWarnings() { qInstallMessageHandler(previous_); }
+    static std::vector<QString>& texts() {
+        static std::vector<QString> collected;
+        return collected;
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+// The editor open in the grid, if any.
+QLineEdit* OpenEditor(TmainForm& form) {
+    for (auto* editor : form.StringGrid->viewport()->findChildren<QLineEdit*>())
+        if (editor->isVisible()) return editor;
+    return nullptr;
+}
+
+// The current value cell's editor is open from the start; Tab goes from value to value, leaving
+// out the fixed names, as does a click on a name; typed text shows at once as the NFO will hold
+// it; and the grid says nothing on standard error meanwhile.
+TEST_F(MainFormTest, TheGridEditsValuesOnlyWithItsEditorAlwaysOpen) {
+    QtWarnings warnings;
+    SeedInstalled();
+    TmainForm& form = Start();
+    auto at = [&] {
+        return std::pair(form.StringGrid->currentRow(), form.StringGrid->currentColumn());
+    };
+    EXPECT_EQ(at(), std::pair(0, 1));
+    EXPECT_NE(OpenEditor(form), nullptr);
+
+    QTableWidget* grid = form.StringGrid;
+    // A click goes to what is on top at the spot: an open editor covers its cell.
+    auto click = [&](int row, int column) {
+        QPoint spot = grid->visualItemRect(grid->item(row, column)).center();
+        QWidget* target = grid->viewport()->childAt(spot);
+        if (!target) target = grid->viewport();
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(grid->viewport(), spot));
+    };
+    click(0, 1);
+    ASSERT_NE(OpenEditor(form), nullptr);
+    QTest::keyClick(OpenEditor(form), Qt::Key_Tab);
+    QTest::keyClick(OpenEditor(form), Qt::Key_Tab);
+    EXPECT_EQ(at(), std::pair(2, 1));
+    ASSERT_NE(OpenEditor(form), nullptr);
+
+    // Characters that code page 437 lacks show as "?" as they are typed, as they will be stored.
+    OpenEditor(form)->clear();
+    TypeText(*OpenEditor(form), QString::fromUtf8("Caf\u00e9 \u20ac5 \u2592"));
+    EXPECT_EQ(OpenEditor(form)->text(), QString::fromUtf8("Caf\u00e9 ?5 \u2592"));
+    QTest::keyClick(OpenEditor(form), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(at(), std::pair(1, 1));
+    EXPECT_EQ(form.getTag(QStringLiteral("supplier"), QString()),
+              QString::fromUtf8("Caf\u00e9 ?5 \u2592"));
+
+    // A click on a name leaves the editor where it is; a click on a value moves it there.
+    click(4, 0);
+    EXPECT_EQ(at(), std::pair(1, 1));
+    click(5, 1);
+    click(6, 1);
+    EXPECT_EQ(at(), std::pair(6, 1));
+    EXPECT_NE(OpenEditor(form), nullptr);
+    // Tab at the last value wraps around to the first.
+    QTest::keyClick(OpenEditor(form), Qt::Key_Tab);
+    QTest::keyClick(OpenEditor(form), Qt::Key_Tab);
+    EXPECT_EQ(at(), std::pair(0, 1));
+    SaveScreen(form, QStringLiteral("main-grid-editing"));
+
+    for (const QString& text : QtWarnings::texts())
+        EXPECT_FALSE(text.contains(QStringLiteral("editing failed"))) << text.toStdString();
+}
+
 TEST_F(MainFormTest, FolderButtons) {
     SeedInstalled({{"lastSourceDir", "/src"}});
     TmainForm& form = Start();

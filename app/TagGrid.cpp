@@ -1,0 +1,50 @@
+#include "app/TagGrid.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+#include "app/Cp437Text.h"
+
+namespace {
+
+constexpr int ValueColumn = 1;
+
+class ValueDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setValidator(new TCp437Validator(line));
+        return editor;
+    }
+};
+
+}  // namespace
+
+TTagGrid::TTagGrid(int rows, QWidget* parent) : QTableWidget(rows, 2, parent) {
+    setItemDelegateForColumn(ValueColumn, new ValueDelegate(this));
+    // Every way of making a value cell current opens its editor.
+    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    setTabKeyNavigation(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+// Tab and Shift+Tab go to the value of the next or previous row, the fixed column of names left
+// out, and wrap around at the ends as the grid's cells do.
+QModelIndex TTagGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if ((cursorAction != MoveNext && cursorAction != MovePrevious) || rowCount() == 0)
+        return QTableWidget::moveCursor(cursorAction, modifiers);
+    int row = currentIndex().isValid() ? currentIndex().row() : -1;
+    row = cursorAction == MoveNext ? (row + 1) % rowCount() : (row + rowCount() - 1) % rowCount();
+    return model()->index(row, ValueColumn);
+}
+
+// The editor opens as the current cell changes, but only while the grid is visible: shown
+// later, the grid opens it then.
+void TTagGrid::showEvent(QShowEvent* event) {
+    QTableWidget::showEvent(event);
+    if (currentIndex().isValid() && !Editing()) edit(currentIndex(), CurrentChanged, nullptr);
+}
