@@ -1,6 +1,9 @@
 #include "app/Cp437Editor.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -74,6 +77,29 @@ void TCp437Editor::SetWrapColumn(std::optional<std::size_t> column) {
 void TCp437Editor::SetLines(const std::vector<std::string>& lines) {
     setPlainText(Cp437LinesToText(lines));
     applyLineHeight();
+}
+
+// Typed text goes in as the code page keeps it, so the screen never shows a character that the
+// text handed back would not hold.
+void TCp437Editor::keyPressEvent(QKeyEvent* event) {
+    QString kept = Cp437Kept(event->text());
+    if (kept == event->text()) return QTextEdit::keyPressEvent(event);
+    QKeyEvent replaced(event->type(), event->key(), event->modifiers(), kept, event->isAutoRepeat(),
+                       static_cast<quint16>(event->count()));
+    QTextEdit::keyPressEvent(&replaced);
+    event->setAccepted(replaced.isAccepted());
+}
+
+void TCp437Editor::inputMethodEvent(QInputMethodEvent* event) {
+    QString kept = Cp437Kept(event->commitString());
+    if (kept == event->commitString()) return QTextEdit::inputMethodEvent(event);
+    QInputMethodEvent replaced(event->preeditString(), event->attributes());
+    replaced.setCommitString(kept, event->replacementStart(), event->replacementLength());
+    QTextEdit::inputMethodEvent(&replaced);
+}
+
+void TCp437Editor::insertFromMimeData(const QMimeData* source) {
+    if (source->hasText()) insertPlainText(Cp437Kept(source->text()));
 }
 
 void TCp437Editor::LoadFromFile(const std::string& path) { SetLines(LoadLines(path)); }

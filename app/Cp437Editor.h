@@ -1,6 +1,7 @@
 // A text editor for code page 437 text (the NFO, file_id.diz and notes editors): shows the bytes
 // as drawn in a fixed-pitch font, with rows close enough for block art to join, and hands its
-// text back as a line list of bytes.
+// text back as a line list of bytes. What is typed, composed, pasted or dropped shows at once as
+// the code page keeps it.
 #pragma once
 
 #include <QTextEdit>
@@ -25,6 +26,11 @@ public:
     void SetLines(const std::vector<std::string>& lines);
     // Replaces the lines by the file's; on an error the editor keeps its text.
     void LoadFromFile(const std::string& path);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void applyLineHeight();

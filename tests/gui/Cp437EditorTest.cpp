@@ -1,7 +1,9 @@
 // The code page 437 editors: bytes shown as drawn and given back unchanged, and block art that
 // joins up on screen.
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -50,11 +52,29 @@ TEST_F(Cp437EditorTest, HoldsBytesAsLoadedAndTyped) {
     EXPECT_EQ(editor.Lines().size(), 3u);
 
     editor.clear();
-    for (QString typed : {QString::fromUtf8("\u00E9"), QString::fromUtf8("\u20AC")}) {
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
-        QApplication::sendEvent(&editor, &key);
-    }
+    TypeText(editor, QString::fromUtf8("\u00E9\u20AC"));
     EXPECT_EQ(editor.Lines(), Lines{"\x82?"});
+}
+
+// What code page 437 lacks shows as "?" the moment it is typed or pasted, not only when the text
+// is taken.
+TEST_F(Cp437EditorTest, ShowsAtOnceWhatWillBeStored) {
+    TCp437Editor editor(TCp437Editor::Wrap::None);
+    editor.SetLines({"\xDB"});
+    editor.moveCursor(QTextCursor::End);
+    TypeText(editor, QString::fromUtf8("\u20AC\u00E9\U0001F600x"));
+    EXPECT_EQ(editor.toPlainText(), QString::fromUtf8("\u2588\n?\u00E9?x"));
+    EXPECT_EQ(editor.textCursor().position(), editor.toPlainText().size());  // typing goes on
+    editor.undo();
+    EXPECT_EQ(editor.toPlainText(), QString::fromUtf8("\u2588\n"));
+
+    QApplication::clipboard()->setText(QString::fromUtf8("\u20AC1\n\u2014\t2"));
+    editor.paste();
+    QInputMethodEvent composed;  // a character made with the input method
+    composed.setCommitString(QString::fromUtf8("\u20AC"));
+    QApplication::sendEvent(&editor, &composed);
+    EXPECT_EQ(editor.toPlainText(), QString::fromUtf8("\u2588\n?1\n??2?"));
+    EXPECT_EQ(editor.Lines(), (Lines{"\xDB", "?1", "??2?"}));
 }
 
 TEST_F(Cp437EditorTest, DisplayedLinesFollowTheWrapping) {
