@@ -106,9 +106,11 @@ void ConnectGuarded(Sender* sender, Signal signal, QObject* context, Handler han
 }  // namespace
 
 TmainForm::TmainForm(QStringList parameters, QWidget* parent)
-    : QMainWindow(parent),
-      parameters_(std::move(parameters)),
-      regStorage_(std::make_unique<TRegStorage>()) {
+    : QMainWindow(parent), regStorage_(std::make_unique<TRegStorage>()) {
+    // A folder given relative to where the program was started must keep meaning that folder
+    // after initForm makes the program's folder the current one.
+    for (const QString& parameter : parameters)
+        parameters_.append(FromStd(files::FullPath(ToStd(parameter))));
     setFont(FormFont());
     setWindowTitle(ApplicationTitle);
     buildMenus();

@@ -182,6 +182,10 @@ TEST_F(MainFormTest, TemplatePaths) {
 }
 
 TEST_F(MainFormTest, CommandLineParameters) {
+    // A relative folder means the one below where the program was started.
+    std::string startDir = folder / "start";
+    files::ForceDirectories(startDir);
+    QString start = QString::fromStdString(startDir);
     struct {
         QStringList parameters;
         QString box;
@@ -190,14 +194,21 @@ TEST_F(MainFormTest, CommandLineParameters) {
         {{"/data/My Game"},
          "/data/My Game",
          "ready... [initialized with source folder: \"/data/My Game\"]"},
+        {{"My Game"},
+         start + "/My Game",
+         "ready... [initialized with source folder: \"" + start + "/My Game\"]"},
+        {{"../up"}, QString::fromStdString(folder / "up"), ""},
         {{"/data/one", "/data/two"}, "/stored/last", "Ready..."},
         {{}, "/stored/last", "Ready..."},
     };
     for (const auto& c : cases) {
         SeedInstalled({{"lastSourceDir", "/stored/last"}});
+        files::SetCurrentDir(startDir);
         TmainForm& form = Start(c.parameters);
         EXPECT_EQ(form.SourceFolderEdit->text(), c.box) << c.parameters.join(' ').toStdString();
-        EXPECT_EQ(form.StatusText(), c.status);
+        if (!c.status.isEmpty()) {
+            EXPECT_EQ(form.StatusText(), c.status);
+        }
         EXPECT_TRUE(form.createInnerPackageButton->isEnabled());
         EXPECT_EQ(Stored("lastSourceDir"), "/stored/last");
     }
