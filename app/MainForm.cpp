@@ -17,6 +17,7 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -137,6 +138,8 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
                   QStringLiteral("file_id.diz"));
     pages->addTab(packageTab = buildPackageTab(), QStringLiteral("Packaging"));
     pages->setCurrentWidget(generalTab);
+    // All six tabs stay in view: the window's smallest size makes room for them.
+    pages->tabBar()->setUsesScrollButtons(false);
     setCentralWidget(pages);
 
     statusLabel_ = new QLabel(ReadyText);

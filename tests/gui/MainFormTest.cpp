@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -504,7 +505,45 @@ TEST_F(MainFormTest, UnwritableHiveBringsTheRegistryErrorAndTheProgramGoesOn) {
 }
 
 // Every page at the first size: no label or button cut off; pictures under build/screens/.
-TEST_F(MainFormTest, PagesAtTheFirstSizeClipNothing) {
+// Every page at the window's size: no caption cut off and no control over another, and the
+// tabs all in view; a picture of each under build/screens/.
+void ExpectNothingClipped(TmainForm& form, const QString& prefix) {
+    const char* names[] = {"release-information", "release-notes", "installation-notes", "nfo-file",
+                           "file-id-diz",         "packaging"};
+    EXPECT_LE(form.pages->tabBar()->sizeHint().width(), form.pages->width()) << "tabs";
+    for (int page = 0; page < form.pages->count(); ++page) {
+        form.pages->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        std::string name = (prefix + QString::fromLatin1(names[page])).toStdString();
+        SaveScreen(form, QString::fromStdString(name));
+        std::vector<QWidget*> controls;
+        for (QWidget* widget : form.pages->currentWidget()->findChildren<QWidget*>()) {
+            if (!widget->isVisible()) continue;
+            if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)) {
+                QSize hint = widget->sizeHint();
+                EXPECT_LE(hint.width(), widget->width())
+                    << name << " " << widget->metaObject()->className();
+                EXPECT_LE(hint.height(), widget->height()) << name;
+            }
+            if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) ||
+                qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget))
+                controls.push_back(widget);
+        }
+        auto place = [&](QWidget* w) {
+            return QRect(w->mapTo(form.pages->currentWidget(), QPoint(0, 0)), w->size());
+        };
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            for (std::size_t j = i + 1; j < controls.size(); ++j)
+                if (!controls[i]->isAncestorOf(controls[j]) &&
+                    !controls[j]->isAncestorOf(controls[i])) {
+                    EXPECT_FALSE(place(controls[i]).intersects(place(controls[j])))
+                        << name << ": " << controls[i]->metaObject()->className() << " over "
+                        << controls[j]->metaObject()->className();
+                }
+    }
+}
+
+TEST_F(MainFormTest, NothingClippedAtTheFirstSizeNorAtTheSmallest) {
     SeedInstalled({{"lastSourceDir", "/src"}, {"tagValues", "Some.Great.Game,,\"Team Corvath\""}});
     TmainForm& form = Start({"/data/Some Great Game"});
     form.releaseNotesEdit->SetLines(
@@ -512,23 +551,14 @@ TEST_F(MainFormTest, PagesAtTheFirstSizeClipNothing) {
          "run longer than a line: each piece that the editor shows counts as a line of its own."});
     form.installNotesEdit->SetLines({"1. Unzip all disks into one folder.", "2. Run SETUP.EXE."});
     ASSERT_EQ(form.size(), QSize(676, 441));
-    const char* names[] = {"main-release-information", "main-release-notes",
-                           "main-installation-notes",  "main-nfo-file",
-                           "main-file-id-diz",         "main-packaging"};
-    for (int page = 0; page < form.pages->count(); ++page) {
-        form.pages->setCurrentIndex(page);
-        QCoreApplication::processEvents();
-        SaveScreen(form, QString::fromLatin1(names[page]));
-        for (QWidget* widget : form.pages->currentWidget()->findChildren<QWidget*>()) {
-            if (!widget->isVisible() ||
-                !(qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)))
-                continue;
-            QSize hint = widget->sizeHint();
-            EXPECT_LE(hint.width(), widget->width())
-                << names[page] << " " << widget->metaObject()->className();
-            EXPECT_LE(hint.height(), widget->height()) << names[page];
-        }
-    }
+    ExpectNothingClipped(form, QStringLiteral("main-"));
+
+    // The window goes no smaller than the size at which everything still fits.
+    form.resize(450, 300);
+    EXPECT_EQ(form.size(), form.minimumSize().expandedTo(QSize(450, 300)));
+    form.resize(form.minimumSize());
+    QCoreApplication::processEvents();
+    ExpectNothingClipped(form, QStringLiteral("main-smallest-"));
 }
 
 // ---- The NFO and file_id.diz generators ----
