@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include "app/ModalRunner.h"
 #include "app/QtText.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -42,11 +44,22 @@ std::optional<std::string> TQtDialogs::BrowseForFolder(const std::string& title)
     return Chosen(dialog);
 }
 
+// The picker opens in the folder of the current file, a relative one taken against the
+// program's folder as the settings are, with the file selected when it exists. Without that
+// folder it opens in the user's home, or in the program's folder when there is no home.
 std::optional<std::string> TQtDialogs::OpenFile(const std::string& title,
                                                 const std::string& initialFile) {
     QFileDialog dialog(QApplication::activeWindow(), FromStd(title));
     dialog.setFileMode(QFileDialog::ExistingFile);  // the chosen file must exist
     dialog.setNameFilter(QStringLiteral("All files (*)"));
-    if (!initialFile.empty()) dialog.selectFile(FromStd(initialFile));
+    QDir programDir(FromStd(files::ProgramDir()));
+    QFileInfo current(
+        programDir.absoluteFilePath(FromStd(files::NormalizeSeparators(initialFile))));
+    if (!initialFile.empty() && current.absoluteDir().exists()) {
+        dialog.setDirectory(current.absoluteDir());
+        if (current.isFile()) dialog.selectFile(current.absoluteFilePath());
+    } else {
+        dialog.setDirectory(QDir::home().exists() ? QDir::home() : programDir);
+    }
     return Chosen(dialog);
 }

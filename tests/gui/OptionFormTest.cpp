@@ -2,6 +2,8 @@
 // the ways of leaving without storing.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QToolButton>
 
 #include "GuiHarness.h"
+#include "app/QtDialogs.h"
 #include "dialogs/OptionForm.h"
 #include "platform/Files.h"
 #include "settings/CommaList.h"
@@ -223,6 +226,63 @@ TEST_F(OptionFormTest, Pickers) {
         EXPECT_EQ(f.otherFilesEdit->text(), QStringLiteral("/t/group.nfo"));
         return PressCancel(f);
     });
+}
+
+// The real file picker opens where the box's file is, with that file chosen so that Open works;
+// without that folder, in the user's home.
+TEST_F(OptionFormTest, FilePickersStartAtTheFileInTheBox) {
+    TQtDialogs qtDialogs;
+    ui::SetDialogs(&qtDialogs);
+    std::string home = folder / "home";
+    files::ForceDirectories(home);
+    files::ForceDirectories(folder / "art");
+    const char* oldHome = std::getenv("HOME");
+    std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", home.c_str(), 1);
+    QString program = QString::fromStdString(files::ProgramDir());
+    struct {
+        QString box;
+        QString folder;
+        QString selected;  // empty: none
+    } cases[] = {
+        {"clean/corvath98.nfo", program + "clean", program + "clean/corvath98.nfo"},
+        {"clean\\file_id.diz", program + "clean", program + "clean/file_id.diz"},
+        {QString::fromStdString(folder / "art/missing.nfo"), QString::fromStdString(folder / "art"),
+         ""},
+        {"/no/such/folder/my.nfo", QString::fromStdString(home), ""},
+        {"", QString::fromStdString(home), ""},
+    };
+    for (const auto& c : cases) {
+        QString shownFolder;
+        QStringList selected;
+        bool openEnabled = false;
+        runner.onShow = [&](QDialog& d) {
+            auto* picker = qobject_cast<QFileDialog*>(&d);
+            if (!picker) return;
+            shownFolder = picker->directory().absolutePath();
+            selected = picker->selectedFiles();
+            for (auto* buttons : picker->findChildren<QDialogButtonBox*>())
+                if (QPushButton* open = buttons->button(QDialogButtonBox::Open))
+                    openEnabled = open->isEnabled();
+        };
+        Show([&](TOptionForm& f) {
+            f.cleanNFOEdit->setText(c.box);
+            runner.script.push_back([](QDialog& picker) {
+                picker.reject();
+                return QDialog::Rejected;
+            });
+            f.nfoSpeedButton->click();
+            runner.onShow = nullptr;
+            return PressCancel(f);
+        });
+        SCOPED_TRACE(c.box.toStdString());
+        EXPECT_EQ(shownFolder + "/", c.folder + "/");
+        EXPECT_EQ(openEnabled, !c.selected.isEmpty());
+        if (!c.selected.isEmpty()) {
+            EXPECT_EQ(selected, QStringList{c.selected});
+        }
+    }
+    setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(OptionFormTest, OkOnAnUnwritableHiveShowsTheErrorAndStillCloses) {
