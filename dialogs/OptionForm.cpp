@@ -78,6 +78,8 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
     layout->addWidget(pages, 1);
     layout->addLayout(buttons);
 
@@ -161,10 +163,17 @@ QWidget* TOptionForm::buildDefaultsPage() {
                                            "the order of fields by dragging."),
                             box);
     note->setWordWrap(true);
+    // Narrow margins and a header row as high as the others leave room for the eight default
+    // tags at the dialog's fixed size.
+    StringGrid->horizontalHeader()->setFixedHeight(18);
+    StringGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);  // whole rows in view
     auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(6, 4, 6, 4);
+    boxLayout->setSpacing(4);
     boxLayout->addWidget(StringGrid, 1);
     boxLayout->addWidget(note);
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(box);
     return page;
 }
@@ -278,6 +287,7 @@ bool TOptionForm::StringGridKeyDown(int key) {
     if (static_cast<TagGrid*>(StringGrid)->Editing()) return false;
     if (key == Qt::Key_Insert) {
         setRowCount(StringGrid->rowCount() + 1);
+        StringGrid->scrollToBottom();  // the new row is the bottom one
         return true;
     }
     if (key == Qt::Key_Delete) {

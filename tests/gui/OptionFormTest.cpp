@@ -105,6 +105,24 @@ TEST_F(OptionFormTest, InsertTwiceThenOkAddsTwoEmptyNames) {
     EXPECT_EQ(names.back(), "");
 }
 
+// The eight default tags fit the dialog's fixed size; a row added by Insert scrolls into view.
+TEST_F(OptionFormTest, TheDefaultRowsFitAndInsertScrollsToTheNewRow) {
+    Show([&](TOptionForm& f) {
+        f.pages->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        QRect view = f.StringGrid->viewport()->rect();
+        for (int row = 0; row < f.StringGrid->rowCount(); ++row)
+            EXPECT_TRUE(view.contains(f.StringGrid->visualItemRect(f.StringGrid->item(row, 0))))
+                << row;
+        for (int i = 0; i < 3; ++i) Key(Qt::Key_Insert);
+        QCoreApplication::processEvents();
+        SaveScreen(f, QStringLiteral("options-inserted-rows"));
+        int last = f.StringGrid->rowCount() - 1;
+        EXPECT_TRUE(view.contains(f.StringGrid->visualItemRect(f.StringGrid->item(last, 0))));
+        return PressCancel(f);
+    });
+}
+
 TEST_F(OptionFormTest, DeleteRemovesTheBottomRowAndKeepsOneTag) {
     Seed({{"tagFields", "A,B"}, {"tagValues", "1,2"}});
     Show([&](TOptionForm& f) {
