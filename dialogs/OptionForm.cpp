@@ -212,9 +212,14 @@ void TOptionForm::setRowCount(int count) {
     }
 }
 
+// Surplus texts are dropped. A row without a text is emptied: left as it was, it would keep what
+// was typed there before a Cancel, and the next OK would store it.
 void TOptionForm::fillColumn(int column, const std::vector<std::string>& texts) {
-    for (int row = 0; row < StringGrid->rowCount() && row < static_cast<int>(texts.size()); ++row)
-        StringGrid->item(row, column)->setText(FromStd(texts[static_cast<std::size_t>(row)]));
+    for (int row = 0; row < StringGrid->rowCount(); ++row) {
+        auto index = static_cast<std::size_t>(row);
+        StringGrid->item(row, column)
+            ->setText(index < texts.size() ? FromStd(texts[index]) : QString());
+    }
 }
 
 std::vector<std::string> TOptionForm::GridColumn(int column) const {

@@ -220,6 +220,20 @@ TEST_F(OptionFormTest, CancelEscapeAndEnterDiscardEverything) {
     }
 }
 
+// The default values are one fewer than the names: what was typed in the last row before a
+// Cancel is gone when the dialog shows again, and so is not stored by the next OK.
+TEST_F(OptionFormTest, CancelDiscardsWhatWasTypedInARowWithoutAStoredValue) {
+    Show([&](TOptionForm& f) {
+        f.StringGrid->item(7, 1)->setText(QStringLiteral("STALE"));
+        return PressCancel(f);
+    });
+    Show([&](TOptionForm& f) {
+        EXPECT_EQ(f.StringGrid->item(7, 1)->text(), QString());
+        return PressOk(f);
+    });
+    EXPECT_EQ(Stored("tagValues"), ",,,,,serial,Win32,");
+}
+
 TEST_F(OptionFormTest, Pickers) {
     Show([&](TOptionForm& f) {
         // Base folder: a cancel puts the default into the box, whatever it held.
