@@ -16,9 +16,20 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             line->setValidator(new TCp437Validator(line));
+            // The editor stays open, and a click on a page tab takes no focus from it: the value
+            // goes into the grid as it is typed, so the window's tags always hold it.
+            connect(line, &QLineEdit::textEdited, this,
+                    [this, line] { emit const_cast<ValueDelegate*>(this)->commitData(line); });
+        }
         return editor;
+    }
+    // A value committed while typing comes back here; setting it again would move the cursor.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && line->text() == index.data(Qt::EditRole).toString()) return;
+        QStyledItemDelegate::setEditorData(editor, index);
     }
 };
 

@@ -347,10 +347,18 @@ TEST_F(MainFormTest, TheGridEditsValuesOnlyWithItsEditorAlwaysOpen) {
     OpenEditor(form)->clear();
     TypeText(*OpenEditor(form), QString::fromUtf8("Caf\u00e9 \u20ac5 \u2592"));
     EXPECT_EQ(OpenEditor(form)->text(), QString::fromUtf8("Caf\u00e9 ?5 \u2592"));
+    // The tag holds what is typed while the editor is still open, and typing goes on in place.
+    EXPECT_EQ(form.getTag(QStringLiteral("supplier"), QString()),
+              QString::fromUtf8("Caf\u00e9 ?5 \u2592"));
+    OpenEditor(form)->setCursorPosition(3);
+    TypeText(*OpenEditor(form), QStringLiteral("xy"));
+    EXPECT_EQ(OpenEditor(form)->cursorPosition(), 5);
+    EXPECT_EQ(form.getTag(QStringLiteral("supplier"), QString()),
+              QString::fromUtf8("Cafxy\u00e9 ?5 \u2592"));
     QTest::keyClick(OpenEditor(form), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(at(), std::pair(1, 1));
     EXPECT_EQ(form.getTag(QStringLiteral("supplier"), QString()),
-              QString::fromUtf8("Caf\u00e9 ?5 \u2592"));
+              QString::fromUtf8("Cafxy\u00e9 ?5 \u2592"));
 
     // A click on a name leaves the editor where it is; a click on a value moves it there.
     click(4, 0);
