@@ -29,6 +29,16 @@ TEST(Cp437Text, EveryByteButTheLineBreaksRoundTrips) {
 
 TEST(Cp437Text, CharactersTheCodePageLacksBecomeQuestionMarks) {
     EXPECT_EQ(QStringToCp437(QString::fromUtf8("\u00E9\u20AC\u2500\U0001F600")), "\x82?\xC4?");
+    // Shown as kept: the same "?", line breaks as they are.
+    EXPECT_EQ(Cp437Kept(QString::fromUtf8("\u00E9\u20AC\u2500\U0001F600\n\u2029")),
+              QString::fromUtf8("\u00E9?\u2500?\n\u2029"));
+    // In a line edit the cursor stays after what was typed, one "?" for two QChars.
+    TCp437Validator validator;
+    QString input = QString::fromUtf8("a\U0001F600b");
+    int position = 3;
+    validator.validate(input, position);
+    EXPECT_EQ(input, QStringLiteral("a?b"));
+    EXPECT_EQ(position, 2);
 }
 
 TEST(Cp437Text, LinesAndBreaks) {
