@@ -44,22 +44,20 @@ std::optional<std::string> TQtDialogs::BrowseForFolder(const std::string& title)
     return Chosen(dialog);
 }
 
-// The picker opens in the folder of the current file, a relative one taken against the
-// program's folder as the settings are, with the file selected when it exists. Without that
-// folder it opens in the user's home, or in the program's folder when there is no home.
+// The picker opens in the folder of the current file, with that file chosen when it exists; a
+// relative path is taken against the current folder, as the program reads it. Without that
+// folder the picker opens in the user's home, or in the current folder when there is no home.
 std::optional<std::string> TQtDialogs::OpenFile(const std::string& title,
                                                 const std::string& initialFile) {
     QFileDialog dialog(QApplication::activeWindow(), FromStd(title));
     dialog.setFileMode(QFileDialog::ExistingFile);  // the chosen file must exist
     dialog.setNameFilter(QStringLiteral("All files (*)"));
-    QDir programDir(FromStd(files::ProgramDir()));
-    QFileInfo current(
-        programDir.absoluteFilePath(FromStd(files::NormalizeSeparators(initialFile))));
+    QFileInfo current(FromStd(files::FullPath(files::NormalizeSeparators(initialFile))));
     if (!initialFile.empty() && current.absoluteDir().exists()) {
         dialog.setDirectory(current.absoluteDir());
         if (current.isFile()) dialog.selectFile(current.absoluteFilePath());
     } else {
-        dialog.setDirectory(QDir::home().exists() ? QDir::home() : programDir);
+        dialog.setDirectory(QDir::home().exists() ? QDir::home() : QDir::current());
     }
     return Chosen(dialog);
 }

@@ -271,6 +271,7 @@ TEST_F(OptionFormTest, FilePickersStartAtTheFileInTheBox) {
     const char* oldHome = std::getenv("HOME");
     std::string savedHome = oldHome ? oldHome : "";
     setenv("HOME", home.c_str(), 1);
+    files::SetCurrentDir(files::ProgramDir());  // as the main window's initialisation does
     QString program = QString::fromStdString(files::ProgramDir());
     struct {
         QString box;
