@@ -13,9 +13,11 @@
 namespace {
 
 int RunMessage(QMessageBox::Icon icon, const std::string& text,
-               QMessageBox::StandardButtons buttons) {
+               QMessageBox::StandardButtons buttons,
+               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
     QMessageBox box(icon, QString::fromLatin1(ui::MessageCaption), FromStd(text), buttons,
                     QApplication::activeWindow());
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     return RunModal(box);
 }
 
@@ -35,6 +37,11 @@ void TQtDialogs::Information(const std::string& text) {
 bool TQtDialogs::Question(const std::string& text) {
     return RunMessage(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+bool TQtDialogs::QuestionDefaultNo(const std::string& text) {
+    return RunMessage(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<std::string> TQtDialogs::BrowseForFolder(const std::string& title) {

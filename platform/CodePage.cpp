@@ -168,6 +168,24 @@ std::optional<std::string> Utf16LeToUtf8(const std::string& bytes) {
 
 #ifdef _WIN32
 
+std::vector<TextCharacter> SplitCharacters(const std::string& text) {
+    std::vector<TextCharacter> characters;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t size =
+            IsDBCSLeadByte(static_cast<BYTE>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
+        wchar_t wide[2] = {};
+        int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data() + pos, int(size),
+                                        wide, 2);
+        char32_t code = units == 1 ? wide[0]
+                        : units == 2 && wide[0] >= 0xD800 && wide[0] < 0xDC00
+                            ? 0x10000 + ((wide[0] - 0xD800) << 10) + (wide[1] - 0xDC00)
+                            : 0xFFFD;
+        characters.push_back({text.substr(pos, size), code});
+        pos += size;
+    }
+    return characters;
+}
+
 std::string CharToOem(const std::string& text) {
     std::string oem(text.size(), '\0');
     if (!text.empty()) CharToOemBuffA(text.data(), oem.data(), DWORD(text.size()));
@@ -181,6 +199,16 @@ std::string OemToChar(const std::string& oem) {
 }
 
 #else
+
+std::vector<TextCharacter> SplitCharacters(const std::string& text) {
+    std::vector<TextCharacter> characters;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t start = pos;
+        long ch = DecodeUtf8(text, pos);
+        characters.push_back({text.substr(start, pos - start), ch < 0 ? 0xFFFD : char32_t(ch)});
+    }
+    return characters;
+}
 
 std::string CharToOem(const std::string& text) {
     std::string oem;

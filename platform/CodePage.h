@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace codepage {
 
@@ -23,6 +24,16 @@ std::string Utf8ToUtf16Le(const std::string& text);
 // The reverse: lone surrogates U+DC80 to U+DCFF become their bytes again, any other lone
 // surrogate U+FFFD. An odd number of bytes is not UTF-16LE: none then.
 std::optional<std::string> Utf16LeToUtf8(const std::string& bytes);
+
+// One character of a text in the libraries' own encoding: its bytes and its Unicode code point
+// (U+FFFD for bytes that encode none).
+struct TextCharacter {
+    std::string bytes;
+    char32_t code;
+};
+// The characters of a text in the libraries' own encoding, UTF-8 on Linux and the ANSI code page
+// on Windows, in order.
+std::vector<TextCharacter> SplitCharacters(const std::string& text);
 
 // Byte-exact code page 437 <-> Unicode. With `graphicControls` the bytes 0x01-0x1F and 0x7F map
 // to their drawn glyphs (smileys, arrows, the house), as the editors show them; otherwise they are

@@ -41,6 +41,8 @@ public:
     virtual ~IDialogs() = default;
     virtual void Information(const std::string& text) = 0;
     virtual bool Question(const std::string& text) = 0;  // Yes = true
+    // A question whose default button is No, for a step that should not be taken by a reflex.
+    virtual bool QuestionDefaultNo(const std::string& text) { return Question(text); }
     // The folder browser; nothing on cancel or for a folder without a file-system path.
     virtual std::optional<std::string> BrowseForFolder(const std::string& title) = 0;
     // The open-file dialog; nothing on cancel.

@@ -23,6 +23,11 @@ struct ReleaseDocument {
     std::vector<std::string> installNotes;
     std::vector<std::string> nfo;
     std::vector<std::string> fileIdDiz;
+    // The notes as they were typed, in the libraries' own text, line for line as above: the 8-bit
+    // lines hold "?" for what code page 437 lacks, and the release checks name it from these.
+    // Empty when the notes came as 8-bit text.
+    std::vector<std::string> releaseNotesTyped;
+    std::vector<std::string> installNotesTyped;
 
     // The value of the first row whose name matches (FindTagRow), else `defaultValue`.
     std::string getTag(const std::string& name, const std::string& defaultValue) const;

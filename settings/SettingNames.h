@@ -49,6 +49,12 @@ inline constexpr TextSetting OtherFile{"otherFile",
                                        ""};  // the outer build's default: no additional file
 inline constexpr const char* OtherFileInDialog = "otherfiles" VELDRIN_SETTING_DELIM "tolva98.nfo";
 
+// The limits of the release checks: the columns and lines of a file_id.diz that file lists show,
+// and the columns of an NFO line in a text viewer.
+inline constexpr IntSetting CheckFileIdDizWidth{"checkFileIdDizWidth", 45};
+inline constexpr IntSetting CheckFileIdDizLines{"checkFileIdDizLines", 10};
+inline constexpr IntSetting CheckNfoWidth{"checkNfoWidth", 80};
+
 inline constexpr TextSetting GroupName{"GroupName", "Corvath PC"};
 inline constexpr TextSetting ShortName{"ShortName", "CVT"};
 

@@ -111,3 +111,23 @@ TEST(CodePage, Utf16LeCarriesEveryByteThereAndBack) {
     EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));                             // a surrogate
     EXPECT_EQ(Utf16LeToUtf8(std::string("\x00\xD8", 2)), "\xEF\xBF\xBD");  // a lone high surrogate
 }
+
+TEST(CodePage, SplitCharactersGivesEachCharacterItsBytesAndCodePoint) {
+    auto split = [](const std::string& text) {
+        std::vector<std::pair<std::string, char32_t>> parts;
+        for (const TextCharacter& ch : SplitCharacters(text)) parts.emplace_back(ch.bytes, ch.code);
+        return parts;
+    };
+    using Parts = std::vector<std::pair<std::string, char32_t>>;
+    EXPECT_EQ(split(""), Parts{});
+#ifdef _WIN32
+    EXPECT_EQ(split("a\xE9\x80"), (Parts{{"a", U'a'}, {"\xE9", U'\u00E9'}, {"\x80", U'\u20AC'}}));
+#else
+    EXPECT_EQ(split("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"),
+              (Parts{{"a", U'a'},
+                     {"\xC3\xA9", U'\u00E9'},
+                     {"\xE2\x82\xAC", U'\u20AC'},
+                     {"\xF0\x9F\x98\x80", U'\U0001F600'}}));
+    EXPECT_EQ(split("\xFFz"), (Parts{{"\xFF", U'\uFFFD'}, {"z", U'z'}}));  // broken UTF-8
+#endif
+}

@@ -1,0 +1,308 @@
+#include "release/ReleaseChecks.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/AsciiCase.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/UiSeams.h"
+#include "release/FileIdDizGenerator.h"
+#include "release/TagFields.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Findings = std::vector<Finding>;
+
+constexpr const char* ReleaseNameTag = "release-name";
+constexpr const char* DisksTag = "disks";
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Number(std::size_t n) { return std::to_string(n); }
+
+std::string CodePoint(char32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+    return text;
+}
+
+// The place of a tag row, or of the tag list when there is no such row.
+FindingPlace TagPlace(int row, std::size_t column = 0) {
+    return {FindingSource::Tags, row < 0 ? 0 : static_cast<std::size_t>(row) + 1, column};
+}
+
+void CheckFileIdDizSize(const Lines& fileIdDiz, const CheckLimits& limits, Findings& out) {
+    for (std::size_t i = 0; i < fileIdDiz.size(); ++i)
+        if (fileIdDiz[i].size() > limits.fileIdDizWidth)
+            out.push_back({Severity::Error,
+                           {FindingSource::FileIdDiz, i + 1, limits.fileIdDizWidth + 1},
+                           "line is " + Number(fileIdDiz[i].size()) +
+                               " columns wide; file lists show only " +
+                               Number(limits.fileIdDizWidth) + " columns of a file_id.diz"});
+    if (fileIdDiz.size() > limits.fileIdDizLines)
+        out.push_back({Severity::Error,
+                       {FindingSource::FileIdDiz, limits.fileIdDizLines + 1, 0},
+                       "the file_id.diz has " + Number(fileIdDiz.size()) +
+                           " lines; file lists show only the first " +
+                           Number(limits.fileIdDizLines)});
+}
+
+void CheckNfoWidth(const Lines& nfo, const CheckLimits& limits, Findings& out) {
+    for (std::size_t i = 0; i < nfo.size(); ++i)
+        if (nfo[i].size() > limits.nfoWidth)
+            out.push_back({Severity::Error,
+                           {FindingSource::Nfo, i + 1, limits.nfoWidth + 1},
+                           "line is " + Number(nfo[i].size()) +
+                               " columns wide; text viewers show " + Number(limits.nfoWidth)});
+}
+
+std::string LostMessage(const codepage::TextCharacter& ch, const std::string& where,
+                        const std::string& became) {
+    return Quoted(ch.bytes) + " (" + CodePoint(ch.code) + ") " + where +
+           " is not in code page 437: it becomes " + Quoted(became);
+}
+
+// A tag value goes into the templates through the ANSI to OEM conversion; a character that does
+// not come back from it is lost.
+void CheckTagCharacters(const std::vector<TagRow>& tags, Findings& out) {
+    for (std::size_t row = 0; row < tags.size(); ++row) {
+        std::vector<codepage::TextCharacter> characters =
+            codepage::SplitCharacters(tags[row].value);
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            std::string became = codepage::OemToChar(codepage::CharToOem(characters[i].bytes));
+            if (became != characters[i].bytes)
+                out.push_back(
+                    {Severity::Error, TagPlace(static_cast<int>(row), i + 1),
+                     LostMessage(characters[i], "in tag " + Quoted(tags[row].name), became)});
+        }
+    }
+}
+
+// The editors keep a character that code page 437 holds either as itself or as the glyph one of
+// its control bytes draws; anything else becomes "?".
+void CheckNotesCharacters(const Lines& typed, FindingSource source, const std::string& where,
+                          Findings& out) {
+    for (std::size_t line = 0; line < typed.size(); ++line) {
+        std::vector<codepage::TextCharacter> characters = codepage::SplitCharacters(typed[line]);
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            char32_t code = characters[i].code;
+            if (codepage::UnicodeToCp437(code, false) < 0 &&
+                codepage::UnicodeToCp437(code, true) < 0)
+                out.push_back({Severity::Error,
+                               {source, line + 1, i + 1},
+                               LostMessage(characters[i], where, "?")});
+        }
+    }
+}
+
+// Reports each field of `name` in the template lines that `value` (code page 437) is too wide
+// for, then fills them as the generator does, so that later rows meet the fields it leaves.
+void CheckCutFields(const std::vector<TagRow>& tags, int row, const std::string& name,
+                    const std::string& value, const std::string& text, Lines& lines,
+                    Findings& out) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto field = FindTagField(lines[i], name);
+        if (!field || value.size() <= field->width) continue;
+        std::string tag = row < 0 ? name : tags[static_cast<std::size_t>(row)].name;
+        out.push_back({Severity::Error, TagPlace(row),
+                       "tag " + Quoted(tag) + " does not fit its field in the " + text +
+                           " template, line " + Number(i + 1) + ": " +
+                           Quoted(codepage::OemToChar(value)) + " is " + Number(value.size()) +
+                           " columns wide, the field " + Number(field->width) + "; it becomes " +
+                           Quoted(codepage::OemToChar(value.substr(0, field->width)))});
+    }
+    fillTag(name, value, lines, ' ');
+}
+
+void CheckCutValues(const ReleaseDocument& document, const CheckContext& context, Findings& out) {
+    Lines nfo = context.nfoTemplate;
+    for (std::size_t row = 0; row < document.tags.size(); ++row) {
+        const TagRow& tag = document.tags[row];
+        CheckCutFields(document.tags, static_cast<int>(row), codepage::CharToOem(tag.name),
+                       codepage::CharToOem(tag.value), "NFO", nfo, out);
+    }
+    Lines fileIdDiz = context.fileIdDizTemplate;
+    CheckCutFields(document.tags, FindTagRow(document.tags, ReleaseNameTag), ReleaseNameTag,
+                   codepage::CharToOem(document.getTag(ReleaseNameTag, "")), "file_id.diz",
+                   fileIdDiz, out);
+    CheckCutFields(document.tags, FindTagRow(document.tags, DisksTag), DisksTag,
+                   codepage::CharToOem(FileIdDizDisksText(document.getTag(DisksTag, ""))),
+                   "file_id.diz", fileIdDiz, out);
+}
+
+bool IsNameStart(char c) { return c >= 'a' && c <= 'z'; }
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
+
+// The name of a tag field left in a line at `start` ("[", a lower-case name of two characters or
+// more, blanks or dots, "]"), or empty. One-letter names are left out: "[x]" is a tick box.
+std::string LeftFieldName(const std::string& line, std::size_t start) {
+    std::size_t end = start + 1;
+    if (end >= line.size() || !IsNameStart(line[end])) return {};
+    while (end < line.size() && IsNameChar(line[end])) ++end;
+    std::string name = line.substr(start + 1, end - start - 1);
+    while (end < line.size() && (line[end] == ' ' || line[end] == '.')) ++end;
+    if (end >= line.size() || line[end] != ']' || name.size() < 2) return {};
+    return name;
+}
+
+// `fills` tells whether generating the text again would fill a field of that name.
+template <class Fills>
+void CheckLeftFields(const Lines& lines, FindingSource source, const std::string& text,
+                     const std::string& fillsNone, Fills fills, Findings& out) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t start = lines[i].find('['); start != std::string::npos;
+             start = lines[i].find('[', start + 1)) {
+            std::string name = LeftFieldName(lines[i], start);
+            if (name.empty()) continue;
+            out.push_back({Severity::Error,
+                           {source, i + 1, start + 1},
+                           "field \"[" + name + "]\" is not filled: " +
+                               (fills(name) ? "generate the " + text + " again" : fillsNone)});
+        }
+}
+
+void CheckLeftFields(const ReleaseDocument& document, Findings& out) {
+    CheckLeftFields(
+        document.nfo, FindingSource::Nfo, "NFO", "no tag has this name; check it in the template",
+        [&](const std::string& name) {
+            if (name.starts_with("release-notes") || name.starts_with("install-notes")) return true;
+            return std::any_of(document.tags.begin(), document.tags.end(), [&](const TagRow& t) {
+                return name.starts_with(LowerAscii(codepage::CharToOem(t.name)));
+            });
+        },
+        out);
+    CheckLeftFields(
+        document.fileIdDiz, FindingSource::FileIdDiz, "file_id.diz",
+        "the file_id.diz fills only [release-name] and [disks]",
+        [](const std::string& name) {
+            return name.starts_with(ReleaseNameTag) || name.starts_with(DisksTag);
+        },
+        out);
+}
+
+// The volume count of the "disks" tag; 0 when it is not a number.
+unsigned long long VolumeCount(const std::string& disks) {
+    if (disks.empty() || disks.size() > 18 ||
+        !std::all_of(disks.begin(), disks.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::stoull(disks);
+}
+
+std::string ZipName(const std::string& outerName, unsigned long long number) {
+    return outerName + (number < 10 ? "0" : "") + std::to_string(number) + ".zip";
+}
+
+void CheckZipNames(const ReleaseDocument& document, const CheckContext& context, Findings& out) {
+    unsigned long long volumes = VolumeCount(document.getTag(DisksTag, ""));
+    if (volumes == 0) return;
+    // The first number whose zip name passes eight characters before the extension.
+    std::size_t room = context.outerName.size() < 8 ? 8 - context.outerName.size() : 0;
+    unsigned long long first = 1;
+    if (room >= 2)
+        for (std::size_t digits = 0; digits < room && first <= volumes; ++digits) first *= 10;
+    if (volumes < first) return;
+    out.push_back({Severity::Warning, TagPlace(FindTagRow(document.tags, DisksTag)),
+                   "the release has " + std::to_string(volumes) + " volumes: the zip names from " +
+                       ZipName(context.outerName, first) +
+                       " on pass eight characters before the extension"});
+}
+
+bool IsOuterZip(const std::string& fileName, const std::string& outerName) {
+    if (fileName.size() < outerName.size() + 6) return false;
+    std::string number = fileName.substr(outerName.size(), fileName.size() - outerName.size() - 4);
+    return SameTextAscii(fileName.substr(0, outerName.size()), outerName) &&
+           SameTextAscii(fileName.substr(fileName.size() - 4), ".zip") &&
+           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void CheckZipsThere(const CheckContext& context, Findings& out) {
+    if (!files::DirectoryExists(context.releaseFolder)) return;
+    std::vector<std::string> zips;
+    try {
+        for (const files::DirEntry& entry : files::ListDirectory(context.releaseFolder))
+            if (!(entry.attributes & files::faDirectory) &&
+                IsOuterZip(entry.name, context.outerName))
+                zips.push_back(entry.name);
+    } catch (const Exception& error) {
+        out.push_back({Severity::Warning,
+                       {FindingSource::ReleaseFolder},
+                       "the release folder cannot be read: " + std::string(error.what())});
+        return;
+    }
+    if (zips.empty()) return;
+    std::sort(zips.begin(), zips.end(), [](const std::string& a, const std::string& b) {
+        return LowerAscii(a) < LowerAscii(b);
+    });
+    std::string names = zips.size() == 1 ? "a zip of this name (" + zips.front() + ")"
+                                         : Number(zips.size()) + " zips of this name (" +
+                                               zips.front() + " to " + zips.back() + ")";
+    out.push_back({Severity::Warning,
+                   {FindingSource::ReleaseFolder},
+                   "the release folder already holds " + names +
+                       ": packing updates them, it does not replace them"});
+}
+
+}  // namespace
+
+std::vector<Finding> CheckRelease(const ReleaseDocument& document, const CheckContext& context) {
+    Findings findings;
+    CheckFileIdDizSize(document.fileIdDiz, context.limits, findings);
+    CheckNfoWidth(document.nfo, context.limits, findings);
+    CheckTagCharacters(document.tags, findings);
+    CheckNotesCharacters(document.releaseNotesTyped, FindingSource::ReleaseNotes,
+                         "in the release notes", findings);
+    CheckNotesCharacters(document.installNotesTyped, FindingSource::InstallNotes,
+                         "in the installation notes", findings);
+    CheckCutValues(document, context, findings);
+    CheckLeftFields(document, findings);
+    CheckZipNames(document, context, findings);
+    CheckZipsThere(context, findings);
+    return findings;
+}
+
+bool HasError(const std::vector<Finding>& findings) {
+    return std::any_of(findings.begin(), findings.end(),
+                       [](const Finding& f) { return f.severity == Severity::Error; });
+}
+
+bool ConfirmPacking(const std::vector<Finding>& findings) {
+    auto errors = std::count_if(findings.begin(), findings.end(),
+                                [](const Finding& f) { return f.severity == Severity::Error; });
+    if (errors == 0) return true;
+    return ui::Dialogs().QuestionDefaultNo(
+        "The release checks found " + Number(static_cast<std::size_t>(errors)) +
+        (errors == 1 ? " error" : " errors") + " in this release. Pack it anyway?");
+}
+
+std::string FormatFinding(const Finding& finding, const FindingFileNames& names) {
+    const std::string* file = nullptr;
+    switch (finding.place.source) {
+        case FindingSource::Tags:
+            file = &names.tags;
+            break;
+        case FindingSource::ReleaseNotes:
+            file = &names.releaseNotes;
+            break;
+        case FindingSource::InstallNotes:
+            file = &names.installNotes;
+            break;
+        case FindingSource::Nfo:
+            file = &names.nfo;
+            break;
+        case FindingSource::FileIdDiz:
+            file = &names.fileIdDiz;
+            break;
+        case FindingSource::ReleaseFolder:
+            file = &names.releaseFolder;
+            break;
+    }
+    std::string text = *file;
+    if (finding.place.line > 0) {
+        text += ":" + Number(finding.place.line);
+        if (finding.place.column > 0) text += ":" + Number(finding.place.column);
+    }
+    return text + ": " + (finding.severity == Severity::Error ? "error" : "warning") + ": " +
+           finding.message;
+}

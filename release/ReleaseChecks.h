@@ -1,0 +1,77 @@
+// The release checks: what would show wrong in the release once it is packed, found before it
+// is. A release goes out once, and its texts are read in 80-column viewers and in file lists that
+// take 45 columns by 10 lines of a file_id.diz.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "release/ReleaseDocument.h"
+
+enum class Severity { Warning, Error };
+
+// The text a finding is in. Tags are the rows of the tag list; the release folder is the folder
+// the zips are written to.
+enum class FindingSource { Tags, ReleaseNotes, InstallNotes, Nfo, FileIdDiz, ReleaseFolder };
+
+// Where a finding is: a line of a text (for the tags a row), counted from 1, and a column within
+// it counted from 1 (a character of a tag value or a notes line, a byte of the NFO and
+// file_id.diz). 0 stands for the whole text or the whole line.
+struct FindingPlace {
+    FindingSource source;
+    std::size_t line = 0;
+    std::size_t column = 0;
+
+    bool operator==(const FindingPlace&) const = default;
+};
+
+struct Finding {
+    Severity severity;
+    FindingPlace place;
+    std::string message;  // the libraries' own text
+
+    bool operator==(const Finding&) const = default;
+};
+
+// The limits, settings of the program: settings/SettingNames.h holds their names and defaults.
+struct CheckLimits {
+    std::size_t fileIdDizWidth;
+    std::size_t fileIdDizLines;
+    std::size_t nfoWidth;
+};
+
+// What the checks compare the release with besides the document.
+struct CheckContext {
+    // The clean templates, to see which fields cut a tag value; an empty template is not compared.
+    std::vector<std::string> nfoTemplate;
+    std::vector<std::string> fileIdDizTemplate;
+    std::string releaseFolder;  // with a trailing separator; a missing folder holds no zips
+    std::string outerName;      // the zips' base name
+    CheckLimits limits;
+};
+
+// Every finding, in the order of the checks: the file_id.diz size, the NFO width, characters that
+// code page 437 lacks in the tags and the notes, tag values cut by their fields, fields left
+// unfilled in the NFO and file_id.diz, and the zips' names and the zips already there.
+std::vector<Finding> CheckRelease(const ReleaseDocument& document, const CheckContext& context);
+
+bool HasError(const std::vector<Finding>& findings);
+
+// Asked before a release is packed: true when no finding is an error, else the user's answer
+// (through ui::Dialogs(), No the default) to whether to pack it anyway.
+bool ConfirmPacking(const std::vector<Finding>& findings);
+
+// The file names the findings are reported under, one for each source.
+struct FindingFileNames {
+    std::string tags = "tags";
+    std::string releaseNotes = "release-notes";
+    std::string installNotes = "install-notes";
+    std::string nfo = "nfo";
+    std::string fileIdDiz = "file_id.diz";
+    std::string releaseFolder = "release-folder";
+};
+
+// One finding in the compilers' form, "file:line:column: severity: message", so that editors can
+// jump to it; the line and the column are left out where the place has none.
+std::string FormatFinding(const Finding& finding, const FindingFileNames& names);

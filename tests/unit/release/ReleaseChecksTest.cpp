@@ -1,0 +1,280 @@
+// The release checks: one release per check with the finding it brings, a clean release with
+// none, the characters code page 437 lacks, the compilers' form and the question before packing.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "../platform/TempFolder.h"
+#include "platform/CodePage.h"
+#include "platform/UiSeams.h"
+#include "release/FileIdDizGenerator.h"
+#include "release/NfoGenerator.h"
+#include "release/ReleaseChecks.h"
+
+void PrintTo(const Finding& f, std::ostream* os) {
+    *os << FormatFinding(f, {}) << " [" << static_cast<int>(f.place.source) << "]";
+}
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Findings = std::vector<Finding>;
+
+constexpr CheckLimits DefaultLimits{45, 10, 80};
+
+// A clean release: every tag fits its field, the texts are generated and within the limits.
+struct Release {
+    ReleaseDocument document;
+    CheckContext context;
+
+    explicit Release(const std::string& folder) {
+        document.tags = {{"Release-Name", "Some.Game"}, {"Date", "12/22/26"}, {"Disks", "05"}};
+        document.releaseNotes = {"Caf\x82 line"};
+        document.releaseNotesTyped = {codepage::OemToChar("Caf\x82 line")};
+        context.nfoTemplate = {"Title: [release-name          ] Disks: [disks]",
+                               "Date : [date    ]  [x] tick box",
+                               "  [release-notes                    ]"};
+        context.fileIdDizTemplate = {"[release-name          ] [disks]"};
+        context.releaseFolder = folder;
+        context.outerName = "cvt-sg";
+        context.limits = DefaultLimits;
+    }
+    Findings Check() {
+        document.nfo = context.nfoTemplate;
+        GenerateNfo(document);
+        document.fileIdDiz = context.fileIdDizTemplate;
+        GenerateFileIdDiz(document);
+        if (edit) edit(document);
+        return CheckRelease(document, context);
+    }
+    std::function<void(ReleaseDocument&)> edit;  // changes to the generated texts
+};
+
+struct Case {
+    const char* what;
+    std::function<void(Release&)> change;
+    Findings expected;
+};
+
+Finding Error(FindingSource source, std::size_t line, std::size_t column, std::string message) {
+    return {Severity::Error, {source, line, column}, std::move(message)};
+}
+Finding Warning(FindingSource source, std::size_t line, std::size_t column, std::string message) {
+    return {Severity::Warning, {source, line, column}, std::move(message)};
+}
+
+using S = FindingSource;
+
+const Case Cases[] = {
+    {"clean release", [](Release&) {}, {}},
+    {"file_id.diz at its limits",
+     [](Release& r) {
+         r.edit = [](ReleaseDocument& d) { d.fileIdDiz.resize(10, std::string(45, '-')); };
+     },
+     {}},
+    {"file_id.diz line of 46 columns",
+     [](Release& r) {
+         r.edit = [](ReleaseDocument& d) { d.fileIdDiz.push_back(std::string(46, '-')); };
+     },
+     {Error(S::FileIdDiz, 2, 46,
+            "line is 46 columns wide; file lists show only 45 columns of a file_id.diz")}},
+    {"file_id.diz of 11 lines",
+     [](Release& r) { r.edit = [](ReleaseDocument& d) { d.fileIdDiz.resize(11); }; },
+     {Error(S::FileIdDiz, 11, 0,
+            "the file_id.diz has 11 lines; file lists show only the first 10")}},
+    {"file_id.diz limits from the settings",
+     [](Release& r) {
+         r.context.limits = {30, 1, 80};
+         r.edit = [](ReleaseDocument& d) { d.fileIdDiz.push_back(""); };
+     },
+     {Error(S::FileIdDiz, 1, 31,
+            "line is 32 columns wide; file lists show only 30 columns of a file_id.diz"),
+      Error(S::FileIdDiz, 2, 0, "the file_id.diz has 2 lines; file lists show only the first 1")}},
+    {"NFO line of 81 columns",
+     [](Release& r) {
+         r.edit = [](ReleaseDocument& d) { d.nfo.push_back(std::string(81, '\xDB')); };
+     },
+     {Error(S::Nfo, 4, 81, "line is 81 columns wide; text viewers show 80")}},
+    {"release name too wide for both templates",
+     [](Release& r) { r.document.tags[0].value = "Some.Great.Game.Deluxe.Ed"; },
+     {Error(S::Tags, 1, 0,
+            "tag \"Release-Name\" does not fit its field in the NFO template, line 1: "
+            "\"Some.Great.Game.Deluxe.Ed\" is 25 columns wide, the field 24; it becomes "
+            "\"Some.Great.Game.Deluxe.E\""),
+      Error(S::Tags, 1, 0,
+            "tag \"Release-Name\" does not fit its field in the file_id.diz template, line 1: "
+            "\"Some.Great.Game.Deluxe.Ed\" is 25 columns wide, the field 24; it becomes "
+            "\"Some.Great.Game.Deluxe.E\"")}},
+    {"a value exactly as wide as its field",
+     [](Release& r) { r.document.tags[1].value = "1999-12-31"; },
+     {}},
+    {"fields no tag fills: a typo, a deleted tag, a field the file_id.diz never fills",
+     [](Release& r) {
+         r.context.nfoTemplate.push_back("By: [relese-name   ] and [cracker ...]");
+         r.context.fileIdDizTemplate.push_back("[date    ]");
+     },
+     {Error(S::Nfo, 4, 5,
+            "field \"[relese-name]\" is not filled: no tag has this name; check it in the "
+            "template"),
+      Error(S::Nfo, 4, 26,
+            "field \"[cracker]\" is not filled: no tag has this name; check it in the template"),
+      Error(S::FileIdDiz, 2, 1,
+            "field \"[date]\" is not filled: the file_id.diz fills only [release-name] and "
+            "[disks]")}},
+    {"an NFO not generated since the template was loaded",
+     [](Release& r) { r.edit = [&r](ReleaseDocument& d) { d.nfo = {r.context.nfoTemplate[1]}; }; },
+     {Error(S::Nfo, 1, 8, "field \"[date]\" is not filled: generate the NFO again")}},
+    {"100 volumes",
+     [](Release& r) { r.document.changeTag("disks", "100"); },
+     {Error(S::Tags, 3, 0,
+            "tag \"Disks\" does not fit its field in the file_id.diz template, line 1: "
+            "\"[xx/100]\" is 8 columns wide, the field 7; it becomes \"[xx/100\""),
+      Warning(S::Tags, 3, 0,
+              "the release has 100 volumes: the zip names from cvt-sg100.zip on pass eight "
+              "characters before the extension")}},
+    {"99 volumes of a shorter outer name",
+     [](Release& r) {
+         r.context.outerName = "cvt-g";
+         r.document.changeTag("disks", "99");
+     },
+     {}},
+    {"zips of the outer name in the release folder",
+     [](Release& r) {
+         for (const char* name : {"cvt-sg01.zip", "CVT-SG02.ZIP", "cvt-sg.zip", "cvt-sgx1.zip",
+                                  "other01.zip", "cvt-sg01.txt"})
+             files::WriteFileAtomically(r.context.releaseFolder + name, "");
+     },
+     {Warning(S::ReleaseFolder, 0, 0,
+              "the release folder already holds 2 zips of this name (cvt-sg01.zip to "
+              "CVT-SG02.ZIP): packing updates them, it does not replace them")}},
+    {"one zip there",
+     [](Release& r) { files::WriteFileAtomically(r.context.releaseFolder + "cvt-sg07.zip", ""); },
+     {Warning(S::ReleaseFolder, 0, 0,
+              "the release folder already holds a zip of this name (cvt-sg07.zip): packing "
+              "updates them, it does not replace them")}},
+    {"a release folder not made yet",
+     [](Release& r) { r.context.releaseFolder += "not-there" + std::string(1, files::PathDelim); },
+     {}},
+};
+
+class ReleaseChecksTable : public testing::TestWithParam<Case> {};
+
+TEST_P(ReleaseChecksTable, FindsWhatTheReleaseWouldShowWrong) {
+    TempFolder folder;
+    Release release(folder.Path());
+    GetParam().change(release);
+    EXPECT_EQ(release.Check(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReleaseChecksTable, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (char ch : std::string(info.param.what))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+#ifndef _WIN32
+// Strings are UTF-8 on Linux. "é" is in code page 437; "€", "—" and "ő" are not, and each is named
+// where it was typed.
+TEST(ReleaseChecks, NamesEveryCharacterCodePage437Lacks) {
+    TempFolder folder;
+    Release release(folder.Path());
+    release.document.tags.push_back({"Supplier", "Caf\u00E9 \u20ACuro"});
+    release.document.releaseNotesTyped = {"Price: 5 \u20AC", "Dash \u2014 and \u0151 caf\u00E9"};
+    release.document.installNotesTyped = {"\u263A Run setup \u2014"};
+    release.document.releaseNotes = {"Price: 5 ?", "Dash ? and ? caf\x82"};
+    release.document.installNotes = {"\x01 Run setup ?"};
+    EXPECT_EQ(release.Check(),
+              (Findings{
+                  Error(S::Tags, 4, 6,
+                        "\"\u20AC\" (U+20AC) in tag \"Supplier\" is not in code page 437: it "
+                        "becomes \"?\""),
+                  Error(S::ReleaseNotes, 1, 10,
+                        "\"\u20AC\" (U+20AC) in the release notes is not in code page 437: it "
+                        "becomes \"?\""),
+                  Error(S::ReleaseNotes, 2, 6,
+                        "\"\u2014\" (U+2014) in the release notes is not in code page 437: it "
+                        "becomes \"?\""),
+                  Error(S::ReleaseNotes, 2, 12,
+                        "\"\u0151\" (U+0151) in the release notes is not in code page 437: it "
+                        "becomes \"?\""),
+                  // The smiley is the glyph of byte 0x01, which the editors keep.
+                  Error(S::InstallNotes, 1, 13,
+                        "\"\u2014\" (U+2014) in the installation notes is not in code page 437: "
+                        "it becomes \"?\""),
+              }));
+}
+#else
+// Strings are in the ANSI code page on Windows (1252 under Wine): its euro sign has no place in
+// code page 437, its "é" has.
+TEST(ReleaseChecks, NamesEveryCharacterCodePage437Lacks) {
+    TempFolder folder;
+    Release release(folder.Path());
+    release.document.tags.push_back({"Supplier", "Caf\xE9 \x80uro"});
+    Findings findings = release.Check();
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].place.line, 4u);
+    EXPECT_EQ(findings[0].place.column, 6u);
+    EXPECT_NE(findings[0].message.find("(U+20AC) in tag \"Supplier\""), std::string::npos);
+}
+#endif
+
+TEST(ReleaseChecks, CompilersForm) {
+    FindingFileNames names;
+    names.nfo = "out/corvath98.nfo";
+    names.releaseFolder = "out/Game-CVT";
+    EXPECT_EQ(FormatFinding(Error(S::FileIdDiz, 3, 46, "too wide"), names),
+              "file_id.diz:3:46: error: too wide");
+    EXPECT_EQ(FormatFinding(Warning(S::Nfo, 12, 0, "whole line"), names),
+              "out/corvath98.nfo:12: warning: whole line");
+    EXPECT_EQ(FormatFinding(Warning(S::ReleaseFolder, 0, 0, "zips there"), names),
+              "out/Game-CVT: warning: zips there");
+    EXPECT_EQ(FormatFinding(Error(S::Tags, 2, 5, "lost"), names), "tags:2:5: error: lost");
+    EXPECT_EQ(FormatFinding(Error(S::ReleaseNotes, 1, 1, "a"), names),
+              "release-notes:1:1: error: a");
+    EXPECT_EQ(FormatFinding(Error(S::InstallNotes, 1, 1, "b"), names),
+              "install-notes:1:1: error: b");
+}
+
+// Answers the question from a script and records how it was asked.
+class ScriptedQuestions final : public ui::IDialogs {
+public:
+    ScriptedQuestions() { ui::SetDialogs(this); }
+    ~ScriptedQuestions() override { ui::SetDialogs(nullptr); }
+    void Information(const std::string&) override {}
+    bool Question(const std::string& text) override {
+        asked.push_back("default Yes: " + text);
+        return answer;
+    }
+    bool QuestionDefaultNo(const std::string& text) override {
+        asked.push_back("default No: " + text);
+        return answer;
+    }
+    std::optional<std::string> BrowseForFolder(const std::string&) override { return {}; }
+    std::optional<std::string> OpenFile(const std::string&, const std::string&) override {
+        return {};
+    }
+    bool answer = false;
+    std::vector<std::string> asked;
+};
+
+TEST(ReleaseChecks, PackingAfterAnErrorIsAskedWithNoAsTheDefault) {
+    ScriptedQuestions dialogs;
+    Finding warning = Warning(S::ReleaseFolder, 0, 0, "zips there");
+    Finding error = Error(S::FileIdDiz, 3, 46, "too wide");
+    EXPECT_TRUE(ConfirmPacking({}));
+    EXPECT_TRUE(ConfirmPacking({warning}));
+    EXPECT_TRUE(dialogs.asked.empty());
+
+    EXPECT_FALSE(ConfirmPacking({warning, error}));
+    dialogs.answer = true;
+    EXPECT_TRUE(ConfirmPacking({error, error}));
+    EXPECT_EQ(dialogs.asked,
+              (Lines{"default No: The release checks found 1 error in this release. Pack it "
+                     "anyway?",
+                     "default No: The release checks found 2 errors in this release. Pack it "
+                     "anyway?"}));
+}
+
+}  // namespace
