@@ -11,6 +11,7 @@
 
 #include "app/Cp437Text.h"
 #include "app/Fonts.h"
+#include "app/QtText.h"
 #include "release/TextLines.h"
 
 TCp437Editor::TCp437Editor(Wrap wrap, QWidget* parent) : QTextEdit(parent) {
@@ -29,32 +30,64 @@ std::vector<std::string> TCp437Editor::Lines() const {
     return TextToCp437Lines(document()->toRawText());
 }
 
-std::vector<std::string> TCp437Editor::DisplayedLines() const {
+std::vector<TCp437Editor::DisplayedLine> TCp437Editor::displayedLines() const {
     // Qt lays the text out lazily, and an editor on a page never shown may not be laid out yet;
     // asking for the layout's size completes it.
     document()->documentLayout()->documentSize();
-    std::vector<std::string> lines;
+    std::vector<DisplayedLine> lines;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         QTextLayout* layout = block.layout();
         if (!layout || layout->lineCount() == 0) {
-            lines.push_back(QStringToCp437(block.text()));
+            lines.push_back({block.position(), block.text()});
             continue;
         }
         for (int i = 0; i < layout->lineCount(); ++i) {
             QTextLine line = layout->lineAt(i);
-            std::string piece =
-                QStringToCp437(block.text().mid(line.textStart(), line.textLength()));
+            QString piece = block.text().mid(line.textStart(), line.textLength());
             // Spaces at a wrap may hang past the column, where they show nowhere.
-            if (wrapColumn_ && piece.size() > *wrapColumn_) {
-                std::size_t text = piece.find_last_not_of(' ') + 1;  // 0 for spaces only
-                piece.resize(std::max(*wrapColumn_, text));
+            if (wrapColumn_ && static_cast<std::size_t>(piece.size()) > *wrapColumn_) {
+                qsizetype text = piece.size();
+                while (text > 0 && piece.at(text - 1) == QLatin1Char(' ')) --text;
+                piece.truncate(std::max(static_cast<qsizetype>(*wrapColumn_), text));
             }
-            lines.push_back(std::move(piece));
+            lines.push_back({block.position() + line.textStart(), piece});
         }
     }
     // As in Lines(), the empty line after the last line break is no line.
     if (document()->lastBlock().text().isEmpty() && !lines.empty()) lines.pop_back();
     return lines;
+}
+
+std::vector<std::string> TCp437Editor::DisplayedLines() const {
+    std::vector<std::string> lines;
+    for (const DisplayedLine& line : displayedLines()) lines.push_back(QStringToCp437(line.text));
+    return lines;
+}
+
+std::vector<std::string> TCp437Editor::DisplayedTypedLines() const {
+    std::vector<std::string> lines;
+    for (const DisplayedLine& line : displayedLines()) lines.push_back(ToStd(line.text));
+    return lines;
+}
+
+std::vector<std::string> TCp437Editor::TypedLines() const {
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return SplitLines(ToStd(text));
+}
+
+void TCp437Editor::MoveCursorTo(std::size_t line, std::size_t column) {
+    std::vector<DisplayedLine> lines = displayedLines();
+    if (line == 0 || line > lines.size()) return;
+    const DisplayedLine& shown = lines[line - 1];
+    qsizetype offset =
+        std::min(static_cast<qsizetype>(column > 0 ? column - 1 : 0), shown.text.size());
+    QTextCursor cursor(document());
+    cursor.setPosition(shown.position + static_cast<int>(offset));
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    setFocus();
 }
 
 // Words wrap inside a width of `column` cells; Qt's own fixed-column mode would break them

@@ -19,6 +19,13 @@ public:
     std::vector<std::string> Lines() const;
     // The lines as shown: with wrapping on, each wrapped piece of a line is a line of its own.
     std::vector<std::string> DisplayedLines() const;
+    // The same lines as typed, in the libraries' own text, before code page 437 put "?" for what
+    // it lacks: Lines() and DisplayedLines() line for line.
+    std::vector<std::string> TypedLines() const;
+    std::vector<std::string> DisplayedTypedLines() const;
+    // Puts the cursor at a line (counted as DisplayedLines() counts them, from 1) and a column
+    // (from 1; 0 is the line's start), shows it and takes the focus.
+    void MoveCursorTo(std::size_t line, std::size_t column);
     // A wrapping editor wraps its words within this many characters, or at its width when none
     // is given. Resizing the editor then changes no line.
     void SetWrapColumn(std::optional<std::size_t> column);
@@ -34,6 +41,12 @@ protected:
 
 private:
     void applyLineHeight();
+    // Each displayed line's block and its text.
+    struct DisplayedLine {
+        int position;  // in the document
+        QString text;
+    };
+    std::vector<DisplayedLine> displayedLines() const;
 
     std::optional<std::size_t> wrapColumn_;
 };

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,6 +142,7 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
     // All six tabs stay in view: the window's smallest size makes room for them.
     pages->tabBar()->setUsesScrollButtons(false);
     setCentralWidget(pages);
+    buildFindingsDock();
 
     statusLabel_ = new QLabel(ReadyText);
     statusBar_ = std::make_unique<TLabelStatusText>(statusLabel_);
@@ -168,10 +170,12 @@ void TmainForm::buildMenus() {
     Quit1 = file->addAction(QStringLiteral("&Quit"));
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     Preferences1 = edit->addAction(QStringLiteral("&Preferences"));
+    Check1 = edit->addAction(QStringLiteral("&Check"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     About1 = help->addAction(QStringLiteral("&About"));
     ConnectGuarded(Quit1, &QAction::triggered, this, [this] { Quit1Click(); });
     ConnectGuarded(Preferences1, &QAction::triggered, this, [this] { Preferences1Click(); });
+    ConnectGuarded(Check1, &QAction::triggered, this, [this] { Check1Click(); });
     ConnectGuarded(About1, &QAction::triggered, this, [this] { About1Click(); });
 }
 
@@ -256,7 +260,13 @@ QWidget* TmainForm::buildPackageTab() {
     outer->addWidget(new QLabel(QStringLiteral("Base folder:"), outerBox), 2, 0);
     outer->addWidget(baseFolderEdit, 2, 1);
     outer->addWidget(baseSpeedButton, 2, 2);
-    outer->addWidget(createOuterPackageButton, 3, 1, 1, 2, Qt::AlignRight);
+    checkButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                  QStringLiteral("Check"), outerBox);
+    auto* outerButtons = new QHBoxLayout;
+    outerButtons->addStretch(1);
+    outerButtons->addWidget(checkButton);
+    outerButtons->addWidget(createOuterPackageButton);
+    outer->addLayout(outerButtons, 3, 1, 1, 2);
 
     archiveOptionsBox = new QGroupBox(QStringLiteral("Inner archive type"), tab);
     arjRadioButton = new QRadioButton(QStringLiteral("ARJ  (recommended for small releases)"),
@@ -299,6 +309,7 @@ QWidget* TmainForm::buildPackageTab() {
                    [this] { createInnerPackageButtonClick(); });
     ConnectGuarded(createOuterPackageButton, &QPushButton::clicked, this,
                    [this] { createOuterPackageButtonClick(); });
+    ConnectGuarded(checkButton, &QPushButton::clicked, this, [this] { checkButtonClick(); });
     ConnectGuarded(recurseCheckBox, &QCheckBox::clicked, this, [this] { recurseCheckBoxClick(); });
     for (QRadioButton* button : {arjRadioButton, rarRadioButton, aceRadioButton})
         connect(button, &QRadioButton::toggled, this, [this, button](bool checked) {
@@ -356,6 +367,8 @@ ReleaseDocument TmainForm::releaseDocument() const {
     document.tags = tagRows();
     document.releaseNotes = releaseNotesEdit->DisplayedLines();
     document.installNotes = installNotesEdit->Lines();
+    document.releaseNotesTyped = releaseNotesEdit->DisplayedTypedLines();
+    document.installNotesTyped = installNotesEdit->TypedLines();
     document.nfo = nfoMemo->Lines();
     document.fileIdDiz = fileIdDizMemo->Lines();
     return document;
@@ -535,5 +548,7 @@ void TmainForm::createFileIdDizButtonClick() {
 // Filled in with the inner package build.
 void TmainForm::createInnerPackageButtonClick() {}
 
-// Filled in with the outer package build.
-void TmainForm::createOuterPackageButtonClick() {}
+// Filled in with the outer package build, which starts with the checks.
+void TmainForm::createOuterPackageButtonClick() {
+    if (!checksAllowPacking()) return;
+}

@@ -10,11 +10,13 @@
 
 #include "app/QtSeams.h"
 #include "app/TagGrid.h"
+#include "release/ReleaseChecks.h"
 #include "release/ReleaseDocument.h"
 #include "settings/RegStorage.h"
 
 class QCheckBox;
 class QComboBox;
+class QDockWidget;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -23,6 +25,7 @@ class QRadioButton;
 class QTabWidget;
 class QToolButton;
 class TCp437Editor;
+class TFindingsList;
 class TOptionForm;
 class TaboutForm;
 
@@ -74,11 +77,21 @@ public:
     void createFileIdDizButtonClick();
     void createInnerPackageButtonClick();
     void createOuterPackageButtonClick();
+    void Check1Click();
+    void checkButtonClick();
+
+    // The release checks over the window's release (app/MainFormChecks.cpp): the findings, also
+    // shown in the findings list; the page, editor line or grid row of a place; and the outer
+    // build's first step, which asks whether to pack anyway when a finding is an error.
+    std::vector<Finding> checkRelease();
+    void showFindingPlace(const FindingPlace& place);
+    bool checksAllowPacking();
 
     // Components, as the layout names them.
     QAction* Quit1;
     QAction* Preferences1;
     QAction* About1;
+    QAction* Check1;
     QTabWidget* pages;
     QWidget* generalTab;
     QWidget* releaseNotesTab;
@@ -110,6 +123,9 @@ public:
     QComboBox* volumeSizeCombo;
     QComboBox* compressionCombo;
     QLineEdit* optionsEdit;
+    QPushButton* checkButton;
+    QDockWidget* findingsDock;
+    TFindingsList* findingsList;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -120,6 +136,7 @@ private:
     QWidget* buildGeneralTab();
     QWidget* buildEditorTab(const QString& boxCaption, TCp437Editor* editor, QPushButton* button);
     QWidget* buildPackageTab();
+    void buildFindingsDock();
     void setCell(int row, int column, const QString& text);
     QString cellText(int row, int column) const;
     std::vector<TagRow> tagRows() const;

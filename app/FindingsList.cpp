@@ -1,0 +1,94 @@
+#include "app/FindingsList.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/QtText.h"
+
+QString PlaceText(const FindingPlace& place) {
+    const char* page = "";
+    switch (place.source) {
+        case FindingSource::Tags:
+            page = "Release Information";
+            break;
+        case FindingSource::ReleaseNotes:
+            page = "Release Notes";
+            break;
+        case FindingSource::InstallNotes:
+            page = "Installation notes";
+            break;
+        case FindingSource::Nfo:
+            page = "nfo file";
+            break;
+        case FindingSource::FileIdDiz:
+            page = "file_id.diz";
+            break;
+        case FindingSource::ReleaseFolder:
+            page = "Packaging";
+            break;
+    }
+    QString text = QString::fromLatin1(page);
+    if (place.line == 0) return text;
+    text += place.source == FindingSource::Tags ? QStringLiteral(", row %1").arg(place.line)
+                                                : QStringLiteral(", line %1").arg(place.line);
+    if (place.column > 0) text += QStringLiteral(", column %1").arg(place.column);
+    return text;
+}
+
+TFindingsList::TFindingsList(QWidget* parent) : QWidget(parent) {
+    Summary = new QLabel(this);
+    List = new QTreeWidget(this);
+    List->setObjectName(QStringLiteral("findings"));
+    List->setColumnCount(3);
+    List->setHeaderLabels(
+        {QStringLiteral("Severity"), QStringLiteral("Place"), QStringLiteral("Message")});
+    List->setRootIsDecorated(false);
+    List->setUniformRowHeights(true);
+    List->setWordWrap(false);
+    List->header()->setStretchLastSection(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 4);
+    layout->addWidget(Summary);
+    layout->addWidget(List, 1);
+    auto choose = [this](QTreeWidgetItem* item) { Choose(List->indexOfTopLevelItem(item)); };
+    connect(List, &QTreeWidget::itemClicked, this, choose);
+    connect(List, &QTreeWidget::itemActivated, this, choose);
+    SetFindings({});
+}
+
+void TFindingsList::SetFindings(const std::vector<Finding>& findings) {
+    findings_ = findings;
+    List->clear();
+    std::size_t errors = 0;
+    for (const Finding& finding : findings) {
+        bool error = finding.severity == Severity::Error;
+        errors += error;
+        auto* item =
+            new QTreeWidgetItem({error ? QStringLiteral("error") : QStringLiteral("warning"),
+                                 PlaceText(finding.place), FromStd(finding.message)});
+        item->setIcon(0, style()->standardIcon(error ? QStyle::SP_MessageBoxCritical
+                                                     : QStyle::SP_MessageBoxWarning));
+        item->setToolTip(2, item->text(2));
+        List->addTopLevelItem(item);
+    }
+    std::size_t warnings = findings.size() - errors;
+    Summary->setText(
+        findings.empty()
+            ? QStringLiteral("The checks found nothing to mend.")
+            : QStringLiteral("%1 %2, %3 %4. Choose one to go to its place.")
+                  .arg(errors)
+                  .arg(errors == 1 ? QStringLiteral("error") : QStringLiteral("errors"))
+                  .arg(warnings)
+                  .arg(warnings == 1 ? QStringLiteral("warning") : QStringLiteral("warnings")));
+    List->resizeColumnToContents(0);
+    List->resizeColumnToContents(1);
+}
+
+void TFindingsList::Choose(int index) {
+    if (index < 0 || index >= static_cast<int>(findings_.size())) return;
+    List->setCurrentItem(List->topLevelItem(index));
+    if (OnChoose) OnChoose(findings_[static_cast<std::size_t>(index)].place);
+}

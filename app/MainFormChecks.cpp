@@ -1,0 +1,102 @@
+// The main window's side of the release checks: the "Check" action and button, the findings
+// list below the pages, and the step the outer build takes before it packs.
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "app/Cp437Editor.h"
+#include "app/ErrorBox.h"
+#include "app/FindingsList.h"
+#include "app/MainForm.h"
+#include "app/QtText.h"
+#include "platform/Files.h"
+#include "release/TextLines.h"
+#include "settings/SettingNames.h"
+
+namespace {
+
+// A limit from the settings; one that is not a positive number gives the default.
+std::size_t ReadLimit(TRegStorage& storage, const IntSetting& limit) {
+    int value = storage.ReadInt(limit.name, limit.byDefault);
+    return static_cast<std::size_t>(value > 0 ? value : limit.byDefault);
+}
+
+// A template the checks compare with; one that cannot be read is not compared.
+std::vector<std::string> TemplateLines(TRegStorage& storage, const TextSetting& path) {
+    try {
+        return LoadLines(storage.ReadStr(path.name, path.byDefault));
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+void TmainForm::buildFindingsDock() {
+    findingsList = new TFindingsList;
+    findingsList->OnChoose = [this](const FindingPlace& place) {
+        Guarded([this, &place] { showFindingPlace(place); });
+    };
+    findingsDock = new QDockWidget(QStringLiteral("Findings"), this);
+    findingsDock->setObjectName(QStringLiteral("findingsDock"));
+    findingsDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    findingsDock->setWidget(findingsList);
+    addDockWidget(Qt::BottomDockWidgetArea, findingsDock);
+    findingsDock->hide();
+}
+
+void TmainForm::Check1Click() { checkRelease(); }
+
+void TmainForm::checkButtonClick() { checkRelease(); }
+
+// The release folder is formed as the packaging stages form it: the base folder text followed
+// by the target folder text, against the program's folder.
+std::vector<Finding> TmainForm::checkRelease() {
+    files::SetCurrentDir(files::ProgramDir());
+    CheckContext context;
+    context.nfoTemplate = TemplateLines(*regStorage_, setting::CleanNFO);
+    context.fileIdDizTemplate = TemplateLines(*regStorage_, setting::CleanFileIdDiz);
+    context.releaseFolder = files::IncludeTrailingDelimiter(
+        files::FullPath(ToStd(baseFolderEdit->text()) + ToStd(targetFolderEdit->text())));
+    context.outerName = ToStd(outerFilesEdit->text());
+    context.limits = {ReadLimit(*regStorage_, setting::CheckFileIdDizWidth),
+                      ReadLimit(*regStorage_, setting::CheckFileIdDizLines),
+                      ReadLimit(*regStorage_, setting::CheckNfoWidth)};
+    std::vector<Finding> findings = CheckRelease(releaseDocument(), context);
+    findingsList->SetFindings(findings);
+    findingsDock->show();
+    return findings;
+}
+
+void TmainForm::showFindingPlace(const FindingPlace& place) {
+    auto showLine = [this, &place](QWidget* tab, TCp437Editor* editor) {
+        pages->setCurrentWidget(tab);
+        editor->MoveCursorTo(place.line, place.column);
+    };
+    switch (place.source) {
+        case FindingSource::Tags:
+            pages->setCurrentWidget(generalTab);
+            StringGrid->setFocus();
+            if (place.line > 0) StringGrid->setCurrentCell(static_cast<int>(place.line) - 1, 1);
+            break;
+        case FindingSource::ReleaseNotes:
+            showLine(releaseNotesTab, releaseNotesEdit);
+            break;
+        case FindingSource::InstallNotes:
+            showLine(installNotesTab, installNotesEdit);
+            break;
+        case FindingSource::Nfo:
+            showLine(nfoTab, nfoMemo);
+            break;
+        case FindingSource::FileIdDiz:
+            showLine(fileIdDizTab, fileIdDizMemo);
+            break;
+        case FindingSource::ReleaseFolder:
+            pages->setCurrentWidget(packageTab);
+            targetFolderEdit->setFocus();
+            break;
+    }
+}
+
+bool TmainForm::checksAllowPacking() { return ConfirmPacking(checkRelease()); }
