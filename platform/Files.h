@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ std::string FullPath(const std::string& path);
 bool FileExists(const std::string& path);  // an existing non-directory
 bool DirectoryExists(const std::string& path);
 bool ForceDirectories(const std::string& path);  // creates the folder and its missing parents
+// Creates one folder whose parent must exist; false when it exists already or cannot be made.
+bool CreateDir(const std::string& path);
+// The short (8.3) form of an existing path (GetShortPathNameA, at most 1000 characters). Linux
+// has no short names: nothing there, as on Windows when the system cannot give one.
+std::optional<std::string> ShortPathName(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);  // replaces `to` atomically
 

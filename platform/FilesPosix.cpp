@@ -91,6 +91,13 @@ bool DirectoryExists(const std::string& path) {
     return !path.empty() && stat(native::Path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool CreateDir(const std::string& path) {
+    return !path.empty() && mkdir(native::Path(path).c_str(), 0777) == 0;
+}
+
+// Linux has no short names.
+std::optional<std::string> ShortPathName(const std::string&) { return std::nullopt; }
+
 bool DeleteFile(const std::string& path) { return unlink(native::Path(path).c_str()) == 0; }
 
 bool RenameFile(const std::string& from, const std::string& to) {
