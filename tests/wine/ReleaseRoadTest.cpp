@@ -112,9 +112,13 @@ protected:
                files::ReadFileBytes(source + "sub\\data.bin");
     }
 
-    // Runs the archiver of `line` over the source folder into the release folder, as the inner
-    // build does.
-    bool Pack(const std::string& line) { return process::RunAndWait(line, source, ConsoleTitle); }
+    // Starts the archiver of `line` in the source folder with the console title and waits, as the
+    // inner build does. Once the command line has a pack command, the road runs through it: the
+    // archive choice seeded into the registry, veldrin-cli.exe started here the same way, and the
+    // checks of the archiver's run kept as they are.
+    bool RunArchiver(const std::string& line) {
+        return process::RunAndWait(line, source, ConsoleTitle);
+    }
 
     TempFolder temp;
     const std::string source = temp / "My Source f\xF6lder\\";  // "ö" in code page 1252
@@ -146,7 +150,7 @@ TEST_F(ReleaseRoad, EveryArchiverRunsInTheSourceFolderWithItsCommandLine) {
     for (const Archiver& archiver : Archivers) {
         SCOPED_TRACE(archiver.name);
         const std::string line = archiver.commandLine(release, shortRelease);
-        ASSERT_TRUE(Pack(line));
+        ASSERT_TRUE(RunArchiver(line));
         std::vector<StandInRun> runs = ReadStandInLog(log);
         ASSERT_FALSE(runs.empty());
         const StandInRun& run = runs.back();
