@@ -112,9 +112,10 @@ void Select(const std::string& folder, const std::string& prefix,
         }
 }
 
-std::string Text(DWORD (*get)(char*, DWORD)) {
+// The title of the console the stand-in runs in; empty without one.
+std::string ConsoleTitle() {
     char buffer[1024];
-    DWORD length = get(buffer, sizeof buffer);
+    DWORD length = GetConsoleTitleA(buffer, sizeof buffer);
     return std::string(buffer, length < sizeof buffer ? length : 0);
 }
 
@@ -142,14 +143,16 @@ int Refuse(Log& log, const std::string& reason) {
 
 int main() {
     Log log;
-    const std::string self = LowerAscii(files::ExtractFileName(files::ProgramPath()).substr(0, 3));
+    const std::string module = files::ExtractFileName(files::ProgramPath());
+    const std::string self =
+        LowerAscii(module.substr(0, module.size() - files::ExtractFileExt(module).size()));
     const std::string line = GetCommandLineA();
     STARTUPINFOA startup;
     GetStartupInfoA(&startup);
     log.Add("program", self);
     log.Add("commandline", line);
     log.Add("cwd", files::CurrentDir());
-    log.Add("title", Text([](char* b, DWORD n) { return GetConsoleTitleA(b, n); }));
+    log.Add("title", ConsoleTitle());
     log.Add("startup-title", startup.lpTitle ? startup.lpTitle : "");
     std::vector<std::string> words = SplitLikeTheRuntime(line);
     for (std::size_t i = 1; i < words.size(); ++i) log.Add("arg", words[i]);
