@@ -8,7 +8,7 @@
 // the bytes of the selected files of its working folder in name order, cut to the volume size.
 // What it was given is appended to the file $VELDRIN_STANDIN_LOG, one "key=value" line each:
 // program, commandline, cwd, title (the console's), startup-title, every arg, an error if it
-// refused the command line (exit code 7), then "end".
+// refused the command line or found more than 64 MiB to archive (exit code 7), then "end".
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +29,8 @@ struct Archiver {
     int numberOffset;
     int highestMethod;
 };
+constexpr std::size_t MaxSourceBytes = 64u << 20;
+
 constexpr Archiver Archivers[] = {
     {"arj", ".arj", ".a", 0, 4},
     {"rar", ".rar", ".r", 1, 5},
@@ -200,7 +202,13 @@ int main() {
         std::vector<std::string> selected;
         Select(files::IncludeTrailingDelimiter(files::CurrentDir()), "", masks, recurse, selected);
         std::string data;
-        for (const std::string& name : selected) data += files::ReadFileBytes(name);
+        for (const std::string& name : selected) {
+            // A test's source folder is small; more means the stand-in runs in the wrong folder.
+            files::DirEntry info;
+            if (files::GetEntryInfo(name, info) && data.size() + info.size > MaxSourceBytes)
+                return Refuse(log, "more than 64 MiB to archive");
+            data += files::ReadFileBytes(name);
+        }
         const std::string base = archive.substr(0, archive.size() - extension.size());
         for (std::size_t start = 0, index = 0; index == 0 || start < data.size();
              start += volumeSize, ++index)
