@@ -149,4 +149,25 @@ TEST(FileIdDizGenerator, ReleaseNameAndDisks) {
     }
 }
 
+TEST(FileIdDizGenerator, EachDiskGetsItsOwnNumber) {
+    ReleaseDocument document;
+    document.tags = {{"Release-Name", "Some.Game.Deluxe"}, {"Disks", "12"}};
+    document.fileIdDiz = {"edited in the window"};  // the template is the source, not the editor
+    const Lines templateLines = {"[release-name       ] [disks]", "[disks]!", "[disks    ]!"};
+    struct {
+        int disk, disks;
+        Lines after;
+    } cases[] = {
+        {1, 12, {"Some.Game.Deluxe      [01/12]", "[01/12]!", "[01/12]    !"}},
+        {3, 12, {"Some.Game.Deluxe      [03/12]", "[03/12]!", "[03/12]    !"}},
+        {12, 12, {"Some.Game.Deluxe      [12/12]", "[12/12]!", "[12/12]    !"}},
+        // Three digits are cut at the field's width; the character after the field stays.
+        {100, 120, {"Some.Game.Deluxe      [100/12", "[100/12!", "[100/120]  !"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GenerateFileIdDizForDisk(document, templateLines, c.disk, c.disks), c.after)
+            << c.disk << " of " << c.disks;
+    EXPECT_EQ(document.fileIdDiz, Lines{"edited in the window"});
+}
+
 }  // namespace
