@@ -1,0 +1,302 @@
+#include "release/ReleaseVerify.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "platform/AsciiCase.h"
+#include "platform/Files.h"
+#include "release/DiskNumber.h"
+#include "release/Sfv.h"
+#include "zip/ZipTest.h"
+
+namespace {
+
+// The entry whose disks field is checked; the default name of the program's own template.
+const char* const FileIdDizName = "file_id.diz";
+
+std::string Hex8(std::uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+bool HasExtension(const std::string& name, const char* extension) {
+    return SameTextAscii(files::ExtractFileExt(name), extension);
+}
+
+// A name of the series: outer name + disk number of two digits or more + ".zip".
+struct SeriesName {
+    std::string base;
+    int number;
+};
+
+std::optional<SeriesName> ParseSeriesName(const std::string& name) {
+    if (!HasExtension(name, ".zip")) return std::nullopt;
+    const std::string stem = name.substr(0, name.size() - 4);
+    std::size_t digits = stem.size();
+    while (digits > 0 && stem[digits - 1] >= '0' && stem[digits - 1] <= '9') --digits;
+    const std::size_t count = stem.size() - digits;
+    if (count < 2 || count > 6) return std::nullopt;
+    const int number = std::stoi(stem.substr(digits));
+    if (number < 1) return std::nullopt;
+    return SeriesName{stem.substr(0, digits), number};
+}
+
+// The lines found, each under the file it names, so they come out sorted by that file.
+class Report {
+public:
+    void Add(const std::string& file, const std::string& text) {
+        lines_.push_back({LowerAscii(file), file + ": " + text});
+        mentioned_.insert(LowerAscii(file));
+    }
+    // Counts the file as dealt with, without a line of its own.
+    void Mention(const std::string& file) { mentioned_.insert(LowerAscii(file)); }
+    bool Mentions(const std::string& file) const { return mentioned_.count(LowerAscii(file)) > 0; }
+    std::vector<std::string> Lines() {
+        std::stable_sort(lines_.begin(), lines_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> out;
+        for (auto& line : lines_) out.push_back(std::move(line.second));
+        return out;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> lines_;
+    std::set<std::string> mentioned_;
+};
+
+std::vector<TZipTestResult> TestAll(const std::string& folder, const std::vector<std::string>& zips,
+                                    unsigned threads) {
+    std::vector<TZipTestResult> results(zips.size());
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, zips.size()));
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < zips.size();)
+            results[i] = TestZipArchive(folder + zips[i], FileIdDizName);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool) thread.join();
+    return results;
+}
+
+// A file listed in an SFV, with the SFV that lists it.
+struct Listed {
+    TSfvLine line;
+    std::string sfv;
+};
+
+std::optional<std::uint32_t> FileCrc32(const std::string& path) {
+    try {
+        const std::string bytes = files::ReadFileBytes(path);
+        return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
+                                                static_cast<uInt>(bytes.size())));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The disks field of a file_id.diz, "[kk/nn]": this disk's number and the number of disks,
+// either left out ("xx").
+struct DisksField {
+    std::string text;
+    std::optional<int> disk, disks;
+};
+
+std::optional<DisksField> FindDisksField(const std::string& diz) {
+    static const std::regex field(R"(\[(\d{2,6}|[xX]{2})/(\d{2,6}|[xX]{2})\])");
+    std::smatch match;
+    if (!std::regex_search(diz, match, field)) return std::nullopt;
+    const auto number = [](const std::string& text) -> std::optional<int> {
+        if (text[0] == 'x' || text[0] == 'X') return std::nullopt;
+        return std::stoi(text);
+    };
+    return DisksField{match[0].str(), number(match[1].str()), number(match[2].str())};
+}
+
+// The disk numbers of the series run from 01 to the last without a gap. The outer name is the
+// one most names share; the last disk is the highest number, or the number of disks that most
+// file_id.diz files give when that is higher. Names already reported are not reported again.
+void CheckSeries(const std::vector<std::string>& series, bool fromSfv,
+                 const std::vector<std::string>& zips, const std::vector<TZipTestResult>& results,
+                 Report& report) {
+    std::map<std::string, std::pair<std::string, int>> bases;  // lower-case base: base, count
+    for (const std::string& name : series)
+        if (const auto parsed = ParseSeriesName(name)) {
+            auto& base = bases[LowerAscii(parsed->base)];
+            if (base.second++ == 0) base.first = parsed->base;
+        }
+    const auto most = std::max_element(
+        bases.begin(), bases.end(),
+        [](const auto& a, const auto& b) { return a.second.second < b.second.second; });
+    if (most == bases.end()) {
+        if (!fromSfv)
+            for (const std::string& zip : zips)
+                report.Add(zip, "not named as a disk: outer name, two-digit number, .zip");
+        return;
+    }
+    const std::string base = most->second.first;
+    const auto inSeries = [&](const std::string& name) -> std::optional<int> {
+        const auto parsed = ParseSeriesName(name);
+        if (!parsed || !SameTextAscii(parsed->base, base)) return std::nullopt;
+        return parsed->number;
+    };
+
+    std::set<int> numbers;
+    for (const std::string& name : series)
+        if (const auto number = inSeries(name)) numbers.insert(*number);
+    std::vector<std::optional<DisksField>> fields(zips.size());
+    std::map<int, int> declared;  // number of disks: how many file_id.diz files give it
+    for (std::size_t i = 0; i < zips.size(); ++i) {
+        if (results[i].keptEntry) fields[i] = FindDisksField(*results[i].keptEntry);
+        if (fields[i] && fields[i]->disks && inSeries(zips[i])) ++declared[*fields[i]->disks];
+    }
+    int count = *numbers.rbegin();
+    const auto mostDeclared =
+        std::max_element(declared.begin(), declared.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (mostDeclared != declared.end()) count = std::max(count, mostDeclared->first);
+
+    const std::string range =
+        base + formatDiskNumber(1) + ".zip to " + base + formatDiskNumber(count) + ".zip";
+    for (int number = 1; number <= count; ++number) {
+        const std::string name = base + formatDiskNumber(number) + ".zip";
+        if (numbers.count(number) || report.Mentions(name)) continue;
+        // A zip outside the series whose file_id.diz names this disk is this disk renamed.
+        std::size_t renamed = 0;
+        while (renamed < zips.size() &&
+               (inSeries(zips[renamed]) || report.Mentions(zips[renamed]) || !fields[renamed] ||
+                fields[renamed]->disk != number))
+            ++renamed;
+        if (renamed < zips.size())
+            report.Add(zips[renamed], "is " + name + " renamed: its " + FileIdDizName +
+                                          " names disk " + formatDiskNumber(number));
+        else
+            report.Add(name, "missing from the series " + range);
+    }
+    for (std::size_t i = 0; i < zips.size(); ++i) {
+        if (report.Mentions(zips[i])) continue;
+        const std::optional<int> number = inSeries(zips[i]);
+        if (!number) {
+            if (!fromSfv) report.Add(zips[i], "not part of the series " + range);
+        } else if (fields[i] && ((fields[i]->disk && *fields[i]->disk != *number) ||
+                                 (fields[i]->disks && *fields[i]->disks != count))) {
+            report.Add(zips[i], std::string(FileIdDizName) + ": its disks field " +
+                                    fields[i]->text + " is not that of disk " +
+                                    formatDiskNumber(*number) + " of " + formatDiskNumber(count));
+        }
+    }
+}
+}  // namespace
+
+std::vector<std::string> VerifyRelease(const std::string& folderPath, unsigned threads) {
+    const std::string folder = files::IncludeTrailingDelimiter(folderPath);
+    std::vector<std::string> names, zips, sfvs;
+    for (const files::DirEntry& entry : files::ListDirectory(folder))
+        if (!(entry.attributes & files::faDirectory)) names.push_back(entry.name);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return LowerAscii(a) < LowerAscii(b);
+    });
+    for (const std::string& name : names) {
+        if (HasExtension(name, ".zip")) zips.push_back(name);
+        if (HasExtension(name, ".sfv")) sfvs.push_back(name);
+    }
+    Report report;
+    if (zips.empty()) {
+        report.Add(folderPath, "the folder holds no zip archive");
+        return report.Lines();
+    }
+
+    // Every zip tested; its CRC-32 counts only when the test found nothing.
+    const std::vector<TZipTestResult> results = TestAll(folder, zips, threads);
+    std::map<std::string, std::size_t> zipIndex;  // by lower-case name
+    for (std::size_t i = 0; i < zips.size(); ++i) {
+        zipIndex[LowerAscii(zips[i])] = i;
+        for (const TZipProblem& problem : results[i].problems)
+            report.Add(zips[i], problem.entry.empty() ? problem.message
+                                                      : problem.entry + ": " + problem.message);
+    }
+    const auto soundCrc = [&](std::size_t i) -> std::optional<std::uint32_t> {
+        return results[i].problems.empty() ? results[i].fileCrc32 : std::nullopt;
+    };
+
+    // The SFV files against the folder.
+    std::vector<Listed> listed;
+    bool sfvDamaged = false;
+    for (const std::string& sfv : sfvs) {
+        TSfvContents contents;
+        try {
+            contents = ParseSfv(files::ReadFileBytes(folder + sfv));
+        } catch (const std::exception& e) {
+            report.Add(sfv, e.what());
+            sfvDamaged = true;
+            continue;
+        }
+        sfvDamaged = sfvDamaged || !contents.badLines.empty();
+        for (int line : contents.badLines)
+            report.Add(sfv, "line " + std::to_string(line) + " is not a file name and a CRC-32");
+        for (const TSfvLine& line : contents.lines) listed.push_back({line, sfv});
+    }
+    std::set<std::string> listedNames;
+    std::vector<Listed> missing;
+    for (const Listed& item : listed) {
+        const std::string& name = item.line.name;
+        listedNames.insert(LowerAscii(name));
+        std::optional<std::uint32_t> crc;
+        if (const auto zip = zipIndex.find(LowerAscii(name)); zip != zipIndex.end()) {
+            if (!results[zip->second].problems.empty()) continue;  // reported already
+            crc = soundCrc(zip->second);
+        } else if (const auto file =
+                       std::find_if(names.begin(), names.end(),
+                                    [&](const std::string& n) { return SameTextAscii(n, name); });
+                   file != names.end()) {
+            crc = FileCrc32(folder + *file);
+        } else {
+            missing.push_back(item);
+            continue;
+        }
+        if (!crc)
+            report.Add(name, "cannot be read to compare it with " + item.sfv);
+        else if (*crc != item.line.crc)
+            report.Add(name, "CRC-32 is " + Hex8(*crc) + ", " + item.sfv + " lists " +
+                                 Hex8(item.line.crc));
+    }
+    if (!sfvs.empty()) {
+        for (std::size_t i = 0; i < zips.size(); ++i) {
+            if (listedNames.count(LowerAscii(zips[i]))) continue;
+            const std::optional<std::uint32_t> crc = soundCrc(i);
+            const auto renamed = std::find_if(missing.begin(), missing.end(), [&](const Listed& m) {
+                return crc && m.line.crc == *crc;
+            });
+            if (renamed != missing.end()) {
+                report.Add(zips[i], "is " + renamed->line.name + " renamed: it has the CRC-32 " +
+                                        renamed->sfv + " lists for " + renamed->line.name);
+                report.Mention(renamed->line.name);
+                missing.erase(renamed);
+            } else if (!report.Mentions(zips[i])) {
+                report.Add(zips[i], "not listed in " + sfvs.front());
+            }
+        }
+    }
+    for (const Listed& item : missing)
+        if (!report.Mentions(item.line.name))
+            report.Add(item.line.name, "missing (listed in " + item.sfv + ")");
+
+    // The series: the names the SFV lists; the zips there are too when there is no SFV or it
+    // has lines that cannot be read, as it may then leave disks out.
+    std::vector<std::string> series;
+    for (const Listed& item : listed) series.push_back(item.line.name);
+    if (sfvs.empty() || sfvDamaged) series.insert(series.end(), zips.begin(), zips.end());
+    CheckSeries(series, !sfvs.empty(), zips, results, report);
+    return report.Lines();
+}

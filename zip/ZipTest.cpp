@@ -1,0 +1,209 @@
+#include "zip/ZipTest.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/AsciiCase.h"
+#include "platform/Exception.h"
+#include "zip/BufferedStream.h"
+#include "zip/LittleEndian.h"
+#include "zip/ZipReader.h"
+
+namespace {
+
+constexpr std::size_t Block = 256 * 1024;
+
+std::string Hex8(std::uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+// Reads the archive front to back and keeps the CRC-32 of every byte on the way, so the file's
+// own CRC costs no second read. A read before the front (entries that overlap) seeks aside.
+class TArchiveCursor {
+public:
+    explicit TArchiveCursor(const std::string& path)
+        : stream_(path, fmOpenReadShared), size_(stream_.Size()), scratch_(Block) {}
+
+    std::uint64_t Size() const { return size_; }
+
+    // Reads `count` bytes at `offset`, which the caller has checked lie inside the file.
+    void ReadAt(std::uint64_t offset, unsigned char* out, std::size_t count) {
+        if (offset < front_) {
+            stream_.SetPosition(offset);
+            stream_.ReadBuffer(out, count);
+            stream_.SetPosition(front_);
+            return;
+        }
+        SkipTo(offset);
+        stream_.ReadBuffer(out, count);
+        Count(out, count);
+    }
+
+    std::uint32_t FileCrc32() {
+        SkipTo(size_);
+        return crc_;
+    }
+
+private:
+    void SkipTo(std::uint64_t offset) {
+        while (front_ < offset) {
+            const auto n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(offset - front_, Block));
+            stream_.ReadBuffer(scratch_.data(), n);
+            Count(scratch_.data(), n);
+        }
+    }
+    void Count(const unsigned char* bytes, std::size_t count) {
+        crc_ = static_cast<std::uint32_t>(crc32(crc_, bytes, static_cast<uInt>(count)));
+        front_ += count;
+    }
+
+    TBufferedFileStream stream_;
+    std::uint64_t size_;
+    std::uint64_t front_ = 0;  // bytes read in order from the start, all counted in crc_
+    std::uint32_t crc_ = 0;
+    std::vector<unsigned char> scratch_;
+};
+
+// Raw inflate for one archive at a time, reset for each entry.
+class TInflater {
+public:
+    TInflater() {
+        if (inflateInit2(&z_, -MAX_WBITS) != Z_OK) throw EAssertionFailed("zlib cannot inflate");
+    }
+    ~TInflater() { inflateEnd(&z_); }
+    TInflater(const TInflater&) = delete;
+    TInflater& operator=(const TInflater&) = delete;
+    z_stream& Stream() { return z_; }
+
+private:
+    z_stream z_{};
+};
+
+// Decompresses one entry whose data begins at `dataStart`; the problem's text, or empty. The
+// bytes go to `kept` when it is given.
+std::string TestEntry(TArchiveCursor& cursor, TInflater& inflater, const TZipHeaderInfo& entry,
+                      std::uint64_t dataStart, std::string* kept) {
+    std::vector<unsigned char> in(Block), out(Block);
+    z_stream& z = inflater.Stream();
+    inflateReset(&z);
+    std::uint64_t left = entry.CompressedSize, produced = 0;
+    std::uint32_t crc = 0;
+    bool ended = false;
+    const auto take = [&](const unsigned char* bytes, std::size_t count) {
+        crc = static_cast<std::uint32_t>(crc32(crc, bytes, static_cast<uInt>(count)));
+        produced += count;
+        if (kept) kept->append(reinterpret_cast<const char*>(bytes), count);
+    };
+    for (std::uint64_t at = dataStart; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, Block));
+        cursor.ReadAt(at, in.data(), n);
+        at += n;
+        left -= n;
+        if (entry.CompressionMethod == 0) {
+            take(in.data(), n);
+            continue;
+        }
+        if (ended) continue;  // bytes after the end of the deflate data still count in the file
+        z.next_in = in.data();
+        z.avail_in = static_cast<uInt>(n);
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            const int status = inflate(&z, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+                return std::string("the compressed data is damaged (") +
+                       (z.msg ? z.msg : "zlib error " + std::to_string(status)) + ")";
+            take(out.data(), out.size() - z.avail_out);
+            ended = status == Z_STREAM_END;
+        } while (!ended && (z.avail_in > 0 || z.avail_out == 0));
+    }
+    if (entry.CompressionMethod == 8 && !ended) return "the compressed data ends too early";
+    if (produced != entry.UncompressedSize)
+        return std::to_string(produced) + " bytes, the archive says " +
+               std::to_string(entry.UncompressedSize);
+    if (crc != entry.Crc32)
+        return "CRC-32 is " + Hex8(crc) + ", the archive says " + Hex8(entry.Crc32);
+    return {};
+}
+
+// Where the entry's data begins, after its local header; the problem's text when there is none.
+std::string FindData(TArchiveCursor& cursor, const TZipHeaderInfo& entry, std::uint64_t& start) {
+    const std::uint64_t offset = entry.RelativeOffset;
+    unsigned char h[LocalHeaderFixedSize];
+    if (offset + sizeof h > cursor.Size())
+        return "its local header at offset " + std::to_string(offset) + " lies outside the archive";
+    cursor.ReadAt(offset, h, sizeof h);
+    if (le::Get32(h) != LocalHeaderSignature)
+        return "there is no local header at offset " + std::to_string(offset);
+    start = offset + sizeof h + le::Get16(h + 26) + le::Get16(h + 28);
+    if (start + entry.CompressedSize > cursor.Size())
+        return "its data runs past the end of the archive";
+    return {};
+}
+
+void TestEntries(const std::string& path, const std::string& keepEntry, TZipTestResult& result) {
+    TZipReader reader;
+    reader.SetDoProcessMessages(false);  // it may run on a worker thread
+    reader.SetIncompleteZipMode(izAssumeMulti);
+    reader.SetZipName(path);
+    try {
+        reader.OpenArchive();
+    } catch (const EIncompleteZip&) {
+        result.problems.push_back({{}, "the end of central directory record is missing"});
+        return;
+    }
+    reader.CloseArchive();
+    const auto problem = [&](const std::string& entry, const std::string& message) {
+        result.problems.push_back({entry, message});
+    };
+    if (reader.ScannedLocalHeaders())
+        problem({}, "the central directory is not where the end record says");
+    else if (reader.EntryCount() != reader.EndCentral().TotalEntries)
+        problem({}, "the end record counts " + std::to_string(reader.EndCentral().TotalEntries) +
+                        " entries, the central directory holds " +
+                        std::to_string(reader.EntryCount()));
+    if (reader.EntryCount() == 0) problem({}, "the archive holds no entries");
+
+    TArchiveCursor cursor(path);
+    TInflater inflater;
+    for (int i = 0; i < reader.EntryCount(); ++i) {
+        const TZipHeaderInfo& entry = reader.Entry(i);
+        const std::string name = entry.FullName();
+        if (entry.CompressionMethod != 0 && entry.CompressionMethod != 8) {
+            problem(name, "compression method " + std::to_string(entry.CompressionMethod) +
+                              " cannot be tested");
+            continue;
+        }
+        if (entry.GeneralPurposeFlags & 1) {
+            problem(name, "it is encrypted and cannot be tested");
+            continue;
+        }
+        std::uint64_t start = 0;
+        std::string why = FindData(cursor, entry, start);
+        const bool keep = !keepEntry.empty() && SameTextAscii(name, keepEntry);
+        std::string bytes;
+        if (why.empty()) why = TestEntry(cursor, inflater, entry, start, keep ? &bytes : nullptr);
+        if (!why.empty())
+            problem(name, why);
+        else if (keep && !result.keptEntry)
+            result.keptEntry = std::move(bytes);
+    }
+    result.fileCrc32 = cursor.FileCrc32();
+}
+
+}  // namespace
+
+TZipTestResult TestZipArchive(const std::string& path, const std::string& keepEntry) {
+    TZipTestResult result;
+    try {
+        TestEntries(path, keepEntry, result);
+    } catch (const std::exception& e) {  // cannot be opened or read, or a format it refuses
+        result.problems.push_back({{}, e.what()});
+    }
+    return result;
+}
