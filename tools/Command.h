@@ -21,3 +21,4 @@ public:
 
 int RunZipCommand(const std::vector<std::string>& args);
 int RunListCommand(const std::vector<std::string>& args);
+int RunVerifyCommand(const std::vector<std::string>& args);

@@ -17,6 +17,13 @@ const std::vector<TCliCommand>& CliCommands() {
          "  local header offset, attributes) and the end record. Without its end record an\n"
          "  archive is refused, unless --assume-bad rebuilds it from its local headers.",
          RunListCommand},
+        {"verify",
+         "verify FOLDER\n"
+         "  Tests every zip of the release folder FOLDER (each entry decompressed, its CRC-32\n"
+         "  and size checked), compares the SFV file there with the zips and checks that the\n"
+         "  disks run from 01 without a gap. Prints one line per problem; exit status 1 when\n"
+         "  there is one.",
+         RunVerifyCommand},
     };
     return commands;
 }

@@ -6,6 +6,10 @@ Python's zipfile as another tool would), the "steps" (command arguments with the
 lines and standard error lines or fragments, files that must stay unchanged or absent) and the
 resulting "expect" archives, compared by content: entries in order, their bytes and comments,
 the archive comment, and acceptance by Python's zipfile and, when installed, unzip and 7z.
+A step may first change the folder ("before", a list of operations: ["copy", FROM, TO],
+["rename", FROM, TO], ["delete", NAME], ["flip", ZIP, ENTRY] to flip the middle byte of an
+entry's data, ["sfv", NAME, ZIP...] to write an SFV file listing the ZIPs beside it with Python's zlib.crc32, where
+"ZIP=CRC" lists that CRC instead), and may give "stdout_prefixes", one per expected line.
 "{dir}" in any text stands for the case's folder.
 """
 import json
@@ -16,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+import zlib
 
 
 def data_of(desc, work):
@@ -79,6 +84,39 @@ def check_archive(path, desc, work, fail):
         fail('temporary files left beside %s: %s' % (path, leftovers))
 
 
+def change_folder(operation, work):
+    kind, args = operation[0], [os.path.join(work, a) for a in operation[1:]]
+    if kind == 'copy':
+        shutil.copyfile(args[0], args[1])
+    elif kind == 'rename':
+        os.rename(args[0], args[1])
+    elif kind == 'delete':
+        os.remove(args[0])
+    elif kind == 'flip':
+        info = zipfile.ZipFile(args[0]).getinfo(operation[2])
+        with open(args[0], 'r+b') as f:
+            f.seek(info.header_offset + 26)
+            lengths = f.read(4)
+            at = (info.header_offset + 30 + int.from_bytes(lengths[:2], 'little') +
+                  int.from_bytes(lengths[2:], 'little') + info.compress_size // 2)
+            f.seek(at)
+            byte = f.read(1)[0]
+            f.seek(at)
+            f.write(bytes([byte ^ 0x40]))
+    elif kind == 'sfv':
+        lines = ['; written by the test', ';']
+        for item in operation[2:]:
+            name, _, crc = item.partition('=')
+            if not crc:
+                with open(os.path.join(os.path.dirname(args[0]), name), 'rb') as f:
+                    crc = '%08X' % zlib.crc32(f.read())
+            lines.append('%s %s' % (name, crc))
+        with open(args[0], 'wb') as f:
+            f.write(''.join(line + '\r\n' for line in lines).encode('utf-8'))
+    else:
+        raise ValueError('unknown operation: %r' % (operation,))
+
+
 def main():
     cli, case_path = sys.argv[1], sys.argv[2]
     with open(case_path, encoding='utf-8') as f:
@@ -102,6 +140,8 @@ def main():
             make_archive(os.path.join(work, name), desc, work)
 
         for n, step in enumerate(case['steps'], 1):
+            for operation in step.get('before', []):
+                change_folder(operation, work)
             args = [a.replace('{dir}', work) for a in step['args']]
             kept = {}
             for name in step.get('unchanged', []):
@@ -114,6 +154,10 @@ def main():
                      (where, run.returncode, step.get('status', 0), run.stderr))
             out = run.stdout.splitlines()
             if 'stdout' in step and out != [s.replace('{dir}', work) for s in step['stdout']]:
+                fail('%s: standard output %r' % (where, out))
+            if 'stdout_prefixes' in step and (
+                    len(out) != len(step['stdout_prefixes']) or
+                    not all(line.startswith(p) for line, p in zip(out, step['stdout_prefixes']))):
                 fail('%s: standard output %r' % (where, out))
             err = run.stderr.splitlines()
             if 'stderr' in step and err != [s.replace('{dir}', work) for s in step['stderr']]:
