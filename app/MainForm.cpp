@@ -34,6 +34,7 @@
 #include "app/QtText.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/OptionForm.h"
+#include "dialogs/VerifyForm.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/ProgramHome.h"
@@ -41,6 +42,8 @@
 #include "release/FileIdDizGenerator.h"
 #include "release/NameProposals.h"
 #include "release/NfoGenerator.h"
+#include "release/ReleaseFolder.h"
+#include "release/ReleaseVerify.h"
 #include "release/TagFields.h"
 #include "release/TextLines.h"
 #include "settings/CommaList.h"
@@ -167,12 +170,15 @@ void TmainForm::SetOptionForm(TOptionForm* form) { optionForm_ = form; }
 
 void TmainForm::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    VerifyRelease1 = file->addAction(QStringLiteral("Verify release..."));
+    file->addSeparator();
     Quit1 = file->addAction(QStringLiteral("&Quit"));
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     Preferences1 = edit->addAction(QStringLiteral("&Preferences"));
     Check1 = edit->addAction(QStringLiteral("&Check"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     About1 = help->addAction(QStringLiteral("&About"));
+    ConnectGuarded(VerifyRelease1, &QAction::triggered, this, [this] { VerifyRelease1Click(); });
     ConnectGuarded(Quit1, &QAction::triggered, this, [this] { Quit1Click(); });
     ConnectGuarded(Preferences1, &QAction::triggered, this, [this] { Preferences1Click(); });
     ConnectGuarded(Check1, &QAction::triggered, this, [this] { Check1Click(); });
@@ -471,6 +477,28 @@ void TmainForm::Quit1Click() { QCoreApplication::quit(); }
 
 void TmainForm::Preferences1Click() {
     if (RunModal(*optionForm_) == QDialog::Accepted) initForm();
+}
+
+void TmainForm::VerifyRelease1Click() {
+    files::SetCurrentDir(files::ProgramDir());
+    const std::string folder =
+        ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text()));
+    if (folder.empty()) {
+        ui::Dialogs().Information(
+            "There is no release folder: the base folder and the target "
+            "folder are both empty.");
+        return;
+    }
+    std::vector<std::string> problems;
+    {
+        struct WaitCursor {
+            WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+        } waitCursor;
+        problems = VerifyRelease(folder);
+    }
+    TverifyForm form(folder, problems, this);
+    RunModal(form);
 }
 
 void TmainForm::About1Click() {

@@ -65,6 +65,7 @@ public:
     // Handlers, named after their control and event.
     void FormShow();
     void Quit1Click();
+    void VerifyRelease1Click();
     void Preferences1Click();
     void About1Click();
     void sourceSpeedButtonClick();
@@ -89,6 +90,7 @@ public:
 
     // Components, as the layout names them.
     QAction* Quit1;
+    QAction* VerifyRelease1;
     QAction* Preferences1;
     QAction* About1;
     QAction* Check1;

@@ -12,6 +12,7 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "release/FileIdDizGenerator.h"
+#include "release/ReleaseFolder.h"
 #include "release/ReleaseVerify.h"
 #include "release/Sfv.h"
 #include "zip/Crc32FileStream.h"
@@ -240,6 +241,16 @@ TEST(ReleaseVerifyFolder, EmptyOrMissingFolder) {
     EXPECT_EQ(VerifyRelease(folder.Path()),
               Lines{folder.Path() + ": the folder holds no zip archive"});
     EXPECT_THROW(VerifyRelease(folder / "nosuch"), EInOutError);
+}
+
+TEST(ReleaseFolderRule, BaseAndTargetJoinedAndExpanded) {
+    const std::string here = files::IncludeTrailingDelimiter(files::CurrentDir());
+    const char sep = files::PathDelim;
+    EXPECT_EQ(ReleaseFolder("out/", "rel"), here + "out" + sep + "rel" + sep);
+    EXPECT_EQ(ReleaseFolder("out\\", "rel\\"), here + "out" + sep + "rel" + sep);
+    EXPECT_EQ(ReleaseFolder("out", "rel"), here + "outrel" + sep);  // nothing put between them
+    EXPECT_EQ(ReleaseFolder(here + "a/../b/", ""), here + "b" + sep);
+    EXPECT_EQ(ReleaseFolder("", ""), "");
 }
 
 }  // namespace
