@@ -31,8 +31,9 @@ expect() {
 cd "$work/cwd" || exit 1
 ln -s "$program" ../bin/veldrin-cli
 PATH="$work/bin:$PATH"
-expect "veldrin-cli|" "zip list --help"
+expect "veldrin-cli|" "zip list verify --help"
 expect "veldrin-cli|l" "list"
+expect "veldrin-cli|v" "verify"
 expect "veldrin-cli zip|--a" "--action"
 expect "veldrin-cli zip|-" "--action --root --store-paths --relative-paths --store-volumes --dispose
         -r -0 -1 -2 -3 -4 -5 -6 -7 -8 -9 --help"

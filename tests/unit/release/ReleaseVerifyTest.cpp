@@ -108,7 +108,9 @@ protected:
     // A copy of the release, to damage.
     std::string Copy() {
         copies.emplace_back();
-        fs::copy(rel, copies.back().Path(), fs::copy_options::recursive);
+        // File by file: the MinGW library cannot copy a folder into an existing one.
+        for (const auto& file : fs::directory_iterator(rel))
+            fs::copy_file(file.path(), copies.back().Path() + file.path().filename().string());
         return copies.back().Path();
     }
 

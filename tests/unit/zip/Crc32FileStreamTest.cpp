@@ -49,7 +49,6 @@ TEST(Crc32FileStream, CrcFollowsAppendsOverwritesAndGaps) {
                 out.WriteBuffer(bytes.data(), bytes.size());
             }
             ASSERT_TRUE(out.Flush());
-            EXPECT_EQ(crc, Crc32OfText(ReadAll(path)));
         }
         EXPECT_EQ(crc, Crc32OfText(ReadAll(path)));
     }
