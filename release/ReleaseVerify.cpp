@@ -1,7 +1,5 @@
 #include "release/ReleaseVerify.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "platform/Files.h"
 #include "release/DiskNumber.h"
 #include "release/Sfv.h"
+#include "zip/Crc32FileStream.h"
 #include "zip/ZipTest.h"
 
 namespace {
@@ -98,9 +97,7 @@ struct Listed {
 
 std::optional<std::uint32_t> FileCrc32(const std::string& path) {
     try {
-        const std::string bytes = files::ReadFileBytes(path);
-        return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
-                                                static_cast<uInt>(bytes.size())));
+        return Crc32OfFile(path);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -197,6 +194,7 @@ void CheckSeries(const std::vector<std::string>& series, bool fromSfv,
         }
     }
 }
+
 }  // namespace
 
 std::vector<std::string> VerifyRelease(const std::string& folderPath, unsigned threads) {

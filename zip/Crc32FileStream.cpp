@@ -74,3 +74,12 @@ void TCrc32FileStream::Append(std::uint64_t offset, const unsigned char* bytes, 
     crc_ = Crc32Of(crc_, bytes, count);
     length_ += count;
 }
+
+std::uint32_t Crc32OfFile(const std::string& path) {
+    TBufferedFileStream file(path, fmOpenReadShared);
+    std::vector<unsigned char> block(256 * 1024);
+    std::uint32_t crc = 0;
+    while (const std::size_t n = file.Read(block.data(), block.size()))
+        crc = Crc32Of(crc, block.data(), n);
+    return crc;
+}

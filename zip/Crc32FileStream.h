@@ -26,3 +26,7 @@ private:
     std::uint32_t& crc_;
     std::uint64_t length_ = 0;  // bytes the CRC covers, from the start of the file
 };
+
+// The CRC-32 of an existing file, read front to back in large blocks. Raises EFOpenError when
+// the file cannot be opened and EInOutError when it cannot be read.
+std::uint32_t Crc32OfFile(const std::string& path);

@@ -194,6 +194,13 @@ TEST_F(ReleaseVerify, EachDamageGivesItsLine) {
         {"an SFV line that is no line",
          [&](const std::string& dir) { Replace(dir + "rel.sfv", crc03, "nothex!!"); },
          {"rel.sfv: line 5 is not a file name and a CRC-32", "rel03.zip: not listed in rel.sfv"}},
+        {"another file the SFV lists, with another CRC",
+         [](const std::string& dir) {
+             std::ofstream(dir + "readme.txt", std::ios::binary) << "hello";
+             std::ofstream(dir + "rel.sfv", std::ios::binary | std::ios::app)
+                 << "readme.txt 00000000\r\n";
+         },
+         {"readme.txt: CRC-32 is 3610A686, rel.sfv lists 00000000"}},
         {"a zip the SFV does not list",
          [](const std::string& dir) { fs::copy_file(dir + "rel01.zip", dir + "extra.zip"); },
          {"extra.zip: not listed in rel.sfv"}},
