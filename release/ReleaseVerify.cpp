@@ -195,73 +195,61 @@ void CheckSeries(const std::vector<std::string>& series, bool fromSfv,
     }
 }
 
-}  // namespace
+// What the SFV files of a folder say about its series.
+struct SfvSeries {
+    bool present = false;             // the folder has an SFV file
+    bool damaged = false;             // a line or a file could not be read
+    std::vector<std::string> listed;  // the names they list, in order
+};
 
-std::vector<std::string> VerifyRelease(const std::string& folderPath, unsigned threads) {
-    const std::string folder = files::IncludeTrailingDelimiter(folderPath);
-    std::vector<std::string> names, zips, sfvs;
-    for (const files::DirEntry& entry : files::ListDirectory(folder))
-        if (!(entry.attributes & files::faDirectory)) names.push_back(entry.name);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return LowerAscii(a) < LowerAscii(b);
-    });
-    for (const std::string& name : names) {
-        if (HasExtension(name, ".zip")) zips.push_back(name);
+// The SFV files of the folder against the zips there: listed files missing, files with another
+// CRC-32, zips left out.
+SfvSeries CheckSfvFiles(const std::string& folder, const std::vector<std::string>& names,
+                        const std::vector<std::string>& zips,
+                        const std::vector<TZipTestResult>& results, Report& report) {
+    std::vector<std::string> sfvs;
+    for (const std::string& name : names)
         if (HasExtension(name, ".sfv")) sfvs.push_back(name);
-    }
-    Report report;
-    if (zips.empty()) {
-        report.Add(folderPath, "the folder holds no zip archive");
-        return report.Lines();
-    }
-
-    // Every zip tested; its CRC-32 counts only when the test found nothing.
-    const std::vector<TZipTestResult> results = TestAll(folder, zips, threads);
-    std::map<std::string, std::size_t> zipIndex;  // by lower-case name
-    for (std::size_t i = 0; i < zips.size(); ++i) {
-        zipIndex[LowerAscii(zips[i])] = i;
-        for (const TZipProblem& problem : results[i].problems)
-            report.Add(zips[i], problem.entry.empty() ? problem.message
-                                                      : problem.entry + ": " + problem.message);
-    }
-    const auto soundCrc = [&](std::size_t i) -> std::optional<std::uint32_t> {
-        return results[i].problems.empty() ? results[i].fileCrc32 : std::nullopt;
-    };
-
-    // The SFV files against the folder.
+    SfvSeries series;
+    series.present = !sfvs.empty();
     std::vector<Listed> listed;
-    bool sfvDamaged = false;
     for (const std::string& sfv : sfvs) {
         TSfvContents contents;
         try {
             contents = ParseSfv(files::ReadFileBytes(folder + sfv));
         } catch (const std::exception& e) {
             report.Add(sfv, e.what());
-            sfvDamaged = true;
+            series.damaged = true;
             continue;
         }
-        sfvDamaged = sfvDamaged || !contents.badLines.empty();
+        series.damaged = series.damaged || !contents.badLines.empty();
         for (int line : contents.badLines)
             report.Add(sfv, "line " + std::to_string(line) + " is not a file name and a CRC-32");
         for (const TSfvLine& line : contents.lines) listed.push_back({line, sfv});
     }
-    std::set<std::string> listedNames;
+
+    const auto soundCrc = [&](std::size_t i) -> std::optional<std::uint32_t> {
+        return results[i].problems.empty() ? results[i].fileCrc32 : std::nullopt;
+    };
     std::vector<Listed> missing;
     for (const Listed& item : listed) {
         const std::string& name = item.line.name;
-        listedNames.insert(LowerAscii(name));
-        std::optional<std::uint32_t> crc;
-        if (const auto zip = zipIndex.find(LowerAscii(name)); zip != zipIndex.end()) {
-            if (!results[zip->second].problems.empty()) continue;  // reported already
-            crc = soundCrc(zip->second);
-        } else if (const auto file =
-                       std::find_if(names.begin(), names.end(),
-                                    [&](const std::string& n) { return SameTextAscii(n, name); });
-                   file != names.end()) {
-            crc = FileCrc32(folder + *file);
-        } else {
+        series.listed.push_back(name);
+        // Only names the folder holds are opened.
+        const auto file = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
+            return SameTextAscii(n, name);
+        });
+        if (file == names.end()) {
             missing.push_back(item);
             continue;
+        }
+        std::optional<std::uint32_t> crc;
+        if (const auto zip = std::find(zips.begin(), zips.end(), *file); zip != zips.end()) {
+            // A zip that failed its test is reported already; its CRC-32 differs anyway.
+            if (!results[zip - zips.begin()].problems.empty()) continue;
+            crc = soundCrc(zip - zips.begin());
+        } else {
+            crc = FileCrc32(folder + *file);
         }
         if (!crc)
             report.Add(name, "cannot be read to compare it with " + item.sfv);
@@ -269,32 +257,61 @@ std::vector<std::string> VerifyRelease(const std::string& folderPath, unsigned t
             report.Add(name, "CRC-32 is " + Hex8(*crc) + ", " + item.sfv + " lists " +
                                  Hex8(item.line.crc));
     }
-    if (!sfvs.empty()) {
-        for (std::size_t i = 0; i < zips.size(); ++i) {
-            if (listedNames.count(LowerAscii(zips[i]))) continue;
-            const std::optional<std::uint32_t> crc = soundCrc(i);
-            const auto renamed = std::find_if(missing.begin(), missing.end(), [&](const Listed& m) {
-                return crc && m.line.crc == *crc;
-            });
-            if (renamed != missing.end()) {
-                report.Add(zips[i], "is " + renamed->line.name + " renamed: it has the CRC-32 " +
-                                        renamed->sfv + " lists for " + renamed->line.name);
-                report.Mention(renamed->line.name);
-                missing.erase(renamed);
-            } else if (!report.Mentions(zips[i])) {
-                report.Add(zips[i], "not listed in " + sfvs.front());
-            }
+    if (sfvs.empty()) return series;
+
+    // A zip the SFV files leave out that has the CRC-32 of a missing one is that one renamed.
+    const std::string sfvText = sfvs.size() == 1 ? sfvs.front() : "any of the SFV files";
+    for (std::size_t i = 0; i < zips.size(); ++i) {
+        if (std::any_of(listed.begin(), listed.end(),
+                        [&](const Listed& l) { return SameTextAscii(l.line.name, zips[i]); }))
+            continue;
+        const std::optional<std::uint32_t> crc = soundCrc(i);
+        const auto renamed = std::find_if(missing.begin(), missing.end(), [&](const Listed& m) {
+            return crc && m.line.crc == *crc;
+        });
+        if (renamed != missing.end()) {
+            report.Add(zips[i], "is " + renamed->line.name + " renamed: it has the CRC-32 " +
+                                    renamed->sfv + " lists for " + renamed->line.name);
+            report.Mention(renamed->line.name);
+            missing.erase(renamed);
+        } else if (!report.Mentions(zips[i])) {
+            report.Add(zips[i], "not listed in " + sfvText);
         }
     }
     for (const Listed& item : missing)
         if (!report.Mentions(item.line.name))
             report.Add(item.line.name, "missing (listed in " + item.sfv + ")");
+    return series;
+}
 
-    // The series: the names the SFV lists; the zips there are too when there is no SFV or it
-    // has lines that cannot be read, as it may then leave disks out.
-    std::vector<std::string> series;
-    for (const Listed& item : listed) series.push_back(item.line.name);
-    if (sfvs.empty() || sfvDamaged) series.insert(series.end(), zips.begin(), zips.end());
-    CheckSeries(series, !sfvs.empty(), zips, results, report);
+}  // namespace
+
+std::vector<std::string> VerifyRelease(const std::string& folderPath, unsigned threads) {
+    const std::string folder = files::IncludeTrailingDelimiter(folderPath);
+    std::vector<std::string> names, zips;
+    for (const files::DirEntry& entry : files::ListDirectory(folder))
+        if (!(entry.attributes & files::faDirectory)) names.push_back(entry.name);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return LowerAscii(a) < LowerAscii(b);
+    });
+    for (const std::string& name : names)
+        if (HasExtension(name, ".zip")) zips.push_back(name);
+    Report report;
+    if (zips.empty()) {
+        report.Add(folderPath, "the folder holds no zip archive");
+        return report.Lines();
+    }
+
+    const std::vector<TZipTestResult> results = TestAll(folder, zips, threads);
+    for (std::size_t i = 0; i < zips.size(); ++i)
+        for (const TZipProblem& problem : results[i].problems)
+            report.Add(zips[i], problem.entry.empty() ? problem.message
+                                                      : problem.entry + ": " + problem.message);
+    const SfvSeries sfv = CheckSfvFiles(folder, names, zips, results, report);
+    // Without an SFV, or with one that cannot be read in full and may leave disks out, the
+    // series is the zips there are too.
+    std::vector<std::string> series = sfv.listed;
+    if (!sfv.present || sfv.damaged) series.insert(series.end(), zips.begin(), zips.end());
+    CheckSeries(series, sfv.present, zips, results, report);
     return report.Lines();
 }
