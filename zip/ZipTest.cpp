@@ -69,16 +69,18 @@ private:
     std::vector<unsigned char> scratch_;
 };
 
-// Raw inflate for one archive at a time, reset for each entry.
+// Raw inflate and its buffers for one archive at a time, reset for each entry.
 class TInflater {
 public:
-    TInflater() {
+    TInflater() : in(Block), out(Block) {
         if (inflateInit2(&z_, -MAX_WBITS) != Z_OK) throw EAssertionFailed("zlib cannot inflate");
     }
     ~TInflater() { inflateEnd(&z_); }
     TInflater(const TInflater&) = delete;
     TInflater& operator=(const TInflater&) = delete;
     z_stream& Stream() { return z_; }
+
+    std::vector<unsigned char> in, out;
 
 private:
     z_stream z_{};
@@ -88,7 +90,8 @@ private:
 // bytes go to `kept` when it is given.
 std::string TestEntry(TArchiveCursor& cursor, TInflater& inflater, const TZipHeaderInfo& entry,
                       std::uint64_t dataStart, std::string* kept) {
-    std::vector<unsigned char> in(Block), out(Block);
+    std::vector<unsigned char>& in = inflater.in;
+    std::vector<unsigned char>& out = inflater.out;
     z_stream& z = inflater.Stream();
     inflateReset(&z);
     std::uint64_t left = entry.CompressedSize, produced = 0;
