@@ -11,6 +11,7 @@
 #include "app/MainForm.h"
 #include "app/QtText.h"
 #include "platform/Files.h"
+#include "release/ReleaseFolder.h"
 #include "release/TextLines.h"
 #include "settings/SettingNames.h"
 
@@ -50,15 +51,15 @@ void TmainForm::Check1Click() { checkRelease(); }
 
 void TmainForm::checkButtonClick() { checkRelease(); }
 
-// The release folder is formed as the packaging stages form it: the base folder text followed
-// by the target folder text, against the program's folder.
+// The release folder is formed as the packaging stages form it (release/ReleaseFolder.h), against
+// the program's folder.
 std::vector<Finding> TmainForm::checkRelease() {
     files::SetCurrentDir(files::ProgramDir());
     CheckContext context;
     context.nfoTemplate = TemplateLines(*regStorage_, setting::CleanNFO);
     context.fileIdDizTemplate = TemplateLines(*regStorage_, setting::CleanFileIdDiz);
-    context.releaseFolder = files::IncludeTrailingDelimiter(
-        files::FullPath(ToStd(baseFolderEdit->text()) + ToStd(targetFolderEdit->text())));
+    context.releaseFolder =
+        ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text()));
     context.outerName = ToStd(outerFilesEdit->text());
     context.limits = {ReadLimit(*regStorage_, setting::CheckFileIdDizWidth),
                       ReadLimit(*regStorage_, setting::CheckFileIdDizLines),

@@ -52,12 +52,6 @@ std::string PythonCrc32(const std::string& path) {
 #endif
 }
 
-std::string Hex8(std::uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
-    return text;
-}
-
 // A writer whose output goes through the CRC-keeping stream, as the outer build's does.
 class CrcWriter : public TZipWriter {
 public:

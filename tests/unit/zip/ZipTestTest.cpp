@@ -50,8 +50,9 @@ TEST(ZipTest, OtherToolsArchivesTestCleanAndKeepTheAskedEntry) {
         EXPECT_TRUE(result.problems.empty())
             << result.problems.front().entry << ": " << result.problems.front().message;
         EXPECT_EQ(result.fileCrc32, Crc32OfText(ReadAll(path)));
-        if (std::string(name) != "stream.zip")
+        if (std::string(name) != "stream.zip") {
             EXPECT_EQ(result.keptEntry, std::optional<std::string>("Game [02/05]\r\n"));
+        }
     }
     if (tested == 0) GTEST_SKIP() << "neither zip nor 7z is installed";
 }
@@ -60,7 +61,7 @@ TEST(ZipTest, DamageNamesTheEntry) {
     ScratchDir dir;
     const std::string stored = Pseudorandom(5000, 2);
     const std::string path = dir.Path("t.zip");
-    BuildStoredArchive(path, {{"a.bin", stored}, {"b.txt", "hello"}});
+    BuildStoredArchive(path, {{"a.bin", stored, ""}, {"b.txt", "hello", ""}});
     const std::size_t aData = LocalHeaderFixedSize + 5;  // a.bin's data follows its name
     struct Case {
         const char* what;
