@@ -1,0 +1,56 @@
+#include "packaging/AceCompression.h"
+
+namespace {
+
+// ACE: sizes in KB; later volumes named .c00, .c01 and so on.
+constexpr TVolumeSize VolumeSizes[] = {
+    {"1440kb", "1440"},
+    {"2880kb", "2880"},
+    {"8000kb", "8000"},
+    {"15000kb", "15000"},
+};
+constexpr const char* Compressions[] = {
+    "store (no compression)",     "low compression",   "better compression",
+    "good compression (default)", "great compression", "extreme compression",
+};
+constexpr TArchiverTable Ace{
+    .archiverName = "ace",
+    .program = "ace.exe",
+    .runningText = "Running ace.exe to create inner files...",
+    .defaultVolumeIndex = 0,
+    .defaultCompressionIndex = 3,
+    .volumeSizes = VolumeSizes,
+    .otherVolumeSwitch = "1440",
+    .compressions = Compressions,
+    .firstExtension = ".ace",
+    .laterExtension = ".c",
+    .laterNumberOffset = 1,
+    .archivePath = TArchivePathForm::Quoted,
+};
+static_assert(IsCompleteTable(Ace));
+
+}  // namespace
+
+const TArchiverTable& TAceCompression::Table() { return Ace; }
+
+void TAceCompression::createArchive(const std::string& folder, const std::string& name,
+                                    const std::string& sourceFolder,
+                                    const std::string& otherOptions, int volumeIndex,
+                                    int compressionIndex, bool recurse) {
+    runArchiver(Ace, folder, name, sourceFolder, otherOptions, volumeIndex, compressionIndex,
+                recurse);
+    TCompression::createArchive(folder, name, sourceFolder, otherOptions, volumeIndex,
+                                compressionIndex, recurse);
+}
+
+std::string TAceCompression::volumeFileName(int index) { return findVolume(Ace, index); }
+
+void TAceCompression::fillChoices(ui::IChoiceList& volumeSizeList, ui::IChoiceList& compressionList,
+                                  ui::ITextBox& optionsEdit) {
+    fillChoicesFrom(Ace, volumeSizeList, compressionList, optionsEdit);
+}
+
+void TAceCompression::saveChoices(const std::string& otherOptions, int volumeIndex,
+                                  int compressionIndex) {
+    writeArchiverSettings(Ace.archiverName, otherOptions, volumeIndex, compressionIndex);
+}

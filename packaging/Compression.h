@@ -1,0 +1,148 @@
+// TCompression: the driver of an external command-line archiver that cuts a source folder into
+// disk-sized volumes in the release folder. It runs the archiver and waits for it, finds and
+// counts the volumes, fills the choice lists of the window and keeps each archiver's last choices
+// in the settings. What sets one archiver apart is its TArchiverTable; each driver holds one.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/UiSeams.h"
+#include "settings/RegStorage.h"
+
+// An entry of the "Volume size:" list and the text it puts after "-v".
+struct TVolumeSize {
+    const char* entry;
+    const char* switchText;
+};
+
+// How the archive's path goes onto the command line.
+enum class TArchivePathForm {
+    Quoted,     // the full path in double quotes
+    ShortForm,  // the short (8.3) form unquoted; where there is none, or it holds a blank, Quoted
+};
+
+// Everything that differs between archivers.
+struct TArchiverTable {
+    const char* archiverName;  // the settings key below Settings\archivers
+    const char* program;       // the first word of the command line
+    const char* runningText;   // the status text while it runs
+    int defaultVolumeIndex;
+    int defaultCompressionIndex;
+    std::span<const TVolumeSize> volumeSizes;
+    const char* otherVolumeSwitch;              // the "-v" text for an index outside the list
+    std::span<const char* const> compressions;  // the index is the method number after "-m"
+    const char* firstExtension;                 // of volume 0
+    const char* laterExtension;                 // then twoDigits(index - laterNumberOffset)
+    int laterNumberOffset;
+    TArchivePathForm archivePath;
+};
+
+// Checked at compile time for every driver's table: nothing left out, defaults inside the lists.
+constexpr bool IsCompleteTable(const TArchiverTable& t) {
+    auto given = [](const char* text) { return text != nullptr && *text != '\0'; };
+    for (const TVolumeSize& size : t.volumeSizes)
+        if (!given(size.entry) || !given(size.switchText)) return false;
+    for (const char* entry : t.compressions)
+        if (!given(entry)) return false;
+    return given(t.archiverName) && given(t.program) && given(t.runningText) &&
+           given(t.otherVolumeSwitch) && given(t.firstExtension) && given(t.laterExtension) &&
+           t.defaultVolumeIndex >= 0 && t.defaultVolumeIndex < int(t.volumeSizes.size()) &&
+           t.defaultCompressionIndex >= 0 &&
+           t.defaultCompressionIndex < int(t.compressions.size()) && t.laterNumberOffset >= 0;
+}
+
+// The last word of every archiver command line: all files of the working folder. Archivers on
+// Linux read "*.*" as names that hold a dot, so there it is "*".
+#ifdef _WIN32
+inline constexpr const char* SelectAllMask = "*.*";
+#else
+inline constexpr const char* SelectAllMask = "*";
+#endif
+
+inline constexpr std::size_t MaxCommandLine = 1000;
+inline constexpr const char* ConsoleTitle = "creating inner archives...";
+
+// What one archiver run is asked to do, as the command line needs it.
+struct TArchiveRequest {
+    std::string releaseFolder;                      // full path with trailing separator
+    std::optional<std::string> shortReleaseFolder;  // its short form, where there is one
+    std::string innerName;
+    std::string otherOptions;  // as typed; may be empty
+    int volumeIndex = -1;      // -1 when nothing is chosen
+    int compressionIndex = -1;
+    bool recurse = true;
+};
+
+class TCompression {
+public:
+    // `settingsKey` is the program's Settings key; tests pass one of their own.
+    explicit TCompression(ui::IStatusText& statusBar, std::string settingsKey = SettingsKey);
+    virtual ~TCompression() = default;
+    TCompression(const TCompression&) = delete;
+    TCompression& operator=(const TCompression&) = delete;
+
+    // The number of volumes that exist without a gap from the first one on.
+    virtual int volumeCount();
+    // Runs the archiver over `sourceFolder` into `folder` and waits for it. Here only the
+    // completion step, which every driver calls last.
+    virtual void createArchive(const std::string& folder, const std::string& name,
+                               const std::string& sourceFolder, const std::string& otherOptions,
+                               int volumeIndex, int compressionIndex, bool recurse);
+    // The full path of volume `index` (0 is the first) when that file exists, else empty text.
+    virtual std::string volumeFileName(int index) = 0;
+    virtual void fillChoices(ui::IChoiceList& volumeSizeList, ui::IChoiceList& compressionList,
+                             ui::ITextBox& optionsEdit) = 0;
+    virtual bool isGenerated() const { return generated; }
+    virtual void saveChoices(const std::string& otherOptions, int volumeIndex,
+                             int compressionIndex) = 0;
+
+    // The folder where the last createArchive put the volumes, and their base name.
+    const std::string& TargetFolder() const { return targetFolder; }
+    const std::string& InnerName() const { return innerName; }
+
+    // Called while the archiver runs, with the time since it started, so that the caller can keep
+    // its window painted or show the time; unset, the wait simply blocks.
+    std::function<void(std::chrono::milliseconds elapsed)> OnWaiting;
+
+    // The path with the platform separator appended unless it ends in one.
+    static std::string addBackslash(const std::string& path);
+    // The decimal text of n with a leading "0" below 10; no upper limit.
+    static std::string twoDigits(int n);
+    // The extension of volume `index` under the table's naming rule.
+    static std::string volumeExtension(const TArchiverTable& table, int index);
+    // The archiver's command line for `request`, ending in `mask`.
+    static std::string composeCommandLine(const TArchiverTable& table,
+                                          const TArchiveRequest& request, std::string_view mask);
+
+    // The archiver's stored choices; what cannot be read keeps the value passed in.
+    void readArchiverSettings(const std::string& archiverName, std::string& otherParams,
+                              int& volumeSize, int& compressionType);
+    // Throws ERegistryException when the values cannot be written.
+    void writeArchiverSettings(const std::string& archiverName, const std::string& otherParams,
+                               int volumeSize, int compressionType);
+
+protected:
+    // The shared steps of the drivers' operations, each driver passing its table.
+    void runArchiver(const TArchiverTable& table, const std::string& folder,
+                     const std::string& name, const std::string& sourceFolder,
+                     const std::string& otherOptions, int volumeIndex, int compressionIndex,
+                     bool recurse);
+    std::string findVolume(const TArchiverTable& table, int index) const;
+    void fillChoicesFrom(const TArchiverTable& table, ui::IChoiceList& volumeSizeList,
+                         ui::IChoiceList& compressionList, ui::ITextBox& optionsEdit);
+
+    std::string targetFolder;  // with trailing separator; empty until the first createArchive
+    bool generated = false;    // set by the first completed createArchive, never reset
+    ui::IStatusText& statusBar;
+    std::string innerName;  // of the volumes of the last completed createArchive
+
+private:
+    std::string archiverKey(const std::string& archiverName) const;
+
+    std::string settingsKey_;
+};

@@ -1,0 +1,28 @@
+#include "packaging/InnerBuild.h"
+
+#include "platform/Files.h"
+#include "platform/UiSeams.h"
+
+std::string ReleaseFolder(const std::string& baseFolder, const std::string& targetFolder) {
+    std::string folder = baseFolder + targetFolder;
+    if (folder.empty()) return folder;
+    return TCompression::addBackslash(files::FullPath(folder));
+}
+
+std::optional<int> BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& request) {
+    // A relative base folder lies below the program's folder.
+    files::SetCurrentDir(files::ProgramDir());
+    std::string folder = ReleaseFolder(request.baseFolder, request.targetFolder);
+    if (folder.empty()) {
+        ui::Dialogs().Information("Please enter a target folder first.");
+        return std::nullopt;
+    }
+    // Only the last component is created; an existing folder asks as well.
+    if (!files::CreateDir(folder) &&
+        !ui::Dialogs().Question("Target directory \"" + folder +
+                                "\" aldready exists (or cannot be created). Continue?"))
+        return std::nullopt;
+    driver.createArchive(folder, request.innerName, request.sourceFolder, request.otherOptions,
+                         request.volumeIndex, request.compressionIndex, request.recurse);
+    return driver.volumeCount();
+}

@@ -1,0 +1,31 @@
+// The inner package build without its window: the release folder, creating it, running the
+// driver and counting the volumes. The main window and the command-line tool both call it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "packaging/Compression.h"
+
+// The release folder: the base folder text followed directly by the target folder text (the
+// base is expected to end in a separator), expanded to a full path against the current folder,
+// with a trailing separator. Empty when both texts are empty.
+std::string ReleaseFolder(const std::string& baseFolder, const std::string& targetFolder);
+
+// What the Packaging page holds for one inner build.
+struct TInnerBuildRequest {
+    std::string baseFolder;
+    std::string targetFolder;
+    std::string innerName;
+    std::string sourceFolder;
+    std::string otherOptions;
+    int volumeIndex = -1;
+    int compressionIndex = -1;
+    bool recurse = true;
+};
+
+// Makes the program's folder current, forms and creates the release folder (asking whether to
+// go on when it cannot be created), runs the archiver through `driver` and counts the volumes.
+// Nothing when the build stopped before the archiver: no release folder could be formed, or the
+// question was answered No.
+std::optional<int> BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& request);
