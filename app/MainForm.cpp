@@ -30,11 +30,16 @@
 #include "app/Cp437Text.h"
 #include "app/ErrorBox.h"
 #include "app/Fonts.h"
+#include "app/InputBlockedWait.h"
 #include "app/ModalRunner.h"
 #include "app/QtText.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/OptionForm.h"
 #include "dialogs/VerifyForm.h"
+#include "packaging/AceCompression.h"
+#include "packaging/ArjCompression.h"
+#include "packaging/InnerBuild.h"
+#include "packaging/RarCompression.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/ProgramHome.h"
@@ -286,6 +291,9 @@ QWidget* TmainForm::buildPackageTab() {
     volumeSizeCombo = new QComboBox(archiveOptionsBox);
     compressionCombo = new QComboBox(archiveOptionsBox);
     optionsEdit = new QLineEdit(archiveOptionsBox);
+    volumeSizeList_ = std::make_unique<TComboChoiceList>(volumeSizeCombo);
+    compressionList_ = std::make_unique<TComboChoiceList>(compressionCombo);
+    optionsBox_ = std::make_unique<TLineEditTextBox>(optionsEdit);
     auto* options = new QGridLayout(archiveOptionsBox);
     options->addWidget(arjRadioButton, 0, 0, 1, 2);
     options->addWidget(rarRadioButton, 1, 0, 1, 2);
@@ -402,8 +410,10 @@ void TmainForm::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) Guarded([this] { FormShow(); });
 }
 
-// The archiver driver is reset here too once the packaging drivers exist.
-void TmainForm::FormShow() { initForm(); }
+void TmainForm::FormShow() {
+    currentCompression_.reset();
+    initForm();
+}
 
 void TmainForm::initForm() {
     setWindowTitle(QStringLiteral("Veldrin - version 0.%1").arg(ProgramVersion));
@@ -541,11 +551,39 @@ void TmainForm::pagesChange(int index) {
     targetFolderEdit->setText(FromStd(names.targetFolder));
 }
 
+QRadioButton* TmainForm::archiverButtonOf(const TCompression& driver) const {
+    if (dynamic_cast<const TArjCompression*>(&driver)) return arjRadioButton;
+    if (dynamic_cast<const TRarCompression*>(&driver)) return rarRadioButton;
+    return aceRadioButton;
+}
+
 void TmainForm::CompressionTypeChange(QRadioButton* Sender) {
     if (Sender == lastArchiverButton_) return;
-    // Creating the archiver driver for the chosen type comes here with the packaging drivers.
-    int archiver = Sender == arjRadioButton ? 0 : Sender == rarRadioButton ? 1 : 2;
+    if (currentCompression_) {
+        currentCompression_->saveChoices(ToStd(optionsEdit->text()),
+                                         volumeSizeCombo->currentIndex(),
+                                         compressionCombo->currentIndex());
+        if (currentCompression_->isGenerated() &&
+            !ui::Dialogs().Question(
+                "By changing archiver the program will forget about generated files. continue?")) {
+            // Checking the earlier button runs this handler again, for that button.
+            archiverButtonOf(*currentCompression_)->setChecked(true);
+            return;
+        }
+        currentCompression_.reset();
+    }
+    int archiver = 0;
+    if (Sender == arjRadioButton) {
+        currentCompression_ = std::make_unique<TArjCompression>(*statusBar_);
+    } else if (Sender == rarRadioButton) {
+        currentCompression_ = std::make_unique<TRarCompression>(*statusBar_);
+        archiver = 1;
+    } else {
+        currentCompression_ = std::make_unique<TAceCompression>(*statusBar_);
+        archiver = 2;
+    }
     regStorage_->WriteInt(setting::LastArchiver, archiver);
+    currentCompression_->fillChoices(*volumeSizeList_, *compressionList_, *optionsBox_);
     lastArchiverButton_ = Sender;
 }
 
@@ -573,8 +611,30 @@ void TmainForm::createFileIdDizButtonClick() {
     fileIdDizMemo->SetLines(document.fileIdDiz);
 }
 
-// Filled in with the inner package build.
-void TmainForm::createInnerPackageButtonClick() {}
+QString TmainForm::formatDiskNumber(int n) { return FromStd(TCompression::twoDigits(n)); }
+
+void TmainForm::createInnerPackageButtonClick() {
+    if (!currentCompression_) {
+        ui::Dialogs().Information("you dont have a compressor!");
+        return;
+    }
+    TInnerBuildRequest request{ToStd(baseFolderEdit->text()),    ToStd(targetFolderEdit->text()),
+                               ToStd(innerFilesEdit->text()),    ToStd(SourceFolderEdit->text()),
+                               ToStd(optionsEdit->text()),       volumeSizeCombo->currentIndex(),
+                               compressionCombo->currentIndex(), recurseCheckBox->isChecked()};
+    std::optional<int> count;
+    {
+        TInputBlockedWait wait(currentCompression_->OnWaiting);
+        count = BuildInnerPackage(*currentCompression_, request);
+    }
+    if (!count) return;
+    if (!ui::Dialogs().Question("Release generated " + std::to_string(*count) +
+                                " files. Update nfo & diz?"))
+        return;
+    changeTag(QStringLiteral("disks"), formatDiskNumber(*count));
+    createFileIdDizButtonClick();
+    createNFOButtonClick();
+}
 
 // Filled in with the outer package build, which starts with the checks.
 void TmainForm::createOuterPackageButtonClick() {

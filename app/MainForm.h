@@ -10,6 +10,7 @@
 
 #include "app/QtSeams.h"
 #include "app/TagGrid.h"
+#include "packaging/Compression.h"
 #include "release/ReleaseChecks.h"
 #include "release/ReleaseDocument.h"
 #include "settings/RegStorage.h"
@@ -61,6 +62,10 @@ public:
     ui::IStatusText& StatusBar() { return *statusBar_; }
     TaboutForm* aboutForm() const { return aboutForm_; }
     QRadioButton* lastArchiverButton() const { return lastArchiverButton_; }
+    // The archiver driver in use, or none.
+    TCompression* currentCompression() const { return currentCompression_.get(); }
+    // The decimal text of n with a leading "0" below 10, for zip names and the "disks" tag.
+    static QString formatDiskNumber(int n);
 
     // Handlers, named after their control and event.
     void FormShow();
@@ -142,12 +147,17 @@ private:
     void setCell(int row, int column, const QString& text);
     QString cellText(int row, int column) const;
     std::vector<TagRow> tagRows() const;
+    QRadioButton* archiverButtonOf(const TCompression& driver) const;
 
     QStringList parameters_;
     std::unique_ptr<TRegStorage> regStorage_;
     TOptionForm* optionForm_ = nullptr;
     TaboutForm* aboutForm_ = nullptr;
     QRadioButton* lastArchiverButton_ = nullptr;
+    std::unique_ptr<TCompression> currentCompression_;
     QLabel* statusLabel_;
     std::unique_ptr<TLabelStatusText> statusBar_;
+    std::unique_ptr<TComboChoiceList> volumeSizeList_;
+    std::unique_ptr<TComboChoiceList> compressionList_;
+    std::unique_ptr<TLineEditTextBox> optionsBox_;
 };

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "GuiHarness.h"
+#include "MainWindowTest.h"
 #include "app/Cp437Editor.h"
 #include "app/ErrorBox.h"
 #include "app/MainForm.h"
@@ -35,22 +36,8 @@
 
 namespace {
 
-class MainFormTest : public GuiTest {
+class MainFormTest : public MainWindowTest {
 protected:
-    // The program entry's order: main window, preferences dialog, then the first show.
-    TmainForm& Start(QStringList parameters = {}) {
-        main = std::make_unique<TmainForm>(std::move(parameters));
-        main->SetOptionForm(&options);
-        main->show();
-        QCoreApplication::processEvents();
-        return *main;
-    }
-    // A machine where this version has run before.
-    void SeedInstalled(std::map<std::string, std::string> values = {}) {
-        values.emplace("CurrentVersion", "23");
-        Seed(values);
-    }
-
     std::vector<QString> Column(int column) const {
         std::vector<QString> texts;
         for (int row = 0; row < main->StringGrid->rowCount(); ++row) {
@@ -69,9 +56,6 @@ protected:
                    ? date
                    : expected;
     }
-
-    TOptionForm options;
-    std::unique_ptr<TmainForm> main;
 };
 
 std::vector<QString> Q(std::initializer_list<const char*> texts) {

@@ -1,0 +1,51 @@
+#include "app/InputBlockedWait.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+
+TInputBlockedWait::TInputBlockedWait(std::function<void(std::chrono::milliseconds)>& onWaiting)
+    : onWaiting_(onWaiting) {
+    onWaiting_ = [this](std::chrono::milliseconds) { Pump(); };
+}
+
+TInputBlockedWait::~TInputBlockedWait() {
+    onWaiting_ = nullptr;
+    if (!blocking_) return;
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
+}
+
+void TInputBlockedWait::Pump() {
+    if (!blocking_) {
+        blocking_ = true;
+        qApp->installEventFilter(this);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+bool TInputBlockedWait::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::Drop:
+        case QEvent::Close:  // a window closed meanwhile would end the program under the archiver
+            event->ignore();
+            return true;
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,26 @@
+// The main window while the archiver runs: it takes no input, but it keeps painting and shows a
+// busy cursor, so that the desktop never takes it for a program that hangs.
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <functional>
+
+class TInputBlockedWait final : public QObject {
+public:
+    // Takes over the driver's OnWaiting for as long as it lives.
+    explicit TInputBlockedWait(std::function<void(std::chrono::milliseconds)>& onWaiting);
+    ~TInputBlockedWait() override;
+    TInputBlockedWait(const TInputBlockedWait&) = delete;
+    TInputBlockedWait& operator=(const TInputBlockedWait&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Called while the archiver runs: the first call blocks input and shows the busy cursor.
+    void Pump();
+
+    std::function<void(std::chrono::milliseconds)>& onWaiting_;
+    bool blocking_ = false;
+};

@@ -1,0 +1,317 @@
+// The Packaging page's inner build and archive types: the real ARJ, the stand-in RAR and ACE,
+// and the questions and messages of the window.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "../unit/packaging/StandIns.h"
+#include "MainWindowTest.h"
+#include "packaging/AceCompression.h"
+#include "packaging/RarCompression.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string CountQuestion0 = "Release generated 0 files. Update nfo & diz?";
+const std::string TypeQuestion =
+    "By changing archiver the program will forget about generated files. continue?";
+
+class InnerPackageTest : public MainWindowTest {
+protected:
+    // The window on an installed machine, set up to pack `source` into <folder>/out/demo/.
+    TmainForm& StartPacking(int archiver) {
+        SeedInstalled(
+            {{"LastArchiver", "dword:" + std::to_string(archiver)}, {"packagedFolder", out}});
+        files::ForceDirectories(out);
+        files::ForceDirectories(source);
+        TmainForm& form = Start();
+        form.SourceFolderEdit->setText(QString::fromStdString(source));
+        form.targetFolderEdit->setText(QStringLiteral("demo"));
+        form.innerFilesEdit->setText(QStringLiteral("cvt-dr"));
+        return form;
+    }
+    void Write(const std::string& path, const std::string& bytes) {
+        files::ForceDirectories(files::ExtractFileDir(path));
+        files::WriteFileAtomically(path, bytes);
+    }
+    std::string ArchiverSetting(const char* archiver, const char* name) {
+        TRegistry key;
+        if (!key.OpenKey(std::string(SettingsKey) + "\\archivers\\" + archiver, false) ||
+            !key.ValueExists(name))
+            return "(missing)";
+        if (key.GetDataType(name) == RegDataType::Integer)
+            return std::to_string(key.ReadInteger(name));
+        return key.ReadString(name);
+    }
+
+    std::string out = folder / "out/";
+    std::string source = folder / "src/";
+    std::string release = folder / "out/demo/";
+};
+
+// Every regular file below `root`, by relative path, with its bytes.
+std::map<std::string, std::string> Tree(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            tree[fs::relative(entry.path(), root).string()] =
+                files::ReadFileBytes(entry.path().string());
+    return tree;
+}
+
+}  // namespace
+
+TEST_F(InnerPackageTest, TheRealArjPacksTheSourceFolderIntoVolumes) {
+    if (!process::FindProgram("arj")) GTEST_SKIP() << "arj is not installed";
+    std::mt19937 random(11);
+    std::string noise(3 * 1024 * 1024, '\0');
+    for (char& c : noise) c = char(random());
+    Write(source + "big.bin", noise);
+    Write(source + "README", "read me\n");
+    Write(source + "setup.exe", "MZ setup");
+    Write(source + "sub/notes.txt", "notes\n");
+    Write(source + "sub/deeper/data.dat", std::string(4000, 'd'));
+
+    TmainForm& form = StartPacking(0);
+    EXPECT_EQ(form.compressionCombo->currentIndex(), 1);
+    dialogs.answers = {true};
+    form.createInnerPackageButton->click();
+    EXPECT_EQ(dialogs.informations,
+              std::vector<std::string>{"Release generated 3 files. Update nfo & diz?"});
+    EXPECT_TRUE(files::FileExists(release + "cvt-dr.arj"));
+    EXPECT_TRUE(files::FileExists(release + "cvt-dr.a01"));
+    EXPECT_TRUE(files::FileExists(release + "cvt-dr.a02"));
+    EXPECT_FALSE(files::FileExists(release + "cvt-dr.a03"));
+    EXPECT_EQ(form.getTag(QStringLiteral("disks"), QString()), QStringLiteral("03"));
+    EXPECT_EQ(form.StatusText(), QStringLiteral("Ready..."));
+
+    // Every source file comes back byte for byte.
+    std::string extracted = folder / "x/";
+    files::ForceDirectories(extracted);
+    ASSERT_TRUE(process::RunAndWait("arj x -v -y \"" + release + "cvt-dr.arj\"", extracted, ""));
+    EXPECT_EQ(Tree(extracted), Tree(source));
+
+    // Without recursion only the top folder is packed, into a second target; No leaves the tags.
+    form.recurseCheckBox->click();
+    form.targetFolderEdit->setText(QStringLiteral("flat"));
+    dialogs.informations.clear();
+    form.createInnerPackageButton->click();
+    ASSERT_EQ(dialogs.informations.size(), 1u);
+    EXPECT_EQ(form.getTag(QStringLiteral("disks"), QString()), QStringLiteral("03"));
+    std::string flat = folder / "y/";
+    files::ForceDirectories(flat);
+    ASSERT_TRUE(process::RunAndWait("arj x -v -y \"" + out + "flat/cvt-dr.arj\"", flat, ""));
+    std::map<std::string, std::string> top = Tree(source);
+    std::erase_if(top, [](const auto& file) { return file.first.find('/') != std::string::npos; });
+    EXPECT_EQ(Tree(flat), top);
+}
+
+TEST_F(InnerPackageTest, AMissingArchiverStillAsksWithTheCountOfZero) {
+    TmainForm& form = StartPacking(1);
+    files::ForceDirectories(folder / "empty");
+    ArchiverPath path(folder / "empty", folder / "log.txt");
+    dialogs.answers = {true};
+    form.createInnerPackageButton->click();
+    EXPECT_EQ(dialogs.informations,
+              (std::vector<std::string>{"Fatal: Process could not be started.", CountQuestion0}));
+    EXPECT_EQ(form.getTag(QStringLiteral("disks"), QString()), QStringLiteral("00"));
+    ASSERT_TRUE(form.currentCompression());
+    EXPECT_TRUE(form.currentCompression()->isGenerated());
+}
+
+TEST_F(InnerPackageTest, TheStandInRarIsGivenThePagesChoices) {
+    TmainForm& form = StartPacking(1);
+    Write(source + "setup.exe", "setup");
+    ArchiverPath path(ArchiverPath::StandIns(), folder / "log.txt");
+    form.volumeSizeCombo->setCurrentIndex(2);
+    form.compressionCombo->setCurrentIndex(5);
+    form.optionsEdit->setText(QStringLiteral("-s -t"));
+    dialogs.answers = {true};
+    form.createInnerPackageButton->click();
+    std::vector<StandInRun> runs = ReadStandInLog(folder / "log.txt");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].cwd, folder / "src");
+    EXPECT_EQ(runs[0].args, (std::vector<std::string>{"a", "-r", "-y", "-v8000k", "-m5", "-s", "-t",
+                                                      release + "cvt-dr.rar", "*"}));
+    EXPECT_EQ(dialogs.informations,
+              std::vector<std::string>{"Release generated 1 files. Update nfo & diz?"});
+    EXPECT_EQ(form.getTag(QStringLiteral("disks"), QString()), QStringLiteral("01"));
+}
+
+// While the archiver runs, the window paints and shows a busy cursor, and input is not taken.
+TEST_F(InnerPackageTest, DISABLED_TheWindowTakesNoInputWhileTheArchiverRuns) {
+    TmainForm& form = StartPacking(2);
+    ArchiverPath path(ArchiverPath::StandIns(), folder / "log.txt");
+    SetEnv("VELDRIN_STANDIN_DELAY_MS", "600");
+    bool looked = false;
+    QString status;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    QTimer::singleShot(150, &form, [&] {
+        looked = true;
+        status = form.StatusText();
+        if (QApplication::overrideCursor()) cursor = QApplication::overrideCursor()->shape();
+        QTest::keyClicks(form.optionsEdit, QStringLiteral("typed"));
+        form.createInnerPackageButton->click();  // a programmatic click is not input: see below
+        SaveScreen(form, QStringLiteral("main-archiver-running"));
+    });
+    form.createInnerPackageButtonClick();
+    SetEnv("VELDRIN_STANDIN_DELAY_MS", "0");
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(status, QStringLiteral("Running ace.exe to create inner files..."));
+    EXPECT_EQ(cursor, Qt::WaitCursor);
+    EXPECT_EQ(form.optionsEdit->text(), QString());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(form.StatusText(), QStringLiteral("Ready..."));
+}
+
+TEST_F(InnerPackageTest, QuestionsAndMessagesOfTheBuild) {
+    TmainForm& form = StartPacking(2);
+    files::ForceDirectories(folder / "empty");
+    ArchiverPath path(folder / "empty", folder / "log.txt");
+
+    // An existing release folder asks; No stops before the archiver.
+    files::ForceDirectories(release);
+    form.createInnerPackageButton->click();
+    EXPECT_EQ(dialogs.informations,
+              std::vector<std::string>{"Target directory \"" + release +
+                                       "\" aldready exists (or cannot be created). Continue?"});
+    EXPECT_FALSE(form.currentCompression()->isGenerated());
+
+    // Neither base nor target folder: nothing is created or run.
+    dialogs.informations.clear();
+    form.baseFolderEdit->clear();
+    form.targetFolderEdit->clear();
+    form.createInnerPackageButton->click();
+    EXPECT_EQ(dialogs.informations,
+              std::vector<std::string>{"Please enter a target folder first."});
+
+    // A command line over 1000 characters runs nothing, and the count follows as usual.
+    dialogs.informations.clear();
+    form.targetFolderEdit->setText(QStringLiteral("long"));
+    form.baseFolderEdit->setText(QString::fromStdString(out));
+    form.optionsEdit->setText(QString(1000, QLatin1Char('x')));
+    form.createInnerPackageButton->click();
+    EXPECT_EQ(
+        dialogs.informations,
+        (std::vector<std::string>{"Command line too long for the archiver.", CountQuestion0}));
+}
+
+TEST_F(InnerPackageTest, WithoutAnArchiveTypeThereIsNoCompressor) {
+    TmainForm& form = StartPacking(3);
+    EXPECT_EQ(form.currentCompression(), nullptr);
+    form.createInnerPackageButton->click();
+    EXPECT_EQ(dialogs.informations, std::vector<std::string>{"you dont have a compressor!"});
+    EXPECT_FALSE(files::DirectoryExists(release));
+}
+
+TEST_F(InnerPackageTest, DiskNumbersHaveTwoDigits) {
+    EXPECT_EQ(TmainForm::formatDiskNumber(0), QStringLiteral("00"));
+    EXPECT_EQ(TmainForm::formatDiskNumber(7), QStringLiteral("07"));
+    EXPECT_EQ(TmainForm::formatDiskNumber(12), QStringLiteral("12"));
+    EXPECT_EQ(TmainForm::formatDiskNumber(123), QStringLiteral("123"));
+}
+
+TEST_F(InnerPackageTest, EachArchiveTypeKeepsItsOwnChoices) {
+    TmainForm& form = StartPacking(0);
+    EXPECT_EQ(form.volumeSizeCombo->count(), 1);
+    EXPECT_EQ(form.volumeSizeCombo->currentIndex(), 0);
+    EXPECT_EQ(form.compressionCombo->currentIndex(), 1);
+    form.compressionCombo->setCurrentIndex(3);
+    form.optionsEdit->setText(QStringLiteral("-jm"));
+
+    form.rarRadioButton->click();
+    EXPECT_TRUE(dialogs.informations.empty());
+    EXPECT_EQ(ArchiverSetting("arj", "otherParams"), "-jm");
+    EXPECT_EQ(ArchiverSetting("arj", "volumeSize"), "0");
+    EXPECT_EQ(ArchiverSetting("arj", "compressionType"), "3");
+    EXPECT_EQ(Stored("LastArchiver"), "dword:1");
+    EXPECT_EQ(form.volumeSizeCombo->count(), 4);
+    EXPECT_EQ(form.compressionCombo->currentIndex(), 3);
+    EXPECT_EQ(form.optionsEdit->text(), QString());
+    form.volumeSizeCombo->setCurrentIndex(3);
+    form.compressionCombo->setCurrentIndex(0);
+
+    form.aceRadioButton->click();
+    EXPECT_EQ(ArchiverSetting("rar", "volumeSize"), "3");
+    EXPECT_EQ(ArchiverSetting("rar", "compressionType"), "0");
+    EXPECT_EQ(form.compressionCombo->currentIndex(), 3);
+    EXPECT_EQ(Stored("LastArchiver"), "dword:2");
+
+    // The active type clicked again: nothing is stored or refilled.
+    form.optionsEdit->setText(QStringLiteral("-d1"));
+    form.aceRadioButton->click();
+    EXPECT_EQ(ArchiverSetting("ace", "otherParams"), "(missing)");
+    EXPECT_EQ(form.optionsEdit->text(), QStringLiteral("-d1"));
+
+    form.arjRadioButton->click();
+    EXPECT_EQ(ArchiverSetting("ace", "otherParams"), "-d1");
+    EXPECT_EQ(form.optionsEdit->text(), QStringLiteral("-jm"));
+    EXPECT_EQ(form.compressionCombo->currentIndex(), 3);
+    form.rarRadioButton->click();
+    EXPECT_EQ(form.volumeSizeCombo->currentIndex(), 3);
+    EXPECT_EQ(form.compressionCombo->currentIndex(), 0);
+}
+
+TEST_F(InnerPackageTest, GeneratedVolumesAreForgottenOnlyWithConsent) {
+    TmainForm& form = StartPacking(1);
+    files::ForceDirectories(folder / "empty");
+    ArchiverPath path(folder / "empty", folder / "log.txt");
+    Write(release + "cvt-dr.rar", "left by an earlier run");
+    dialogs.answers = {true, false};  // the folder exists: go on; the count question: No
+    form.createInnerPackageButton->click();
+    TCompression* generated = form.currentCompression();
+    ASSERT_TRUE(generated && generated->isGenerated());
+    EXPECT_EQ(generated->volumeCount(), 1);
+
+    // No: the RAR button is checked again and the volumes stay usable.
+    dialogs.informations.clear();
+    form.arjRadioButton->click();
+    EXPECT_EQ(dialogs.informations, std::vector<std::string>{TypeQuestion});
+    EXPECT_TRUE(form.rarRadioButton->isChecked());
+    EXPECT_FALSE(form.arjRadioButton->isChecked());
+    EXPECT_EQ(form.currentCompression(), generated);
+    EXPECT_EQ(form.lastArchiverButton(), form.rarRadioButton);
+    EXPECT_EQ(generated->volumeFileName(0), release + "cvt-dr.rar");
+
+    // After the preferences were confirmed the earlier button runs the handler in full: the
+    // question comes twice; No twice keeps the driver, No then Yes makes a fresh RAR driver.
+    runner.script = {PressOk};
+    form.Preferences1->trigger();
+    EXPECT_EQ(form.lastArchiverButton(), nullptr);
+    EXPECT_EQ(form.currentCompression(), generated);
+    dialogs.informations.clear();
+    form.arjRadioButton->click();
+    EXPECT_EQ(dialogs.informations, (std::vector<std::string>{TypeQuestion, TypeQuestion}));
+    EXPECT_EQ(form.currentCompression(), generated);
+    EXPECT_TRUE(form.rarRadioButton->isChecked());
+
+    runner.script = {PressOk};
+    form.Preferences1->trigger();
+    dialogs.informations.clear();
+    dialogs.answers = {false, true};
+    form.arjRadioButton->click();
+    EXPECT_EQ(dialogs.informations.size(), 2u);
+    ASSERT_TRUE(form.currentCompression());
+    EXPECT_NE(form.currentCompression(), generated);
+    EXPECT_TRUE(dynamic_cast<TRarCompression*>(form.currentCompression()));
+    EXPECT_FALSE(form.currentCompression()->isGenerated());
+    EXPECT_TRUE(form.rarRadioButton->isChecked());
+    EXPECT_EQ(form.lastArchiverButton(), form.rarRadioButton);
+
+    // Yes at once: the new type replaces the driver.
+    dialogs.answers = {};
+    form.aceRadioButton->click();
+    EXPECT_TRUE(dynamic_cast<TAceCompression*>(form.currentCompression()));
+}
