@@ -82,7 +82,9 @@ TEST_F(ArchiverRunTest, RarAndAceRunInTheSourceFolderAndWriteTheirVolumes) {
         std::string archive = args.back();
         args.pop_back();
         EXPECT_EQ(args, cases[i].args);
-        EXPECT_EQ(files::FullPath(archive), release + "cvt-dr" + (i == 0 ? ".rar" : ".ace"));
+        // RAR is given the short form where the system has one (Windows), ACE the full path.
+        std::string folder = i == 0 ? files::ShortPathName(release).value_or(release) : release;
+        EXPECT_EQ(archive, folder + "cvt-dr" + (i == 0 ? ".rar" : ".ace"));
     }
     // 10000 bytes with recursion, 8000 without; both fit into one volume.
     EXPECT_EQ(cases[0].driver->volumeCount(), 1);
