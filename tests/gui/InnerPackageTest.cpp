@@ -9,12 +9,14 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "../unit/packaging/StandIns.h"
 #include "MainWindowTest.h"
+#include "app/Cp437Editor.h"
 #include "packaging/AceCompression.h"
 #include "packaging/RarCompression.h"
 #include "platform/Process.h"
@@ -71,6 +73,11 @@ std::map<std::string, std::string> Tree(const std::string& root) {
     return tree;
 }
 
+bool HasLineWith(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&text](const std::string& line) { return line.find(text) != line.npos; });
+}
+
 }  // namespace
 
 TEST_F(InnerPackageTest, TheRealArjPacksTheSourceFolderIntoVolumes) {
@@ -86,6 +93,7 @@ TEST_F(InnerPackageTest, TheRealArjPacksTheSourceFolderIntoVolumes) {
 
     TmainForm& form = StartPacking(0);
     EXPECT_EQ(form.compressionCombo->currentIndex(), 1);
+    EXPECT_FALSE(HasLineWith(form.fileIdDizMemo->Lines(), "[xx/03]"));
     dialogs.answers = {true};
     form.createInnerPackageButton->click();
     EXPECT_EQ(dialogs.informations,
@@ -96,6 +104,9 @@ TEST_F(InnerPackageTest, TheRealArjPacksTheSourceFolderIntoVolumes) {
     EXPECT_FALSE(files::FileExists(release + "cvt-dr.a03"));
     EXPECT_EQ(form.getTag(QStringLiteral("disks"), QString()), QStringLiteral("03"));
     EXPECT_EQ(form.StatusText(), QStringLiteral("Ready..."));
+    // Both descriptions are generated again with the count.
+    EXPECT_TRUE(HasLineWith(form.fileIdDizMemo->Lines(), "[xx/03]"));
+    EXPECT_TRUE(HasLineWith(form.nfoMemo->Lines(), "Disks ......: 03 "));
 
     // Every source file comes back byte for byte.
     std::string extracted = folder / "x/";
