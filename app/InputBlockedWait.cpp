@@ -4,8 +4,7 @@
 #include <QCursor>
 #include <QEvent>
 
-TInputBlockedWait::TInputBlockedWait(std::function<void(std::chrono::milliseconds)>& onWaiting)
-    : onWaiting_(onWaiting) {
+TInputBlockedWait::TInputBlockedWait(process::WaitingHandler& onWaiting) : onWaiting_(onWaiting) {
     onWaiting_ = [this](std::chrono::milliseconds) { Pump(); };
 }
 

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <QObject>
-#include <chrono>
-#include <functional>
+
+#include "platform/Process.h"
 
 class TInputBlockedWait final : public QObject {
 public:
     // Takes over the driver's OnWaiting for as long as it lives.
-    explicit TInputBlockedWait(std::function<void(std::chrono::milliseconds)>& onWaiting);
+    explicit TInputBlockedWait(process::WaitingHandler& onWaiting);
     ~TInputBlockedWait() override;
     TInputBlockedWait(const TInputBlockedWait&) = delete;
     TInputBlockedWait& operator=(const TInputBlockedWait&) = delete;
@@ -21,6 +21,6 @@ private:
     // Called while the archiver runs: the first call blocks input and shows the busy cursor.
     void Pump();
 
-    std::function<void(std::chrono::milliseconds)>& onWaiting_;
+    process::WaitingHandler& onWaiting_;
     bool blocking_ = false;
 };

@@ -123,12 +123,13 @@ void TCompression::runArchiver(const TArchiverTable& table, const std::string& f
     if (table.archivePath == TArchivePathForm::ShortForm)
         request.shortReleaseFolder = files::ShortPathName(targetFolder);
     std::string line = composeCommandLine(table, request, SelectAllMask);
+    lastRun.reset();
     if (line.size() > MaxCommandLine) {
         ui::Dialogs().Information("Command line too long for the archiver.");
         return;
     }
-    if (!process::RunAndWait(line, addBackslash(sourceFolder), ConsoleTitle))
-        ui::Dialogs().Information("Fatal: Process could not be started.");
+    lastRun = process::RunAndWait(line, addBackslash(sourceFolder), ConsoleTitle, OnWaiting);
+    if (!lastRun->Started()) ui::Dialogs().Information("Fatal: Process could not be started.");
 }
 
 std::string TCompression::findVolume(const TArchiverTable& table, int index) const {

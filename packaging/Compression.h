@@ -4,13 +4,12 @@
 // in the settings. What sets one archiver apart is its TArchiverTable; each driver holds one.
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/Process.h"
 #include "platform/UiSeams.h"
 #include "settings/RegStorage.h"
 
@@ -105,9 +104,13 @@ public:
     const std::string& TargetFolder() const { return targetFolder; }
     const std::string& InnerName() const { return innerName; }
 
-    // Called while the archiver runs, with the time since it started, so that the caller can keep
-    // its window painted or show the time; unset, the wait simply blocks.
-    std::function<void(std::chrono::milliseconds elapsed)> OnWaiting;
+    // Called while the archiver runs, at once and then every few milliseconds, with the time since
+    // it started, so that the caller can keep its window painted or show the time; unset, the
+    // wait simply blocks.
+    process::WaitingHandler OnWaiting;
+    // How the last createArchive's start of the archiver came out (the window only says that it
+    // failed; the command line names the missing program); nothing when it ran nothing.
+    const std::optional<process::TRunResult>& LastRun() const { return lastRun; }
 
     // The path with the platform separator appended unless it ends in one.
     static std::string addBackslash(const std::string& path);
@@ -145,4 +148,5 @@ private:
     std::string archiverKey(const std::string& archiverName) const;
 
     std::string settingsKey_;
+    std::optional<process::TRunResult> lastRun;
 };

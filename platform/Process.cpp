@@ -33,4 +33,19 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     return arguments;
 }
 
+std::string TRunResult::Describe() const {
+    std::string name = program.empty() ? "(no program named)" : program;
+    switch (outcome) {
+        case TStartOutcome::Started:
+            return name + " ended with exit code " + std::to_string(exitCode);
+        case TStartOutcome::ProgramNotFound:
+            return name + ": program not found";
+        case TStartOutcome::FolderMissing:
+            return name + " not started: the working folder \"" + reason + "\" does not exist";
+        case TStartOutcome::CouldNotStart:
+            break;
+    }
+    return name + " could not be started: " + reason;
+}
+
 }  // namespace process

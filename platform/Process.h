@@ -1,6 +1,8 @@
 // Starting a console program from a command line and waiting for it to end.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,12 +19,36 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // executable regular files count. Windows: SearchPathA with the default extension ".exe".
 std::optional<std::string> FindProgram(const std::string& name);
 
+// How a start came out.
+enum class TStartOutcome {
+    Started,          // the program ran and ended; exitCode holds its exit code
+    ProgramNotFound,  // the first word of the command line names no program that can be found
+    FolderMissing,    // the working folder does not exist
+    CouldNotStart,    // found, but the system refused to start it; reason says why
+};
+
+struct TRunResult {
+    TStartOutcome outcome = TStartOutcome::CouldNotStart;
+    int exitCode = 0;
+    std::string program;  // the first word of the command line
+    std::string
+        reason;  // the working folder for FolderMissing, the system's text for CouldNotStart
+
+    bool Started() const { return outcome == TStartOutcome::Started; }
+    // One line that says what happened, naming the program: "rar.exe: program not found".
+    std::string Describe() const;
+};
+
+// Called while the program runs: at once after the start, then about every 20 ms, with the time
+// since the start.
+using WaitingHandler = std::function<void(std::chrono::milliseconds elapsed)>;
+
 // Starts the command line in `workingDir` (no shell, no inherited handles; on Windows a console
-// of its own titled `consoleTitle`) and waits without a time limit. Returns false at once when the
-// process could not be started (no such program, no such folder); the exit code is not examined.
+// of its own titled `consoleTitle`) and waits without a time limit, calling `whileWaiting` if it
+// is set. The result says whether the program ran, with its exit code, or why it did not start.
 // On Linux the first word is found with FindProgram and the program started with posix_spawn,
 // receiving its full path as its first argument.
-bool RunAndWait(const std::string& commandLine, const std::string& workingDir,
-                const std::string& consoleTitle);
+TRunResult RunAndWait(const std::string& commandLine, const std::string& workingDir,
+                      const std::string& consoleTitle, const WaitingHandler& whileWaiting = {});
 
 }  // namespace process

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "platform/AsciiCase.h"
 #include "platform/Files.h"
@@ -52,11 +55,22 @@ std::optional<std::string> FindProgram(const std::string& name) {
     return std::nullopt;
 }
 
-bool RunAndWait(const std::string& commandLine, const std::string& workingDir, const std::string&) {
+TRunResult RunAndWait(const std::string& commandLine, const std::string& workingDir,
+                      const std::string&, const WaitingHandler& whileWaiting) {
+    TRunResult result;
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
-    if (arguments.empty()) return false;
-    std::optional<std::string> found = FindProgram(arguments[0]);
-    if (!found) return false;
+    if (!arguments.empty()) result.program = arguments[0];
+    std::optional<std::string> found = arguments.empty() ? std::nullopt : FindProgram(arguments[0]);
+    if (!found) {
+        result.outcome = TStartOutcome::ProgramNotFound;
+        return result;
+    }
+    std::string folder = files::NormalizeSeparators(workingDir);
+    if (!folder.empty() && !files::DirectoryExists(folder)) {
+        result.outcome = TStartOutcome::FolderMissing;
+        result.reason = workingDir;
+        return result;
+    }
     // Absolute, because the child changes its folder before it starts the program.
     std::string program = files::FullPath(*found);
     arguments[0] = program;
@@ -66,16 +80,34 @@ bool RunAndWait(const std::string& commandLine, const std::string& workingDir, c
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    std::string folder = files::NormalizeSeparators(workingDir);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // no handles but the standard three
     pid_t pid;
     int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return false;
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    return true;
+    if (error != 0) {
+        result.reason = std::strerror(error);
+        return result;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = [start] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+    };
+    if (whileWaiting) whileWaiting(std::chrono::milliseconds(0));
+    int status = 0;
+    for (;;) {
+        pid_t ended = waitpid(pid, &status, whileWaiting ? WNOHANG : 0);
+        if (ended == pid || (ended < 0 && errno != EINTR)) break;
+        if (ended == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            whileWaiting(elapsed());
+        }
+    }
+    result.outcome = TStartOutcome::Started;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
 }
 
 }  // namespace process

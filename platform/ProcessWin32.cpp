@@ -1,4 +1,5 @@
 // Programs started through CreateProcessA and found through SearchPathA.
+#include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/WinApi.h"
 
@@ -12,8 +13,16 @@ std::optional<std::string> FindProgram(const std::string& name) {
     return std::string(found, length);
 }
 
-bool RunAndWait(const std::string& commandLine, const std::string& workingDir,
-                const std::string& consoleTitle) {
+TRunResult RunAndWait(const std::string& commandLine, const std::string& workingDir,
+                      const std::string& consoleTitle, const WaitingHandler& whileWaiting) {
+    TRunResult result;
+    std::vector<std::string> arguments = SplitCommandLine(commandLine);
+    if (!arguments.empty()) result.program = arguments[0];
+    if (!workingDir.empty() && !files::DirectoryExists(workingDir)) {
+        result.outcome = TStartOutcome::FolderMissing;
+        result.reason = workingDir;
+        return result;
+    }
     STARTUPINFOA startup;
     GetStartupInfoA(&startup);
     std::string title = consoleTitle;
@@ -21,12 +30,29 @@ bool RunAndWait(const std::string& commandLine, const std::string& workingDir,
     std::string line = commandLine;  // CreateProcessA may write into it
     PROCESS_INFORMATION child{};
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &child))
-        return false;
-    WaitForSingleObjectEx(child.hProcess, INFINITE, FALSE);
+                        workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &child)) {
+        DWORD error = GetLastError();
+        if (arguments.empty() || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            result.outcome = TStartOutcome::ProgramNotFound;
+        else
+            result.reason = files::LastErrorText();
+        return result;
+    }
+    const ULONGLONG start = GetTickCount64();
+    if (whileWaiting) {
+        whileWaiting(std::chrono::milliseconds(0));
+        while (WaitForSingleObjectEx(child.hProcess, 20, FALSE) == WAIT_TIMEOUT)
+            whileWaiting(std::chrono::milliseconds(GetTickCount64() - start));
+    } else {
+        WaitForSingleObjectEx(child.hProcess, INFINITE, FALSE);
+    }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(child.hProcess, &exitCode);
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
-    return true;
+    result.outcome = TStartOutcome::Started;
+    result.exitCode = int(exitCode);
+    return result;
 }
 
 }  // namespace process

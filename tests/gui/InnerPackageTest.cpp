@@ -111,7 +111,8 @@ TEST_F(InnerPackageTest, TheRealArjPacksTheSourceFolderIntoVolumes) {
     // Every source file comes back byte for byte.
     std::string extracted = folder / "x/";
     files::ForceDirectories(extracted);
-    ASSERT_TRUE(process::RunAndWait("arj x -v -y \"" + release + "cvt-dr.arj\"", extracted, ""));
+    ASSERT_TRUE(
+        process::RunAndWait("arj x -v -y \"" + release + "cvt-dr.arj\"", extracted, "").Started());
     EXPECT_EQ(Tree(extracted), Tree(source));
 
     // Without recursion only the top folder is packed, into a second target; No leaves the tags.
@@ -123,7 +124,8 @@ TEST_F(InnerPackageTest, TheRealArjPacksTheSourceFolderIntoVolumes) {
     EXPECT_EQ(form.getTag(QStringLiteral("disks"), QString()), QStringLiteral("03"));
     std::string flat = folder / "y/";
     files::ForceDirectories(flat);
-    ASSERT_TRUE(process::RunAndWait("arj x -v -y \"" + out + "flat/cvt-dr.arj\"", flat, ""));
+    ASSERT_TRUE(
+        process::RunAndWait("arj x -v -y \"" + out + "flat/cvt-dr.arj\"", flat, "").Started());
     std::map<std::string, std::string> top = Tree(source);
     std::erase_if(top, [](const auto& file) { return file.first.find('/') != std::string::npos; });
     EXPECT_EQ(Tree(flat), top);
@@ -162,27 +164,36 @@ TEST_F(InnerPackageTest, TheStandInRarIsGivenThePagesChoices) {
 }
 
 // While the archiver runs, the window paints and shows a busy cursor, and input is not taken.
-TEST_F(InnerPackageTest, DISABLED_TheWindowTakesNoInputWhileTheArchiverRuns) {
+TEST_F(InnerPackageTest, TheWindowTakesNoInputWhileTheArchiverRuns) {
     TmainForm& form = StartPacking(2);
     ArchiverPath path(ArchiverPath::StandIns(), folder / "log.txt");
     SetEnv("VELDRIN_STANDIN_DELAY_MS", "600");
-    bool looked = false;
+    bool looked = false, closed = true;
     QString status;
     Qt::CursorShape cursor = Qt::ArrowCursor;
+    // A timer fires only while the window handles its events; typing, a click on Create (which
+    // would start a second build) and closing the window are all refused meanwhile.
     QTimer::singleShot(150, &form, [&] {
         looked = true;
         status = form.StatusText();
         if (QApplication::overrideCursor()) cursor = QApplication::overrideCursor()->shape();
         QTest::keyClicks(form.optionsEdit, QStringLiteral("typed"));
-        form.createInnerPackageButton->click();  // a programmatic click is not input: see below
+        QTest::mouseClick(form.createInnerPackageButton, Qt::LeftButton);
+        closed = form.close();
         SaveScreen(form, QStringLiteral("main-archiver-running"));
     });
-    form.createInnerPackageButtonClick();
-    SetEnv("VELDRIN_STANDIN_DELAY_MS", "0");
+    dialogs.answers = {true};
+    form.createInnerPackageButton->click();
+    SetEnv("VELDRIN_STANDIN_DELAY_MS", "");
     EXPECT_TRUE(looked);
     EXPECT_EQ(status, QStringLiteral("Running ace.exe to create inner files..."));
     EXPECT_EQ(cursor, Qt::WaitCursor);
     EXPECT_EQ(form.optionsEdit->text(), QString());
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(ReadStandInLog(folder / "log.txt").size(), 1u);
+    EXPECT_EQ(dialogs.informations,
+              std::vector<std::string>{"Release generated 1 files. Update nfo & diz?"});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(form.StatusText(), QStringLiteral("Ready..."));
 }

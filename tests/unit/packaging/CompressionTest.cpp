@@ -133,6 +133,9 @@ TEST_F(DriverTest, AMissingArchiverIsReportedAndTheBuildStillCompletes) {
     EXPECT_EQ(rar.volumeCount(), 0);
     rar.createArchive(release, "cvt-dr", temp / "src", "", 0, 3, true);
     EXPECT_EQ(dialogs.said, std::vector<std::string>{"Fatal: Process could not be started."});
+    // The window says only that; the reason, naming the program, is kept for the command line.
+    ASSERT_TRUE(rar.LastRun());
+    EXPECT_EQ(rar.LastRun()->Describe(), "rar.exe: program not found");
     EXPECT_EQ(status.texts,
               (std::vector<std::string>{"Running rar.exe to create inner files...", "Ready..."}));
     EXPECT_TRUE(rar.isGenerated());
@@ -174,6 +177,7 @@ TEST_F(DriverTest, ACommandLineTooLongRunsNothing) {
     Touch("cvt-dr.arj");
     arj.createArchive(release, "cvt-dr", temp / "src", std::string(1000, 'x'), 0, 1, true);
     EXPECT_EQ(dialogs.said, std::vector<std::string>{"Command line too long for the archiver."});
+    EXPECT_FALSE(arj.LastRun());
     EXPECT_TRUE(arj.isGenerated());
     EXPECT_EQ(arj.volumeCount(), 1);
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "TempFolder.h"
 #include "platform/Files.h"
@@ -56,12 +58,58 @@ TEST(Process, SplitsCommandLinesByTheWindowsRules) {
     for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.arguments) << c.line;
 }
 
-TEST(Process, AMissingProgramIsNotStarted) {
+TEST(Process, EachStartSaysHowItCameOut) {
+    using process::TStartOutcome;
     TempFolder temp;
-    EXPECT_FALSE(process::FindProgram("veldrin-no-such-program"));
-    EXPECT_FALSE(process::RunAndWait("veldrin-no-such-program.exe a b", temp.Path(), "title"));
-    EXPECT_FALSE(process::RunAndWait("", temp.Path(), "title"));
-    EXPECT_FALSE(process::RunAndWait(ProbeCommand("out.txt"), temp / "no-such-folder", "title"));
+    files::WriteFileAtomically(temp / "garbage.exe", "neither a program nor a script");
+    std::filesystem::permissions(temp / "garbage.exe", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    struct Case {
+        std::string line, folder;
+        TStartOutcome outcome;
+        int exitCode;
+        std::string describe;  // "" where the text depends on the system
+    };
+    const std::string missingFolder = temp / "no-such-folder";
+    const Case cases[] = {
+        {"veldrin-no-such-program.exe a b", temp.Path(), TStartOutcome::ProgramNotFound, 0,
+         "veldrin-no-such-program.exe: program not found"},
+        {"", temp.Path(), TStartOutcome::ProgramNotFound, 0,
+         "(no program named): program not found"},
+        {ProbeCommand("out.txt"), missingFolder, TStartOutcome::FolderMissing, 0,
+         Probe() + " not started: the working folder \"" + missingFolder + "\" does not exist"},
+        {"\"" + temp / "garbage.exe" + "\"", temp.Path(), TStartOutcome::CouldNotStart, 0, ""},
+        {ProbeCommand("out.txt"), temp.Path(), TStartOutcome::Started, 0,
+         Probe() + " ended with exit code 0"},
+        {"\"" + Probe() + "\"", temp.Path(), TStartOutcome::Started, 1,
+         Probe() + " ended with exit code 1"},
+    };
+    for (const Case& c : cases) {
+        process::TRunResult result = process::RunAndWait(c.line, c.folder, "title");
+        EXPECT_EQ(result.outcome, c.outcome) << c.line;
+        EXPECT_EQ(result.Started(), c.outcome == TStartOutcome::Started) << c.line;
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.line;
+        if (!c.describe.empty()) EXPECT_EQ(result.Describe(), c.describe);
+    }
+    process::TRunResult refused =
+        process::RunAndWait("\"" + temp / "garbage.exe" + "\"", temp.Path(), "title");
+    EXPECT_EQ(refused.program, temp / "garbage.exe");
+    EXPECT_FALSE(refused.reason.empty());
+    EXPECT_EQ(refused.Describe(),
+              temp / "garbage.exe" + " could not be started: " + refused.reason);
+}
+
+TEST(Process, TheWaitingHandlerIsCalledUntilTheProgramEnds) {
+    TempFolder temp;
+    std::vector<long long> calls;
+    process::TRunResult result = process::RunAndWait(
+        ProbeCommand("--sleep 300"), temp.Path(), "title",
+        [&calls](std::chrono::milliseconds elapsed) { calls.push_back(elapsed.count()); });
+    ASSERT_TRUE(result.Started());
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front(), 0);
+    EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
+    EXPECT_GE(calls.back(), 200);
 }
 
 TEST(Process, RunsInTheWorkingFolderWithTheArguments) {
@@ -69,7 +117,8 @@ TEST(Process, RunsInTheWorkingFolderWithTheArguments) {
     ASSERT_TRUE(files::FileExists(Probe())) << Probe();
     const std::string saved = files::CurrentDir();
     ASSERT_TRUE(process::RunAndWait(ProbeCommand("out.txt \"two words\" \"\" say\"\"so"),
-                                    temp.Path(), "creating inner archives..."));
+                                    temp.Path(), "creating inner archives...")
+                    .Started());
     EXPECT_EQ(files::CurrentDir(), saved);
     EXPECT_EQ(files::ReadFileBytes(temp / "out.txt"), "two words\n\nsayso\n");
 }
@@ -89,7 +138,8 @@ TEST(Process, FindsNameExeAsNameOnThePath) {
     EXPECT_EQ(process::FindProgram("fakearc"), temp / "bin/fakearc");
     EXPECT_EQ(process::FindProgram("fakearc.EXE"), temp / "bin/fakearc");
     EXPECT_FALSE(process::FindProgram("notexec"));
-    EXPECT_TRUE(process::RunAndWait("fakearc.exe a -v1440 \"x y\" *", temp / "work", "title"));
+    EXPECT_TRUE(
+        process::RunAndWait("fakearc.exe a -v1440 \"x y\" *", temp / "work", "title").Started());
     setenv("PATH", saved.c_str(), 1);
 
     EXPECT_EQ(files::ReadFileBytes(temp / "work/made-by-fakearc"), "a -v1440 x y *\n");
@@ -102,7 +152,8 @@ TEST(Process, TheChildGetsOnlyTheStandardHandles) {
     ASSERT_GE(fd, 3);
     const std::string check =
         "test -e /proc/self/fd/" + std::to_string(fd) + " && echo open > out || echo closed > out";
-    EXPECT_TRUE(process::RunAndWait("/bin/sh -c \"" + check + "\"", temp.Path(), "title"));
+    EXPECT_TRUE(
+        process::RunAndWait("/bin/sh -c \"" + check + "\"", temp.Path(), "title").Started());
     close(fd);
     EXPECT_EQ(files::ReadFileBytes(temp / "out"), "closed\n");
 }
