@@ -182,6 +182,7 @@ TEST_F(InnerPackageTest, TheWindowTakesNoInputWhileTheArchiverRuns) {
         closed = form.close();
         SaveScreen(form, QStringLiteral("main-archiver-running"));
     });
+    form.pages->setCurrentWidget(form.packageTab);
     dialogs.answers = {true};
     form.createInnerPackageButton->click();
     SetEnv("VELDRIN_STANDIN_DELAY_MS", "");
