@@ -60,15 +60,16 @@ TRunResult RunAndWait(const std::string& commandLine, const std::string& working
     TRunResult result;
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
     if (!arguments.empty()) result.program = arguments[0];
-    std::optional<std::string> found = arguments.empty() ? std::nullopt : FindProgram(arguments[0]);
-    if (!found) {
-        result.outcome = TStartOutcome::ProgramNotFound;
-        return result;
-    }
+    // The folder first, as on Windows, where the program is looked for when it starts.
     std::string folder = files::NormalizeSeparators(workingDir);
     if (!folder.empty() && !files::DirectoryExists(folder)) {
         result.outcome = TStartOutcome::FolderMissing;
         result.reason = workingDir;
+        return result;
+    }
+    std::optional<std::string> found = arguments.empty() ? std::nullopt : FindProgram(arguments[0]);
+    if (!found) {
+        result.outcome = TStartOutcome::ProgramNotFound;
         return result;
     }
     // Absolute, because the child changes its folder before it starts the program.

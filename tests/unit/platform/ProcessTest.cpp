@@ -78,6 +78,7 @@ TEST(Process, EachStartSaysHowItCameOut) {
          "(no program named): program not found"},
         {ProbeCommand("out.txt"), missingFolder, TStartOutcome::FolderMissing, 0,
          Probe() + " not started: the working folder \"" + missingFolder + "\" does not exist"},
+        {"veldrin-no-such-program.exe", missingFolder, TStartOutcome::FolderMissing, 0, ""},
         {"\"" + temp / "garbage.exe" + "\"", temp.Path(), TStartOutcome::CouldNotStart, 0, ""},
         {ProbeCommand("out.txt"), temp.Path(), TStartOutcome::Started, 0,
          Probe() + " ended with exit code 0"},
