@@ -427,6 +427,8 @@ void TmainForm::initForm() {
     if (!regStorage_->OpenSettings() && RunModal(*optionForm_) != QDialog::Accepted &&
         !regStorage_->OpenSettings())
         regStorage_->KeepInMemory(PreferenceTexts(ReadPreferences()));
+    // A driver that outlives the earlier store keeps its choices where the new one does.
+    if (currentCompression_) currentCompression_->SetSessionStore(sessionStore());
 
     std::string storedText = regStorage_->ReadStr(setting::CurrentVersion);
     int stored = StrToInt(storedText);
@@ -551,6 +553,10 @@ void TmainForm::pagesChange(int index) {
     targetFolderEdit->setText(FromStd(names.targetFolder));
 }
 
+TRegStorage* TmainForm::sessionStore() const {
+    return regStorage_->InMemory() ? regStorage_.get() : nullptr;
+}
+
 QRadioButton* TmainForm::archiverButtonOf(const TCompression& driver) const {
     if (dynamic_cast<const TArjCompression*>(&driver)) return arjRadioButton;
     if (dynamic_cast<const TRarCompression*>(&driver)) return rarRadioButton;
@@ -582,6 +588,7 @@ void TmainForm::CompressionTypeChange(QRadioButton* Sender) {
         currentCompression_ = std::make_unique<TAceCompression>(*statusBar_);
         archiver = 2;
     }
+    currentCompression_->SetSessionStore(sessionStore());
     regStorage_->WriteInt(setting::LastArchiver, archiver);
     currentCompression_->fillChoices(*volumeSizeList_, *compressionList_, *optionsBox_);
     lastArchiverButton_ = Sender;

@@ -148,6 +148,8 @@ private:
     QString cellText(int row, int column) const;
     std::vector<TagRow> tagRows() const;
     QRadioButton* archiverButtonOf(const TCompression& driver) const;
+    // The store that the drivers keep their choices in when this session stores no settings.
+    TRegStorage* sessionStore() const;
 
     QStringList parameters_;
     std::unique_ptr<TRegStorage> regStorage_;

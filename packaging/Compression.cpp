@@ -87,6 +87,13 @@ std::string TCompression::archiverKey(const std::string& archiverName) const {
 
 void TCompression::readArchiverSettings(const std::string& archiverName, std::string& otherParams,
                                         int& volumeSize, int& compressionType) {
+    if (sessionStore_) {
+        const std::string key = archiverKey(archiverName) + "\\";
+        otherParams = sessionStore_->ReadStr(key + setting::OtherParams, otherParams);
+        volumeSize = sessionStore_->ReadInt(key + setting::VolumeSize, volumeSize);
+        compressionType = sessionStore_->ReadInt(key + setting::CompressionType, compressionType);
+        return;
+    }
     TRegistry registry;
     if (!registry.OpenKey(archiverKey(archiverName), true)) return;
     // Reads of settings never fail: a value of another type leaves what was passed in.
@@ -103,6 +110,13 @@ void TCompression::readArchiverSettings(const std::string& archiverName, std::st
 void TCompression::writeArchiverSettings(const std::string& archiverName,
                                          const std::string& otherParams, int volumeSize,
                                          int compressionType) {
+    if (sessionStore_) {
+        const std::string key = archiverKey(archiverName) + "\\";
+        sessionStore_->WriteStr(key + setting::OtherParams, otherParams);
+        sessionStore_->WriteInt(key + setting::VolumeSize, volumeSize);
+        sessionStore_->WriteInt(key + setting::CompressionType, compressionType);
+        return;
+    }
     TRegistry registry;
     if (!registry.OpenKey(archiverKey(archiverName), true))
         throw ERegistryException("Failed to create key " + archiverKey(archiverName));

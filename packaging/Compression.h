@@ -128,6 +128,9 @@ public:
     // Throws ERegistryException when the values cannot be written.
     void writeArchiverSettings(const std::string& archiverName, const std::string& otherParams,
                                int volumeSize, int compressionType);
+    // In a session that stores no settings (the user declined the first preferences), the choices
+    // are kept in that session's store instead of the registry; nullptr goes back to the registry.
+    void SetSessionStore(TRegStorage* store) { sessionStore_ = store; }
 
 protected:
     // The shared steps of the drivers' operations, each driver passing its table.
@@ -148,5 +151,6 @@ private:
     std::string archiverKey(const std::string& archiverName) const;
 
     std::string settingsKey_;
+    TRegStorage* sessionStore_ = nullptr;
     std::optional<process::TRunResult> lastRun;
 };

@@ -1,6 +1,7 @@
 #include "packaging/InnerBuild.h"
 
 #include "platform/Files.h"
+#include "platform/ProgramHome.h"
 #include "platform/UiSeams.h"
 
 std::string ReleaseFolder(const std::string& baseFolder, const std::string& targetFolder) {
@@ -11,7 +12,7 @@ std::string ReleaseFolder(const std::string& baseFolder, const std::string& targ
 
 std::optional<int> BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& request) {
     // A relative base folder lies below the program's folder.
-    files::SetCurrentDir(files::ProgramDir());
+    files::SetCurrentDir(files::ProgramHomeDir());
     std::string folder = ReleaseFolder(request.baseFolder, request.targetFolder);
     if (folder.empty()) {
         ui::Dialogs().Information("Please enter a target folder first.");

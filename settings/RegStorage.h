@@ -49,6 +49,7 @@ public:
     // no longer reach the registry. For a session whose user declined to store any settings.
     // Reads see what the session wrote; missing values read as their defaults.
     void KeepInMemory(const std::vector<std::pair<std::string, std::string>>& texts);
+    bool InMemory() const { return memory.has_value(); }
 
 private:
     using Value = std::variant<std::string, int>;

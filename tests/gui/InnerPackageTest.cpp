@@ -338,3 +338,19 @@ TEST_F(InnerPackageTest, GeneratedVolumesAreForgottenOnlyWithConsent) {
     form.aceRadioButton->click();
     EXPECT_TRUE(dynamic_cast<TAceCompression*>(form.currentCompression()));
 }
+
+// A first start whose preferences were cancelled stores nothing: the archivers' choices are kept
+// for the session only.
+TEST_F(InnerPackageTest, ASessionWithoutSettingsKeepsTheChoicesWithoutStoringThem) {
+    runner.script = {PressCancel, PressOk};
+    TmainForm& form = Start();
+    ASSERT_TRUE(form.arjRadioButton->isChecked());
+    form.compressionCombo->setCurrentIndex(4);
+    form.optionsEdit->setText(QStringLiteral("-jm"));
+    form.rarRadioButton->click();
+    EXPECT_EQ(form.compressionCombo->currentIndex(), 3);
+    form.arjRadioButton->click();
+    EXPECT_EQ(form.compressionCombo->currentIndex(), 4);
+    EXPECT_EQ(form.optionsEdit->text(), QStringLiteral("-jm"));
+    EXPECT_FALSE(files::FileExists(hivePath));
+}

@@ -5,6 +5,7 @@
 #include "../platform/RegistrySandbox.h"
 #include "PackagingFakes.h"
 #include "packaging/RarCompression.h"
+#include "platform/ProgramHome.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_F(InnerBuildTest, ANewReleaseFolderIsCreatedAndTheVolumesCounted) {
     EXPECT_EQ(BuildInnerPackage(rar, Request(temp.Path(), "demo")), 1);
     EXPECT_TRUE(dialogs.said.empty());
     EXPECT_TRUE(files::FileExists(temp / "demo" + Sep + "cvt-dr.rar"));
-    EXPECT_EQ(files::CurrentDir() + Sep, files::ProgramDir());
+    EXPECT_EQ(files::CurrentDir() + Sep, files::ProgramHomeDir());
 }
 
 TEST_F(InnerBuildTest, AFolderThatCannotBeCreatedAsksFirst) {
