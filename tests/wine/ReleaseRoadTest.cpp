@@ -118,7 +118,7 @@ protected:
     // archive choice seeded into the registry, veldrin-cli.exe started here the same way, and the
     // checks of the archiver's run kept as they are.
     bool RunArchiver(const std::string& line) {
-        return process::RunAndWait(line, source, ConsoleTitle);
+        return process::RunAndWait(line, source, ConsoleTitle).Started();
     }
 
     TempFolder temp;
