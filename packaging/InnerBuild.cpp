@@ -3,12 +3,7 @@
 #include "platform/Files.h"
 #include "platform/ProgramHome.h"
 #include "platform/UiSeams.h"
-
-std::string ReleaseFolder(const std::string& baseFolder, const std::string& targetFolder) {
-    std::string folder = baseFolder + targetFolder;
-    if (folder.empty()) return folder;
-    return TCompression::addBackslash(files::FullPath(folder));
-}
+#include "release/ReleaseFolder.h"
 
 std::optional<int> BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& request) {
     // A relative base folder lies below the program's folder.

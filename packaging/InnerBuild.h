@@ -1,16 +1,12 @@
-// The inner package build without its window: the release folder, creating it, running the
-// driver and counting the volumes. The main window and the command-line tool both call it.
+// The inner package build without its window: the release folder (release/ReleaseFolder.h),
+// creating it, running the driver and counting the volumes. The main window and the command-line
+// tool both call it.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "packaging/Compression.h"
-
-// The release folder: the base folder text followed directly by the target folder text (the
-// base is expected to end in a separator), expanded to a full path against the current folder,
-// with a trailing separator. Empty when both texts are empty.
-std::string ReleaseFolder(const std::string& baseFolder, const std::string& targetFolder);
 
 // What the Packaging page holds for one inner build.
 struct TInnerBuildRequest {

@@ -32,15 +32,6 @@ protected:
 
 }  // namespace
 
-TEST_F(InnerBuildTest, TheReleaseFolderIsBaseThenTargetInFull) {
-    files::SetCurrentDir(temp.Path());
-    EXPECT_EQ(ReleaseFolder(temp / "out" + Sep, "demo"), temp / "out" + Sep + "demo" + Sep);
-    EXPECT_EQ(ReleaseFolder("out" + Sep, "demo" + Sep), temp / "out" + Sep + "demo" + Sep);
-    EXPECT_EQ(ReleaseFolder("", "demo"), temp / "demo" + Sep);
-    EXPECT_EQ(ReleaseFolder("out", "demo"), temp / "outdemo" + Sep);  // no separator put between
-    EXPECT_EQ(ReleaseFolder("", ""), "");
-}
-
 TEST_F(InnerBuildTest, ANewReleaseFolderIsCreatedAndTheVolumesCounted) {
     EXPECT_EQ(BuildInnerPackage(rar, Request(temp.Path(), "demo")), 1);
     EXPECT_TRUE(dialogs.said.empty());
