@@ -90,7 +90,9 @@ TEST(Process, EachStartSaysHowItCameOut) {
         EXPECT_EQ(result.outcome, c.outcome) << c.line;
         EXPECT_EQ(result.Started(), c.outcome == TStartOutcome::Started) << c.line;
         EXPECT_EQ(result.exitCode, c.exitCode) << c.line;
-        if (!c.describe.empty()) EXPECT_EQ(result.Describe(), c.describe);
+        if (!c.describe.empty()) {
+            EXPECT_EQ(result.Describe(), c.describe);
+        }
     }
     process::TRunResult refused =
         process::RunAndWait("\"" + temp / "garbage.exe" + "\"", temp.Path(), "title");
