@@ -1,0 +1,44 @@
+// The outer package build without its window: one zip per inner volume, each holding the volume,
+// the NFO, the file_id.diz and the additional file, written by the zip writer into the release
+// folder. A volume is deleted only once its zip is on disk and holds it. The progress dialog and
+// the command-line tool both run it, each through its own progress interface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "packaging/Compression.h"
+#include "platform/UiSeams.h"
+
+class TZipWriter;
+
+// What one outer build needs to know about the release.
+struct TOuterRelease {
+    std::string releaseFolder;  // full path with trailing separator (release/ReleaseFolder.h)
+    std::string outerName;      // the zips' base name, before the two-digit number
+    std::string nfoName;        // file names only, as the entries are stored
+    std::string dizName;
+    std::vector<std::string> nfoLines;  // code page 437 lines, saved joined by CR LF
+    std::vector<std::string> dizLines;
+    std::string otherFile;  // full path of the additional file; empty when none is set
+};
+
+// Where the build reports, and how it learns that the user asked to stop.
+class IOuterProgress {
+public:
+    virtual ~IOuterProgress() = default;
+    virtual void SetLabel(const std::string& text) = 0;
+    virtual void SetMaximum(std::int64_t maximum) = 0;
+    virtual void SetPosition(std::int64_t position) = 0;
+    // Read between two volumes only.
+    virtual bool AbortRequested() = 0;
+};
+
+enum class TOuterOutcome { Done, Aborted };
+
+// Runs the build over the volumes `driver` finds. Throws the writer's or the file system's
+// exception on any failure, leaving the volume being zipped, those after it and the saved texts
+// in the release folder.
+TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOuterRelease& release,
+                                IOuterProgress& progress, ui::IStatusText& statusBar);
