@@ -34,6 +34,19 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// Readers look for the end record from the end of the file back, and several take the last
+// signature they meet: one inside the archive comment would make them read the comment as the
+// end of another archive, so no archive is written with such a comment.
+void RefuseSignatureInComment(const TEndCentral& end, const std::string& archive, bool update) {
+    const std::string signature("PK\x05\x06", 4);
+    if (!end.ZipComment() || end.ZipComment()->find(signature) == std::string::npos) return;
+    throw EZipFormatError(
+        "The archive comment of " + Quoted(archive) +
+        " holds an end-record signature (\"PK\\5\\6\"), which zip readers would take for the "
+        "end of the archive; " +
+        (update ? "it was left as it was" : "it was not written"));
+}
+
 // Whether a local extra field holds a ZIP64 block.
 bool HasZip64Extra(const std::string& extra) {
     for (std::size_t at = 0; at + 4 <= extra.size();) {
@@ -204,6 +217,7 @@ int TZipWriter::ZipFiles() {
             if (endCentral_.HasComment()) ReadArchiveComment();
             call.end = endCentral_;
             call.end.EntriesOnThisDisk = call.end.TotalEntries = 0;
+            RefuseSignatureInComment(call.end, zipName_, update);
             CopyPreamble(call);
             CarryOver(call);
         }
@@ -213,6 +227,7 @@ int TZipWriter::ZipFiles() {
             OnStartZipInfo(*this, static_cast<int>(filesList_.size()), call.totalBytes, call.end,
                            stopNow);
             if (stopNow) throw EUserCanceled("User canceled Zip operation.");
+            RefuseSignatureInComment(call.end, zipName_, update);  // the handler may set one
         }
         for (const std::string& path : filesList_) {
             if (TZipEntryPtr entry = CompressFile(call, path)) {

@@ -120,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     after.SetZipName(work.archive);
     after.OpenArchive();
     Check(!after.ScannedLocalHeaders());
+    // The end record found is the one written, not one inside the comment.
+    Check(after.EndCentral().ZipCommentOffset == zip.EndCentral().ZipCommentOffset);
     Check(after.EntryCount() == zip.EntryCount());
     Check(after.EndCentral().TotalEntries == after.EntryCount());
     const std::string bytes = ziptest::ReadAll(work.archive);

@@ -111,9 +111,6 @@ struct Shape {
     const char* password;  // the entries are encrypted with it, or null
     const char* refused;   // a fragment of the error when the update must be refused, or null
     const char* replaced;  // the file the update replaces
-    // An end record inside the comment fools unzip and Python already in the input: those
-    // readers are left out for such a shape (7-Zip reads it, and so must the program).
-    bool fools = false;
 };
 
 const char* const CommentHoldingEndRecord = R"PY(zip -q ../in.zip a.txt b.txt c.bin && python3 -c "
@@ -135,10 +132,11 @@ const Shape Shapes[] = {
      "zip -q ../good.zip a.txt b.txt c.bin && printf 'MZ stub PK\\003\\004 junk' | cat - "
      "../good.zip > ../in.zip",
      nullptr, nullptr, "b.txt"},
-    {"a comment holding an end record", "python3", CommentHoldingEndRecord, nullptr, nullptr,
-     "b.txt", true},
+    // Python's zipfile cannot read these; written again, they could read as another archive.
+    {"a comment holding an end record", "python3", CommentHoldingEndRecord, nullptr,
+     "end-record signature", "b.txt"},
     {"a comment holding an end-record signature", "python3", CommentHoldingSignature, nullptr,
-     nullptr, "b.txt", true},
+     "end-record signature", "b.txt"},
     {"7-Zip AES", "7z", "7z a -tzip -pPW -mem=AES256 ../in.zip a.txt b.txt c.bin", "PW", nullptr,
      "b.txt"},
     {"Info-ZIP UTF-8 names", "zip",
@@ -236,8 +234,6 @@ TEST_F(ZipUpdate, ArchivesOfEveryShapeKeepEveryEntryByteForByte) {
             names.push_back("new.txt");
             if (shape.password) {
                 EXPECT_TRUE(EncryptedReadersAccept(archive, shape.password, names));
-            } else if (shape.fools) {
-                EXPECT_TRUE(!HaveTool("7z") || ziptest::Run("7z t " + Quote(archive)));
             } else {
                 std::vector<Expected> expected;
                 for (const std::string& name : names) {
@@ -331,6 +327,54 @@ TEST_F(ZipUpdate, ScanThatFindsFewerEntriesThanListedIsNotWritten) {
     Put("new.txt", "new");
     ExpectFailedUpdateLeavesArchive<EZipFormatError>([&] { return Zip(archive, {"new.txt"}); },
                                                      archive, "lists 3 entries, but only 1");
+}
+
+// Readers search for the end record from the end of the file back, and Python's zipfile takes
+// the last signature it meets: with one in its comment, an archive would read as another (or
+// not at all). Such a comment is neither carried over nor set by the handler.
+TEST_F(ZipUpdate, NoArchiveIsWrittenWithAnEndRecordSignatureInItsComment) {
+    archive = dir.Path("in.zip");
+    Put("new.txt", "added");
+    const std::string signature("PK\x05\x06", 4);
+    const std::vector<FixtureEntry> one = {{"a.txt", "aaaa", ""}};
+    BuildStoredArchive(archive, one);
+    const std::string ownEndRecord = ReadAll(archive).substr(ReadAll(archive).size() - 22);
+    // An empty archive's end record gives its directory at its own offset. The writer puts
+    // new.txt and its directory in front of the old comment: where that moves the comment to
+    // is learned from an update of a comment without a signature.
+    BuildStoredArchive(archive, {}, std::string(22, 'c'));
+    Zip(archive, {"new.txt"});
+    std::string linesUp = ownEndRecord;
+    Patch16(linesUp, 8, 0);
+    Patch16(linesUp, 10, 0);
+    Patch32(linesUp, 12, 0);
+    Patch32(linesUp, 16, static_cast<std::uint32_t>(ReadAll(archive).size() - 22));
+    struct Case {
+        const char* what;
+        std::vector<FixtureEntry> entries;
+        std::string comment;
+    } cases[] = {
+        {"a signature inside", one, "made with " + signature + "\x01 in its comment"},
+        {"a signature at its end", one, "ends in " + signature},
+        {"the archive's own end record", one, ownEndRecord},
+        // What the fuzzer found: once written, the end record in the comment of an empty
+        // archive stood where it says its empty directory is, and was read as the archive's.
+        {"an end record that lines up once written", {}, linesUp},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        BuildStoredArchive(archive, k.entries, k.comment);
+        zip.SetZipName("");
+        ExpectFailedUpdateLeavesArchive<EZipFormatError>([&] { return Zip(archive, {"new.txt"}); },
+                                                         archive, "end-record signature");
+    }
+    // Nor is a new archive written with such a comment from the handler.
+    const std::string fresh = dir.Path("new.zip");
+    zip.OnStartZipInfo = [&](TZipWriter&, int, std::int64_t, TEndCentral& end, bool&) {
+        end.SetZipComment("set with " + signature);
+    };
+    ExpectFailedUpdateLeavesArchive<EZipFormatError>([&] { return Zip(fresh, {"new.txt"}); }, fresh,
+                                                     "end-record signature");
 }
 
 // A file stream that refuses the Nth write, or any byte past a limit.
