@@ -343,7 +343,7 @@ TEST_F(ZipUpdate, NoArchiveIsWrittenWithAnEndRecordSignatureInItsComment) {
     // new.txt and its directory in front of the old comment: where that moves the comment to
     // is learned from an update of a comment without a signature.
     BuildStoredArchive(archive, {}, std::string(22, 'c'));
-    Zip(archive, {"new.txt"});
+    ASSERT_EQ(Zip(archive, {"new.txt"}), 1);
     std::string linesUp = ownEndRecord;
     Patch16(linesUp, 8, 0);
     Patch16(linesUp, 10, 0);
