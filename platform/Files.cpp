@@ -16,8 +16,6 @@ std::size_t LastDelimiter(const std::string& path) {
     return std::string::npos;
 }
 
-BeforeRenameHook beforeRenameHook = nullptr;
-
 }  // namespace
 
 std::string NormalizeSeparators(const std::string& path) {
@@ -80,12 +78,6 @@ std::string ReadFileBytes(const std::string& path) {
     std::fclose(file);
     if (failed) throw EInOutError("Cannot read file \"" + path + "\". " + reason);
     return bytes;
-}
-
-void SetBeforeRenameHook(BeforeRenameHook hook) { beforeRenameHook = hook; }
-
-void native::BeforeRename(const std::string& tempPath) {
-    if (beforeRenameHook) beforeRenameHook(tempPath);
 }
 
 bool ForceDirectories(const std::string& path) {

@@ -81,13 +81,8 @@ std::string LastErrorText();
 
 // Whole-file helpers; throw EFOpenError / EInOutError / EFCreateError with the path in the message.
 std::string ReadFileBytes(const std::string& path);
-// Writes through a temporary file in the same folder (created exclusively, flushed to disk) and
-// renames it over `path`; on failure the temporary file is removed and `path` is left as it was.
+// Replaces `path` as a whole with `bytes` through a TAtomicFile (AtomicFile.h): the old file
+// or the complete new one, never a part.
 void WriteFileAtomically(const std::string& path, const std::string& bytes);
-
-// Fault injection for tests: called with the temporary file's name once it is complete, just
-// before the rename. An exception from the hook aborts the write; nullptr removes the hook.
-using BeforeRenameHook = void (*)(const std::string& tempPath);
-void SetBeforeRenameHook(BeforeRenameHook hook);
 
 }  // namespace files

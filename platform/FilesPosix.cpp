@@ -170,49 +170,56 @@ bool GetEntryInfo(const std::string& path, DirEntry& info) {
     return true;
 }
 
-void WriteFileAtomically(const std::string& given, const std::string& bytes) {
-    const std::string path = native::Path(given);
-    static unsigned counter = 0;
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(++counter);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) throw EFCreateError("Cannot create file \"" + temp + "\". " + LastErrorText());
-
+bool native::CreateNew(const std::string& path, const std::string& permissionsOf, bool& exists) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    exists = fd < 0 && errno == EEXIST;
+    if (fd < 0) return false;
     // A replaced file keeps its permissions.
     struct stat old;
-    if (stat(path.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
-
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        ok = written > 0;
-        if (ok) done += std::size_t(written);
-    }
-    ok = ok && fsync(fd) == 0;
-    std::string reason = ok ? std::string() : LastErrorText();
-    ok = close(fd) == 0 && ok;
-    try {
-        if (!ok) throw EInOutError("Cannot write file \"" + temp + "\". " + reason);
-        native::BeforeRename(temp);
-        if (rename(temp.c_str(), path.c_str()) != 0)
-            throw EInOutError("Cannot replace file \"" + path + "\". " + LastErrorText());
-    } catch (...) {
-        unlink(temp.c_str());
-        throw;
-    }
-    // Makes the rename itself durable.
-    std::string dir = ExtractFileDir(path);
-    int dirFd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
+    if (stat(permissionsOf.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
+    close(fd);
+    return true;
 }
+
+std::intptr_t native::OpenForAppend(const std::string& path) {
+    return open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+}
+
+bool native::WriteAll(std::intptr_t handle, const void* data, std::size_t count) {
+    const auto* bytes = static_cast<const char*>(data);
+    for (std::size_t done = 0; done < count;) {
+        const ssize_t written = write(int(handle), bytes + done, count - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += std::size_t(written);
+    }
+    return true;
+}
+
+bool native::SyncFile(std::intptr_t handle) { return fsync(int(handle)) == 0; }
+
+bool native::CloseFile(std::intptr_t handle) { return close(int(handle)) == 0; }
+
+bool native::RenameOver(const std::string& from, const std::string& to) {
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool native::MoveNew(const std::string& from, const std::string& to, bool& exists) {
+    const bool linked = link(from.c_str(), to.c_str()) == 0;
+    exists = !linked && errno == EEXIST;
+    return linked;
+}
+
+// Makes a rename in the folder durable.
+void native::SyncFolder(const std::string& folder) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+void native::SetFaultError() { errno = EIO; }
+
+long native::ProcessId() { return getpid(); }
 
 }  // namespace files

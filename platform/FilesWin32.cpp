@@ -137,41 +137,60 @@ bool GetEntryInfo(const std::string& path, DirEntry& info) {
     return true;
 }
 
-void WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    static unsigned counter = 0;
-    std::string temp;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = path + ".tmp." + std::to_string(GetCurrentProcessId()) + "." +
-               std::to_string(++counter);
-        file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
-    }
-    if (file == INVALID_HANDLE_VALUE)
-        throw EFCreateError("Cannot create file \"" + temp + "\". " + LastErrorText());
+bool native::CreateNew(const std::string& path, const std::string&, bool& exists) {
+    // A new file in the folder gets the folder's inherited security.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    exists = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
 
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        DWORD chunk = DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+std::intptr_t native::OpenForAppend(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(file);
+}
+
+bool native::WriteAll(std::intptr_t handle, const void* data, std::size_t count) {
+    const auto* bytes = static_cast<const char*>(data);
+    for (std::size_t done = 0; done < count;) {
+        const DWORD piece = DWORD(std::min<std::size_t>(count - done, 1u << 20));
         DWORD written = 0;
-        ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) && written > 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(handle), bytes + done, piece, &written, nullptr) ||
+            written == 0)
+            return false;
         done += written;
     }
-    ok = ok && FlushFileBuffers(file);
-    std::string reason = ok ? std::string() : LastErrorText();
-    CloseHandle(file);
-    try {
-        if (!ok) throw EInOutError("Cannot write file \"" + temp + "\". " + reason);
-        native::BeforeRename(temp);
-        if (!MoveFileExA(temp.c_str(), path.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            throw EInOutError("Cannot replace file \"" + path + "\". " + LastErrorText());
-    } catch (...) {
-        DeleteFileA(temp.c_str());
-        throw;
-    }
+    return true;
 }
+
+bool native::SyncFile(std::intptr_t handle) {
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0;
+}
+
+bool native::CloseFile(std::intptr_t handle) {
+    return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
+}
+
+bool native::RenameOver(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool native::MoveNew(const std::string& from, const std::string& to, bool& exists) {
+    const bool moved = MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    const DWORD error = GetLastError();
+    exists = !moved && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
+    return moved;
+}
+
+// A write-through rename is on the disk when it returns.
+void native::SyncFolder(const std::string&) {}
+
+void native::SetFaultError() { SetLastError(ERROR_IO_DEVICE); }
+
+long native::ProcessId() { return long(GetCurrentProcessId()); }
 
 }  // namespace files

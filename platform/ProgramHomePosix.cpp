@@ -3,10 +3,8 @@
 // build tree does not have. The place is taken from the install directories at configure time,
 // so a relocated installation (a DESTDIR tree, another prefix) is recognised just as well.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/ProgramHome.h"
@@ -24,18 +22,11 @@ bool NameExists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;  // a dangling link is the user's too
 }
 
-// Writes the copy under a temporary name, then links it to its own name: the link fails rather
-// than replace a file that appeared meanwhile, and a failed write leaves no partial file.
+// A failed copy leaves no partial file, and a file that appeared meanwhile is kept.
 void CopyNew(const std::string& from, const std::string& to) {
-    const std::string temp = to + ".new." + std::to_string(getpid());
-    WriteFileAtomically(temp, ReadFileBytes(from));
-    const bool linked = link(temp.c_str(), to.c_str()) == 0;
-    const int error = errno;
-    unlink(temp.c_str());
-    if (!linked && error != EEXIST) {
-        errno = error;
-        throw EInOutError("Cannot copy \"" + from + "\" to \"" + to + "\". " + LastErrorText());
-    }
+    TAtomicFile copy(to);
+    copy.Write(ReadFileBytes(from));
+    copy.CommitIfAbsent();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/AsciiCase.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
@@ -18,7 +19,6 @@
 #include "zip/FileSelection.h"
 #include "zip/LittleEndian.h"
 #include "zip/Percent.h"
-#include "zip/TempFile.h"
 
 namespace {
 
@@ -184,7 +184,8 @@ int TZipWriter::ZipFiles() {
     ApplySortMode(ByNone);
     currentDisk_ = 0;
 
-    std::optional<TTempFile> temp;  // declared first: deleted only after the output is closed
+    std::optional<files::TAtomicFile>
+        temp;  // declared first: deleted only after the output is closed
     TZipCall call;
     // The old archive's directory is loaded before the selection, so that zaFreshen can look
     // its entries up in it.

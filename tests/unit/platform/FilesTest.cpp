@@ -1,3 +1,4 @@
+#include "platform/AtomicFile.h"
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>
@@ -181,9 +182,10 @@ TEST(Files, WholeFileReadAndAtomicWrite) {
     EXPECT_FALSE(DirectoryExists(path));
 
     // A write that fails before the rename leaves the old file and no temporary file.
-    SetBeforeRenameHook([](const std::string&) { throw EInOutError("disk full"); });
+    SetAtomicFaultHook(
+        [](AtomicStep step, const std::string&) { return step == AtomicStep::Rename; });
     EXPECT_THROW(WriteFileAtomically(path, "third"), EInOutError);
-    SetBeforeRenameHook(nullptr);
+    SetAtomicFaultHook(nullptr);
     EXPECT_EQ(ReadFileBytes(path), "second");
     EXPECT_EQ(Names(ListDirectory(temp.Path())), std::vector<std::string>{"data.bin"});
 

@@ -9,13 +9,17 @@
 #include <cstring>
 #include <string>
 
+#include "platform/AtomicFile.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 
 int main(int argc, char** argv) {
     int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "--crash-before-rename") == 0) {
-        files::SetBeforeRenameHook([](const std::string&) { _exit(3); });
+        files::SetAtomicFaultHook([](files::AtomicStep step, const std::string&) {
+            if (step == files::AtomicStep::Rename) _exit(3);
+            return false;
+        });
         ++first;
     }
     if (argc - first < 3) return 1;

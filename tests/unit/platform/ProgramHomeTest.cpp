@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "TempFolder.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/UserDirs.h"
@@ -79,9 +80,10 @@ TEST(ProgramHome, WhatTheUserHasStays) {
 
 TEST(ProgramHome, FailedCopiesLeaveNothingHalfWritten) {
     Installed at;
-    SetBeforeRenameHook([](const std::string&) { throw EInOutError("disk full"); });
+    SetAtomicFaultHook(
+        [](AtomicStep step, const std::string&) { return step == AtomicStep::Rename; });
     EXPECT_THROW(CopyMissingFiles(at.data, at.home), EInOutError);
-    SetBeforeRenameHook(nullptr);
+    SetAtomicFaultHook(nullptr);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(at.home))
         EXPECT_TRUE(entry.is_directory()) << entry.path() << ": partial or temporary file left";
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ZipWriterTestSupport.h"
+#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "zip/LittleEndian.h"
@@ -443,6 +444,27 @@ TEST_F(ZipUpdate, WriteFailingAtEveryPointLeavesTheArchiveAsItWas) {
         else
             EXPECT_TRUE(
                 ReadersAccept(target, {{"b.bin", Pseudorandom(5000, 3)}, {"d.txt", "added"}}));
+    }
+}
+
+TEST_F(ZipUpdate, ArchiveThatCannotBeMadeDurableOrRenamedIsLeftAsItWas) {
+    Put("a.txt", "a");
+    Put("b.txt", "b");
+    const std::string archive = rel + "s.zip";
+    ASSERT_EQ(Zip(archive, {"a.txt"}), 1);
+    const std::string before = ReadAll(archive);
+    static files::AtomicStep failing;
+    for (const files::AtomicStep step :
+         {files::AtomicStep::Create, files::AtomicStep::Flush, files::AtomicStep::Rename}) {
+        SCOPED_TRACE(int(step));
+        failing = step;
+        files::SetAtomicFaultHook(
+            [](files::AtomicStep step, const std::string&) { return step == failing; });
+        EXPECT_THROW(Zip(archive, {"a.txt", "b.txt"}), Exception);
+        files::SetAtomicFaultHook(nullptr);
+        EXPECT_TRUE(ReadAll(archive) == before);
+        EXPECT_EQ(zip.EntryCount(), 1);
+        EXPECT_TRUE(Leftovers(rel).empty());
     }
 }
 
