@@ -92,9 +92,5 @@ protected:
 
 private:
     std::string path_;
-#ifdef _WIN32
-    void* handle_;
-#else
-    int fd_;
-#endif
+    std::intptr_t handle_;  // a file descriptor on Linux, a HANDLE on Windows
 };
