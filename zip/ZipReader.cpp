@@ -1,6 +1,7 @@
 #include "zip/ZipReader.h"
 
 #include <functional>
+#include <utility>
 
 #include "platform/AsciiCase.h"
 #include "platform/Exception.h"
@@ -108,7 +109,6 @@ void TZipReader::ForgetDirectory() {
 void TZipReader::ResetArchiveState() {
     archive_.reset();
     ForgetDirectory();
-    totalDisks_ = 1;
     zipName_.clear();
 }
 
@@ -166,7 +166,6 @@ void TZipReader::LoadDirectory() {
                 throw EZipFormatError("\"" + zipName_ +
                                       "\" is one part of an archive spread over several disks, "
                                       "which is not supported");
-            currentDisk_ = 0;
             listedEntries_ = endCentral_.TotalEntries;
             const std::uint64_t offset = endCentral_.CentralDirectoryOffset;
             const std::uint64_t record =
@@ -211,8 +210,6 @@ void TZipReader::LoadDirectory() {
             int at = 0;
             if (entries_->Find(*entry, at)) entries_->Items(at) = *entry;
         }
-        totalDisks_ = endCentral_.ThisDiskNumber + 1;
-        currentDisk_ = endCentral_.ThisDiskNumber;
         ApplySortMode(sortMode_);
     } catch (...) {
         ForgetDirectory();
@@ -251,8 +248,6 @@ bool TZipReader::ScanLocalHeaders() {
     endCentral_.ThisDiskNumber = 0;
     endCentral_.CentralDirectoryOffset = static_cast<std::uint32_t>(stream.Position());
     endCentral_.TotalEntries = static_cast<std::uint16_t>(std::min(entries_->Count(), 0xFFFF));
-    currentDisk_ = 0;
-    totalDisks_ = 1;
     return true;
 }
 
@@ -269,10 +264,29 @@ void TZipReader::ApplySortMode(TZipSortMode mode) {
 
 int TZipReader::EntryCount() const { return entries_ ? entries_->Count() : 0; }
 
-TZipHeaderInfo& TZipReader::Entry(int index) const {
+int TZipReader::CheckedIndex(int index) const {
     if (!sorted_ || index < 0 || index >= sorted_->Count())
         throw EListError("Index " + std::to_string(index) + " is out of range");
-    return sorted_->Items(index);
+    return index;
+}
+
+TZipHeaderInfo& TZipReader::Entry(int index) { return sorted_->Items(CheckedIndex(index)); }
+
+const TZipHeaderInfo& TZipReader::Entry(int index) const {
+    return sorted_->Items(CheckedIndex(index));
+}
+
+void TZipReader::AdoptDirectory(std::shared_ptr<TSortedZip> entries, const TEndCentral& end) {
+    ForgetDirectory();
+    entries_ = std::move(entries);
+    endCentral_ = end;
+    RememberArchiveStamp();
+    ApplySortMode(sortMode_);
+}
+
+std::shared_ptr<TSortedZip> TZipReader::ExchangeSortedView(std::shared_ptr<TSortedZip> view) {
+    std::swap(sorted_, view);
+    return view;
 }
 
 TDateTime TZipReader::EntryDateTime(int index) const {
@@ -281,9 +295,8 @@ TDateTime TZipReader::EntryDateTime(int index) const {
 }
 
 std::string TZipReader::ReadEntryComment(int index) {
-    Entry(index);  // range check
-    const TZipEntryPtr entry =
-        sorted_->Entry(index);  // stays alive should a reload replace the lists
+    // The entry stays alive should a reload replace the lists.
+    const TZipEntryPtr entry = sorted_->Entry(CheckedIndex(index));
     if (!entry->HasComment()) return {};
     if (entry->FileComment()) return *entry->FileComment();
 

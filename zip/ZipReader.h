@@ -71,7 +71,8 @@ public:
     int EntryCount() const;
     // Indexed access goes through the sorted view; an index outside 0..EntryCount()-1 raises
     // EListError "Index %d is out of range".
-    TZipHeaderInfo& Entry(int index) const;
+    TZipHeaderInfo& Entry(int index);
+    const TZipHeaderInfo& Entry(int index) const;
     // The entry's date; the current date-time when the stored value is not a valid one.
     TDateTime EntryDateTime(int index) const;
     // Comments are read from the archive the first time they are asked for.
@@ -85,16 +86,30 @@ public:
     std::optional<int> ListedEntries() const { return listedEntries_; }
 
 protected:
+    // What the writer, which rebuilds the archive this side describes, needs of it.
+    TBufferedFileStream& ArchiveStream();  // the open archive; EAssertionFailed when closed
+    // Closes the open archive file, as it must be before the file is replaced.
+    void CloseArchiveFile() { archive_.reset(); }
+    // The loaded directory in archive order; null when none is loaded.
+    const std::shared_ptr<TSortedZip>& ArchiveEntries() const { return entries_; }
+    // Makes `entries` (in archive order) and `end` the loaded directory of ZipName as the file
+    // is now, so that it is reused while the file stays unchanged.
+    void AdoptDirectory(std::shared_ptr<TSortedZip> entries, const TEndCentral& end);
+    // Lets indexed access (Entry) go through `view` for a while; returns the view it replaces,
+    // to be put back the same way.
+    std::shared_ptr<TSortedZip> ExchangeSortedView(std::shared_ptr<TSortedZip> view);
+
+private:
+    // `index` when it names an entry of the sorted view; else EListError.
+    int CheckedIndex(int index) const;
     // Rebuilds the entry list from the local headers; false when none is found.
     bool ScanLocalHeaders();
     // Forgets the loaded directory (lists, end record, stamp, scan flag).
     void ForgetDirectory();
-    // Remembers ZipName's present stamp as that of the loaded directory, so that a directory
-    // set up by the writer is reused while the file stays unchanged.
+    // Remembers ZipName's present stamp as that of the loaded directory.
     void RememberArchiveStamp();
     // Raises EZipFormatError when the end record just read belongs to a ZIP64 archive.
     void RefuseZip64(TStream& stream) const;
-    TBufferedFileStream& ArchiveStream();  // the open archive; EAssertionFailed when closed
 
     std::string zipName_;
     std::string rootDir_;
@@ -113,6 +128,4 @@ protected:
     std::optional<TFileStamp> loadedStamp_;  // the archive file entries_ was loaded from, if known
     bool scanned_ = false;
     std::optional<int> listedEntries_;
-    int currentDisk_ = 0;
-    int totalDisks_ = 1;
 };

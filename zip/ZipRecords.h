@@ -175,7 +175,8 @@ public:
 
     int Count() const { return static_cast<int>(items_.size()); }
     // Raise EListError "List index out of bounds (%d)" outside 0..Count()-1.
-    TZipHeaderInfo& Items(int index) const { return *Entry(index); }
+    TZipHeaderInfo& Items(int index) { return *Entry(index); }
+    const TZipHeaderInfo& Items(int index) const { return *Entry(index); }
     const TZipEntryPtr& Entry(int index) const;
 
 private:

@@ -131,11 +131,11 @@ std::unique_ptr<TBufferStream> TZipWriter::CreateOutputStream(const std::string&
 
 std::optional<std::string> TZipWriter::DirectoryOf(const std::string& path) const {
     const std::string folder = files::ExtractFilePath(path);
-    if (relativePaths_ && !rootDir_.empty()) {
+    if (relativePaths_ && !RootDir().empty()) {
         // Both full, so that a relative RootDir and the full paths a folder search gives for
         // subfolders agree.
         const std::string within = FullFolder(folder);
-        const std::string root = FullFolder(rootDir_);
+        const std::string root = FullFolder(RootDir());
         if (within.compare(0, root.size(), root) != 0) return std::nullopt;
         return within.substr(root.size());
     }
@@ -166,71 +166,70 @@ void TZipWriter::ReportFileError(const std::string& path, const std::string& mes
 }
 
 int TZipWriter::ZipFiles() {
-    if (zipName_.empty()) throw EFCreateError("Cannot create a zip archive without a name");
-    const TZipSortMode savedSortMode = sortMode_;
-    const bool savedKeepZipOpen = keepZipOpen_;
+    if (ZipName().empty()) throw EFCreateError("Cannot create a zip archive without a name");
+    const TZipSortMode savedSortMode = SortMode();
+    const bool savedKeepZipOpen = KeepZipOpen();
     // Whatever happens, the caller's settings come back and the archive closes as they ask.
     struct Restore {
         TZipWriter& writer;
         TZipSortMode sortMode;
         bool keepZipOpen;
         ~Restore() {
-            writer.keepZipOpen_ = keepZipOpen;
+            writer.SetKeepZipOpen(keepZipOpen);
             writer.ApplySortMode(sortMode);
             writer.CloseArchive();
         }
     } restore{*this, savedSortMode, savedKeepZipOpen};
-    keepZipOpen_ = true;
+    SetKeepZipOpen(true);
     ApplySortMode(ByNone);
-    currentDisk_ = 0;
 
     std::optional<files::TAtomicFile>
         temp;  // declared first: deleted only after the output is closed
     TZipCall call;
     // The old archive's directory is loaded before the selection, so that zaFreshen can look
     // its entries up in it.
-    const bool update = files::FileExists(zipName_);
+    const bool update = files::FileExists(ZipName());
     if (update) {
         OpenArchive();
         ApplySortMode(ByNone);
         RefuseDamagedArchive();
     }
-    if (!filesList_.empty()) {
+    if (!FilesList().empty()) {
         TFileSelectionOptions options;
-        options.RootDir = rootDir_;
+        options.RootDir = RootDir();
         options.Recurse = recurse_;
-        options.ZipName = zipName_;
+        options.ZipName = ZipName();
         options.Freshen = zipAction_ == zaFreshen;
-        options.Existing = entries_.get();
+        options.Existing = ArchiveEntries().get();
         options.StoredName = [this](const std::string& path) { return StoredNameOf(path); };
         options.OnNoSuchFile = [this](const std::string& name) {
             if (OnNoSuchFile) OnNoSuchFile(*this, name);
         };
-        call.totalBytes = ExpandFilesList(filesList_, options);
+        call.totalBytes = ExpandFilesList(FilesList(), options);
     }
 
     // Through a link the archive is the file the link points at, and is replaced there.
-    temp.emplace(files::ResolveLinks(zipName_));
+    temp.emplace(files::ResolveLinks(ZipName()));
     call.out = CreateOutputStream(temp->Path());
     try {
         call.deflater = std::make_unique<TDeflater>(packLevel_);
         if (update) {
-            if (endCentral_.HasComment()) ReadArchiveComment();
-            call.end = endCentral_;
+            if (EndCentral().HasComment()) ReadArchiveComment();
+            call.end = EndCentral();
             call.end.EntriesOnThisDisk = call.end.TotalEntries = 0;
             RefuseSignatureInComment(call.end, zipName_, update);
             CopyPreamble(call);
             CarryOver(call);
         }
 
-        if (!filesList_.empty() && OnStartZipInfo) {
+        if (!FilesList().empty() && OnStartZipInfo) {
             bool stopNow = false;
-            OnStartZipInfo(*this, static_cast<int>(filesList_.size()), call.totalBytes, call.end,
+            OnStartZipInfo(*this, static_cast<int>(FilesList().size()), call.totalBytes, call.end,
                            stopNow);
             if (stopNow) throw EUserCanceled("User canceled Zip operation.");
             RefuseSignatureInComment(call.end, zipName_, update);  // the handler may set one
         }
-        for (const std::string& path : filesList_) {
+        for (const std::string& path : FilesList()) {
             if (TZipEntryPtr entry = CompressFile(call, path)) {
                 AddEntry(call, entry);
                 ++call.count;
@@ -243,11 +242,11 @@ int TZipWriter::ZipFiles() {
     } catch (const EStreamError&) {
         // The system's reason, when the output file refused bytes, says more than the stream.
         if (call.out->WriteError().empty()) throw;
-        throw EInOutError("Cannot write " + Quoted(zipName_) + ": " + call.out->WriteError());
+        throw EInOutError("Cannot write " + Quoted(ZipName()) + ": " + call.out->WriteError());
     }
     call.out.reset();
 
-    archive_.reset();  // the old archive must be closed before it is replaced
+    CloseArchiveFile();  // the old archive must be closed before it is replaced
     temp->Commit();
 
     for (const std::string& path : call.toDispose) {
@@ -257,25 +256,24 @@ int TZipWriter::ZipFiles() {
     }
 
     // The reader side now describes the archive just written, without reading it again.
-    ForgetDirectory();
-    entries_ = call.order;
-    endCentral_ = call.end;
-    RememberArchiveStamp();
+    AdoptDirectory(call.order, call.end);
     return call.count;
 }
 
 void TZipWriter::RefuseDamagedArchive() const {
     // Entries the scan did not find would be lost by writing what it found.
-    if (!scanned_ || !listedEntries_ || EntryCount() >= *listedEntries_) return;
-    throw EZipFormatError(Quoted(zipName_) + " is damaged: its end record lists " +
-                          std::to_string(*listedEntries_) + " entries, but only " +
+    const std::optional<int> listed = ListedEntries();
+    if (!ScannedLocalHeaders() || !listed || EntryCount() >= *listed) return;
+    throw EZipFormatError(Quoted(ZipName()) + " is damaged: its end record lists " +
+                          std::to_string(*listed) + " entries, but only " +
                           std::to_string(EntryCount()) + " could be found; it was left as it was");
 }
 
 void TZipWriter::CopyPreamble(TZipCall& call) {
     // Bytes in front of the first entry (a self-extractor's program, say) stay in front.
-    if (scanned_ || !entries_ || entries_->Count() == 0) return;
-    const std::uint64_t first = entries_->Items(0).RelativeOffset;
+    const std::shared_ptr<TSortedZip>& entries = ArchiveEntries();
+    if (ScannedLocalHeaders() || !entries || entries->Count() == 0) return;
+    const std::uint64_t first = entries->Items(0).RelativeOffset;
     if (first <= ArchiveStream().Size()) CopyBytes(call, 0, first);
 }
 
@@ -289,7 +287,7 @@ void TZipWriter::CopyBytes(TZipCall& call, std::uint64_t from, std::uint64_t len
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
         in.ReadBuffer(block.data(), n);
         out.WriteBuffer(block.data(), n);
-        if (doProcessMessages_) ui::DoProcessMessages();
+        if (DoProcessMessages()) ui::DoProcessMessages();
         left -= n;
     }
 }
@@ -297,12 +295,12 @@ void TZipWriter::CopyBytes(TZipCall& call, std::uint64_t from, std::uint64_t len
 void TZipWriter::CarryOver(TZipCall& call) {
     // The first unmatched FilesList entry for each stored name, in list order.
     std::unordered_map<std::string, std::deque<std::size_t>> byStoredName;
-    for (std::size_t i = 0; i < filesList_.size(); ++i)
-        if (const std::optional<std::string> stored = StoredNameOf(filesList_[i]))
+    for (std::size_t i = 0; i < FilesList().size(); ++i)
+        if (const std::optional<std::string> stored = StoredNameOf(FilesList()[i]))
             byStoredName[LowerAscii(*stored)].push_back(i);
-    std::vector<bool> matched(filesList_.size(), false);
+    std::vector<bool> matched(FilesList().size(), false);
 
-    const std::shared_ptr<TSortedZip> old = entries_;
+    const std::shared_ptr<TSortedZip> old = ArchiveEntries();
     for (int i = 0; old && i < old->Count(); ++i) {
         if (old->Items(i).HasComment()) ReadEntryComment(i);
         auto entry = std::make_shared<TZipHeaderInfo>(old->Items(i));
@@ -313,7 +311,7 @@ void TZipWriter::CarryOver(TZipCall& call) {
             const std::size_t match = found->second.front();
             found->second.pop_front();
             matched[match] = true;
-            const std::string& path = filesList_[match];
+            const std::string& path = FilesList()[match];
             bool replace = zipAction_ == zaReplace;
             files::DirEntry info{};
             if (!replace && files::GetEntryInfo(path, info))
@@ -331,9 +329,9 @@ void TZipWriter::CarryOver(TZipCall& call) {
     }
 
     std::vector<std::string> rest;
-    for (std::size_t i = 0; i < filesList_.size(); ++i)
-        if (!matched[i]) rest.push_back(filesList_[i]);
-    filesList_ = std::move(rest);
+    for (std::size_t i = 0; i < FilesList().size(); ++i)
+        if (!matched[i]) rest.push_back(FilesList()[i]);
+    FilesList() = std::move(rest);
 }
 
 void TZipWriter::CopyEntry(TZipCall& call, TZipEntryPtr entry) {
@@ -342,7 +340,7 @@ void TZipWriter::CopyEntry(TZipCall& call, TZipEntryPtr entry) {
     const std::uint64_t offset = entry->RelativeOffset;
     const auto fail = [&](const std::string& why) {
         return EZipFormatError("Cannot copy entry " + Quoted(entry->FullName()) + " of " +
-                               Quoted(zipName_) + ": " + why + "; the archive was left as it was");
+                               Quoted(ZipName()) + ": " + why + "; the archive was left as it was");
     };
     if (entry->CompressedSize == 0xFFFFFFFF || entry->UncompressedSize == 0xFFFFFFFF ||
         entry->RelativeOffset == 0xFFFFFFFF || entry->DiskNumberStart == 0xFFFF)
@@ -385,7 +383,7 @@ void TZipWriter::CopyEntry(TZipCall& call, TZipEntryPtr entry) {
     entry->ExtraFieldLength = extraLength;
     const std::uint64_t total = extraLength + entry->CompressedSize + descriptor;
     if (out.Position() + entry->LocalSize() + total > MaxSize32)
-        throw EZipFormatError(Quoted(zipName_) +
+        throw EZipFormatError(Quoted(ZipName()) +
                               " would grow past 4 GiB, more than a zip archive can hold");
     entry->SaveLocalToStream(out);
     entry->ExtraFieldLength = static_cast<std::uint16_t>(entry->CentralExtraField.size());
@@ -396,12 +394,12 @@ void TZipWriter::CopyEntry(TZipCall& call, TZipEntryPtr entry) {
 void TZipWriter::AddEntry(TZipCall& call, TZipEntryPtr entry) {
     if (call.order->Count() >= MaxEntries)
         throw EZipFormatError(
-            Quoted(zipName_) +
+            Quoted(ZipName()) +
             " would hold more than 65,534 entries, more than a zip archive can hold without ZIP64");
     int same = 0;
     if (call.byName->Find(*entry, same))
         throw EListError("Duplicate Object index: " + Quoted(call.byName->Items(same).FullName()) +
-                         " and " + Quoted(entry->FullName()) + " in " + Quoted(zipName_) +
+                         " and " + Quoted(entry->FullName()) + " in " + Quoted(ZipName()) +
                          " have the same name, letter case aside");
     call.byName->Add(entry);
     call.order->Add(entry);
@@ -418,9 +416,9 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
     const std::optional<std::string> folder =
         storePaths_ ? DirectoryOf(path) : std::optional<std::string>(std::string());
     if (!folder) {
-        const bool underRoot = relativePaths_ && !rootDir_.empty();
+        const bool underRoot = relativePaths_ && !RootDir().empty();
         ReportFileError(path, Quoted(path) + " lies outside " +
-                                  (underRoot ? "the root folder " + Quoted(rootDir_)
+                                  (underRoot ? "the root folder " + Quoted(RootDir())
                                              : std::string("the current folder")) +
                                   ", above which no stored name may lie; it was left out");
         return nullptr;
@@ -437,26 +435,24 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
     entry->ExternalAttributes = info.attributes | (source->UnixMode() << 16);
     const std::uint64_t size = source->Size();
     if (size > MaxSize32)
-        throw EZipFormatError("Cannot add " + Quoted(path) + " to " + Quoted(zipName_) +
+        throw EZipFormatError("Cannot add " + Quoted(path) + " to " + Quoted(ZipName()) +
                               ": a zip archive cannot hold a file of 4 GiB or more");
     entry->LastModDateTime = source->LastWriteDosDateTime();
     entry->UncompressedSize = static_cast<std::uint32_t>(size);
     entry->SetFilename(files::ExtractFileName(path));
     entry->SetDirectory(*folder);
     entry->InternalAttributes = 2;
-    entry->DiskNumberStart = static_cast<std::uint16_t>(currentDisk_);
+    entry->DiskNumberStart = 0;  // single-file archives only
 
     int existing = 0;
     if (call.byName->Find(*entry, existing)) {
         if (OnSkippingFile) {
             // The handler looks the entry already there up through the sorted view.
-            const std::shared_ptr<TSortedZip> view = sorted_;
-            sorted_ = call.byName;
             struct RestoreView {
-                std::shared_ptr<TSortedZip>& sorted;
+                TZipWriter& writer;
                 std::shared_ptr<TSortedZip> view;
-                ~RestoreView() { sorted = view; }
-            } restoreView{sorted_, view};
+                ~RestoreView() { writer.ExchangeSortedView(view); }
+            } restoreView{*this, ExchangeSortedView(call.byName)};
             OnSkippingFile(*this, srDuplicateName, existing);
         }
         call.totalBytes -= static_cast<std::int64_t>(size);
@@ -499,10 +495,10 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
     };
     const TDeflateWriteFn write = [&](const void* buffer, std::size_t count) {
         if (out.Position() + count > MaxSize32)
-            throw EZipFormatError(Quoted(zipName_) +
+            throw EZipFormatError(Quoted(ZipName()) +
                                   " would grow past 4 GiB, more than a zip archive can hold");
         out.WriteBuffer(buffer, count);
-        if (doProcessMessages_) ui::DoProcessMessages();
+        if (DoProcessMessages()) ui::DoProcessMessages();
     };
     const std::uint64_t compressed = call.deflater->Compress(*entry, read, write);
 
@@ -522,7 +518,7 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
 void TZipWriter::WriteCentralDirectory(TZipCall& call) {
     TStream& out = *call.out;
     const auto tooLarge = [&] {
-        return EZipFormatError(Quoted(zipName_) +
+        return EZipFormatError(Quoted(ZipName()) +
                                " would grow past 4 GiB, more than a zip archive can hold");
     };
     const std::uint64_t start = out.Position();
