@@ -1,6 +1,9 @@
-// Little-endian reads and writes of the fixed-width fields of the zip records.
+// Little-endian reads and writes of the fixed-width fields of the zip records: single fields
+// at a place, and cursors that take a record's fields one after the other in their order.
 #pragma once
 
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 namespace le {
@@ -22,5 +25,47 @@ inline void Put16(unsigned char* p, std::uint16_t v) {
 inline void Put32(unsigned char* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
+
+// A place in a record of `size` bytes that moves on by each field taken.
+template <typename Byte>
+class Cursor {
+public:
+    Cursor(Byte* record, std::size_t size) : at_(record), end_(record + size) {}
+    std::size_t Left() const { return static_cast<std::size_t>(end_ - at_); }
+
+protected:
+    Byte* Take(std::size_t n) {
+        assert(Left() >= n);
+        Byte* field = at_;
+        at_ += n;
+        return field;
+    }
+
+private:
+    Byte* at_;
+    Byte* end_;
+};
+
+// Reads a record's fields in order.
+class Reader : public Cursor<const unsigned char> {
+public:
+    using Cursor::Cursor;
+    std::uint16_t U16() { return Get16(Take(2)); }
+    std::uint32_t U32() { return Get32(Take(4)); }
+};
+
+// Writes a record's fields in order.
+class Writer : public Cursor<unsigned char> {
+public:
+    using Cursor::Cursor;
+    Writer& U16(std::uint16_t v) {
+        Put16(Take(2), v);
+        return *this;
+    }
+    Writer& U32(std::uint32_t v) {
+        Put32(Take(4), v);
+        return *this;
+    }
+};
 
 }  // namespace le

@@ -33,6 +33,65 @@ bool ReadRecordName(TStream& stream, std::uint64_t variableLength, std::uint16_t
     return stream.Read(name.data(), nameLength) == nameLength;
 }
 
+// A record that cannot be read leaves the stream where it was.
+bool Unread(TStream& stream, std::uint64_t start) {
+    stream.SetPosition(start);
+    return false;
+}
+
+// The run of fields the local and the central header share, from the version needed to extract
+// to the extra field's length.
+void LoadSharedFields(le::Reader& r, TZipHeaderInfo& e) {
+    e.VersionNeeded = r.U16();
+    e.GeneralPurposeFlags = r.U16();
+    e.CompressionMethod = r.U16();
+    e.LastModDateTime = r.U32();
+    e.Crc32 = r.U32();
+    e.CompressedSize = r.U32();
+    e.UncompressedSize = r.U32();
+    e.FilenameLength = r.U16();
+    e.ExtraFieldLength = r.U16();
+}
+
+void SaveSharedFields(le::Writer& w, const TZipHeaderInfo& e, std::uint16_t extraLength) {
+    w.U16(e.VersionNeeded).U16(e.GeneralPurposeFlags).U16(e.CompressionMethod);
+    w.U32(e.LastModDateTime).U32(e.Crc32).U32(e.CompressedSize).U32(e.UncompressedSize);
+    w.U16(e.FilenameLength).U16(extraLength);
+}
+
+// The fixed part of a local header whose signature was checked.
+void LoadLocalFields(const unsigned char (&h)[LocalHeaderFixedSize], TZipHeaderInfo& e) {
+    le::Reader r(h, sizeof h);
+    r.U32();  // the signature
+    LoadSharedFields(r, e);
+}
+
+// The fixed part of a central header whose signature was checked.
+void LoadCentralFields(const unsigned char (&h)[CentralHeaderFixedSize], TZipHeaderInfo& e) {
+    le::Reader r(h, sizeof h);
+    r.U32();  // the signature
+    e.VersionMadeBy = r.U16();
+    LoadSharedFields(r, e);
+    e.FileCommentLength = r.U16();
+    e.DiskNumberStart = r.U16();
+    e.InternalAttributes = r.U16();
+    e.ExternalAttributes = r.U32();
+    e.RelativeOffset = r.U32();
+}
+
+// The fixed part of an end record; the comment length as the record gives it.
+void LoadEndFields(const unsigned char* h, TEndCentral& end) {
+    le::Reader r(h, EndCentralFixedSize);
+    end.Signature = r.U32();
+    end.ThisDiskNumber = r.U16();
+    end.CentralStartDisk = r.U16();
+    end.EntriesOnThisDisk = r.U16();
+    end.TotalEntries = r.U16();
+    end.CentralDirectorySize = r.U32();
+    end.CentralDirectoryOffset = r.U32();
+    end.ZipCommentLength = r.U16();
+}
+
 }  // namespace
 
 void TZipHeaderInfo::Clear() {
@@ -118,16 +177,9 @@ void TZipHeaderInfo::SaveLocalToStream(TStream& stream) {
     RelativeOffset = static_cast<std::uint32_t>(position);
     const std::string name = PrepareStoredName();
     unsigned char h[LocalHeaderFixedSize];
-    le::Put32(h, LocalHeaderSignature);
-    le::Put16(h + 4, VersionNeeded);
-    le::Put16(h + 6, GeneralPurposeFlags);
-    le::Put16(h + 8, CompressionMethod);
-    le::Put32(h + 10, LastModDateTime);
-    le::Put32(h + 14, Crc32);
-    le::Put32(h + 18, CompressedSize);
-    le::Put32(h + 22, UncompressedSize);
-    le::Put16(h + 26, FilenameLength);
-    le::Put16(h + 28, ExtraFieldLength);
+    le::Writer w(h, sizeof h);
+    w.U32(LocalHeaderSignature);
+    SaveSharedFields(w, *this, ExtraFieldLength);
     stream.WriteBuffer(h, sizeof h);
     stream.WriteBuffer(name.data(), name.size());
 }
@@ -136,22 +188,11 @@ void TZipHeaderInfo::SaveCentralToStream(TStream& stream) {
     const std::string name = PrepareStoredName();
     const std::string comment = comment_.value_or(std::string());
     unsigned char h[CentralHeaderFixedSize];
-    le::Put32(h, CentralHeaderSignature);
-    le::Put16(h + 4, VersionMadeBy);
-    le::Put16(h + 6, VersionNeeded);
-    le::Put16(h + 8, GeneralPurposeFlags);
-    le::Put16(h + 10, CompressionMethod);
-    le::Put32(h + 12, LastModDateTime);
-    le::Put32(h + 16, Crc32);
-    le::Put32(h + 20, CompressedSize);
-    le::Put32(h + 24, UncompressedSize);
-    le::Put16(h + 28, FilenameLength);
-    le::Put16(h + 30, static_cast<std::uint16_t>(CentralExtraField.size()));
-    le::Put16(h + 32, static_cast<std::uint16_t>(comment.size()));
-    le::Put16(h + 34, DiskNumberStart);
-    le::Put16(h + 36, InternalAttributes);
-    le::Put32(h + 38, ExternalAttributes);
-    le::Put32(h + 42, RelativeOffset);
+    le::Writer w(h, sizeof h);
+    w.U32(CentralHeaderSignature).U16(VersionMadeBy);
+    SaveSharedFields(w, *this, static_cast<std::uint16_t>(CentralExtraField.size()));
+    w.U16(static_cast<std::uint16_t>(comment.size())).U16(DiskNumberStart).U16(InternalAttributes);
+    w.U32(ExternalAttributes).U32(RelativeOffset);
     stream.WriteBuffer(h, sizeof h);
     stream.WriteBuffer(name.data(), name.size());
     stream.WriteBuffer(CentralExtraField.data(), CentralExtraField.size());
@@ -161,80 +202,50 @@ void TZipHeaderInfo::SaveCentralToStream(TStream& stream) {
 bool TZipHeaderInfo::ReadCentralFromStream(TStream& stream) {
     const std::uint64_t start = stream.Position();
     unsigned char h[CentralHeaderFixedSize];
+    TZipHeaderInfo read;  // filled first, so that a record cut short changes nothing
+    if (!ReadRecordHeader(stream, h, sizeof h, CentralHeaderSignature))
+        return Unread(stream, start);
+    LoadCentralFields(h, read);
     std::string stored;
-    if (!ReadRecordHeader(stream, h, sizeof h, CentralHeaderSignature) ||
-        !ReadRecordName(stream,
-                        std::uint64_t(le::Get16(h + 28)) + le::Get16(h + 30) + le::Get16(h + 32),
-                        le::Get16(h + 28), stored)) {
-        stream.SetPosition(start);
-        return false;
-    }
-    const std::uint16_t nameLength = le::Get16(h + 28);
-    const std::uint16_t extraLength = le::Get16(h + 30);
-    const std::uint16_t commentLength = le::Get16(h + 32);
-    std::string extra(extraLength, '\0');
+    if (!ReadRecordName(
+            stream,
+            std::uint64_t{read.FilenameLength} + read.ExtraFieldLength + read.FileCommentLength,
+            read.FilenameLength, stored))
+        return Unread(stream, start);
+    std::string extra(read.ExtraFieldLength, '\0');
     stream.ReadBuffer(extra.data(), extra.size());
-    stream.Seek(commentLength, soCurrent);
-
-    comment_.reset();
-    VersionMadeBy = le::Get16(h + 4);
-    VersionNeeded = le::Get16(h + 6);
-    GeneralPurposeFlags = le::Get16(h + 8);
-    CompressionMethod = le::Get16(h + 10);
-    LastModDateTime = le::Get32(h + 12);
-    Crc32 = le::Get32(h + 16);
-    CompressedSize = le::Get32(h + 20);
-    UncompressedSize = le::Get32(h + 24);
-    FilenameLength = nameLength;
-    ExtraFieldLength = extraLength;
-    FileCommentLength = commentLength;
-    DiskNumberStart = le::Get16(h + 34);
-    InternalAttributes = le::Get16(h + 36);
-    ExternalAttributes = le::Get32(h + 38);
-    RelativeOffset = le::Get32(h + 42);
-    SetStoredName(stored, extra);
-    CentralExtraField = std::move(extra);
-    CentralOffset = static_cast<std::uint32_t>(start);
+    stream.Seek(read.FileCommentLength, soCurrent);
+    read.SetStoredName(stored, extra);
+    read.CentralExtraField = std::move(extra);
+    read.CentralOffset = static_cast<std::uint32_t>(start);
+    *this = std::move(read);
     return true;
 }
 
 bool TZipHeaderInfo::ReadLocalFromStream(TStream& stream) {
     const std::uint64_t start = stream.Position();
     unsigned char h[LocalHeaderFixedSize];
+    TZipHeaderInfo read;  // filled first, so that a record cut short changes nothing
+    if (!ReadRecordHeader(stream, h, sizeof h, LocalHeaderSignature)) return Unread(stream, start);
+    LoadLocalFields(h, read);
     std::string stored;
-    if (!ReadRecordHeader(stream, h, sizeof h, LocalHeaderSignature) ||
-        !ReadRecordName(stream, le::Get16(h + 26), le::Get16(h + 26), stored)) {
-        stream.SetPosition(start);
-        return false;
-    }
-    const std::uint16_t nameLength = le::Get16(h + 26);
+    if (!ReadRecordName(stream, read.FilenameLength, read.FilenameLength, stored))
+        return Unread(stream, start);
     // The extra field may give the name in UTF-8; it is read for that when the file has it.
-    std::string extra(le::Get16(h + 28), '\0');
+    std::string extra(read.ExtraFieldLength, '\0');
     const std::uint64_t afterName = stream.Position();
     if (afterName + extra.size() > stream.Size() ||
         stream.Read(extra.data(), extra.size()) != extra.size())
         extra.clear();
     stream.SetPosition(afterName);
 
-    comment_.reset();
-    VersionMadeBy = 0;
-    VersionNeeded = le::Get16(h + 4);
-    GeneralPurposeFlags = le::Get16(h + 6);
-    CompressionMethod = le::Get16(h + 8);
-    LastModDateTime = le::Get32(h + 10);
-    Crc32 = le::Get32(h + 14);
-    CompressedSize = le::Get32(h + 18);
-    UncompressedSize = le::Get32(h + 22);
-    FilenameLength = nameLength;
-    ExtraFieldLength = le::Get16(h + 28);
-    FileCommentLength = 0;
-    DiskNumberStart = 0;
-    InternalAttributes = 0;
-    ExternalAttributes = 0;
-    CentralOffset = 0;
-    CentralExtraField.clear();
-    SetStoredName(stored, extra);
-    RelativeOffset = static_cast<std::uint32_t>(start);
+    // A local header holds no host, attributes or comment.
+    read.VersionMadeBy = 0;
+    read.InternalAttributes = 0;
+    read.ExternalAttributes = 0;
+    read.SetStoredName(stored, extra);
+    read.RelativeOffset = static_cast<std::uint32_t>(start);
+    *this = std::move(read);
     return true;
 }
 
@@ -261,14 +272,11 @@ void TEndCentral::SetZipComment(std::optional<std::string> comment) {
 void TEndCentral::SaveToStream(TStream& stream) const {
     const std::string comment = comment_.value_or(std::string());
     unsigned char h[EndCentralFixedSize];
-    le::Put32(h, Signature);
-    le::Put16(h + 4, ThisDiskNumber);
-    le::Put16(h + 6, CentralStartDisk);
-    le::Put16(h + 8, EntriesOnThisDisk);
-    le::Put16(h + 10, TotalEntries);
-    le::Put32(h + 12, CentralDirectorySize);
-    le::Put32(h + 16, CentralDirectoryOffset);
-    le::Put16(h + 20, static_cast<std::uint16_t>(comment.size()));
+    le::Writer w(h, sizeof h);
+    w.U32(Signature).U16(ThisDiskNumber).U16(CentralStartDisk);
+    w.U16(EntriesOnThisDisk).U16(TotalEntries);
+    w.U32(CentralDirectorySize).U32(CentralDirectoryOffset);
+    w.U16(static_cast<std::uint16_t>(comment.size()));
     stream.WriteBuffer(h, sizeof h);
     stream.WriteBuffer(comment.data(), comment.size());
 }
@@ -281,10 +289,7 @@ bool TEndCentral::ReadFromStream(TStream& stream) {
         static_cast<std::size_t>(std::min<std::uint64_t>(size, EndCentralSearchSize));
     std::vector<unsigned char> buffer(tail);
     stream.SetPosition(size - tail);
-    if (stream.Read(buffer.data(), tail) != tail) {
-        stream.SetPosition(start);
-        return false;
-    }
+    if (stream.Read(buffer.data(), tail) != tail) return Unread(stream, start);
     // Whether central headers laid end to end from `at` end exactly at `end`.
     const auto directoryTiles = [&](std::uint64_t at, std::uint64_t end) {
         unsigned char h[CentralHeaderFixedSize];
@@ -293,8 +298,9 @@ bool TEndCentral::ReadFromStream(TStream& stream) {
             if (at + sizeof h > end || stream.Read(h, sizeof h) != sizeof h ||
                 le::Get32(h) != CentralHeaderSignature)
                 return false;
-            at +=
-                sizeof h + std::uint64_t{le::Get16(h + 28)} + le::Get16(h + 30) + le::Get16(h + 32);
+            TZipHeaderInfo header;
+            LoadCentralFields(h, header);
+            at += header.CentralSize();
         }
         return at == end;
     };
@@ -305,7 +311,8 @@ bool TEndCentral::ReadFromStream(TStream& stream) {
     // comment fits, 0 otherwise. The best wins, the one nearest the end among equals, so that
     // an end record inside a comment is not mistaken for the archive's own while a damaged
     // archive still has its end record found.
-    std::optional<std::size_t> chosen;
+    std::optional<TEndCentral> chosen;
+    std::uint64_t chosenCommentStart = 0;
     int best = -1;
     for (std::size_t i = tail - EndCentralFixedSize + 1; i-- > 0 && best < 3;) {
         const unsigned char* h = buffer.data() + i;
@@ -313,12 +320,14 @@ bool TEndCentral::ReadFromStream(TStream& stream) {
         const std::uint64_t record = size - tail + i;
         const std::uint64_t commentStart = record + EndCentralFixedSize;
         if (commentStart > MaxOffset32) break;  // beyond what 32-bit offsets can address
-        const std::uint64_t directorySize = le::Get32(h + 12);
-        const std::uint64_t directoryOffset = le::Get32(h + 16);
+        TEndCentral hit;
+        LoadEndFields(h, hit);
+        const std::uint64_t directorySize = hit.CentralDirectorySize;
+        const std::uint64_t directoryOffset = hit.CentralDirectoryOffset;
         // ZIP64 markers say the directory is described elsewhere; the reader refuses those.
         const bool zip64 = directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF;
         int fit = 0;
-        if (commentStart + le::Get16(h + 20) >= size) {
+        if (commentStart + hit.ZipCommentLength >= size) {
             fit = 1;
             if (zip64 || directoryOffset + directorySize <= record) fit = 2;
             const bool ends =
@@ -329,26 +338,15 @@ bool TEndCentral::ReadFromStream(TStream& stream) {
         }
         if (fit > best) {
             best = fit;
-            chosen = i;
+            chosen = hit;
+            chosenCommentStart = commentStart;
         }
     }
-    if (!chosen) {
-        stream.SetPosition(start);
-        return false;
-    }
-    const unsigned char* h = buffer.data() + *chosen;
-    const std::uint64_t commentStart = size - tail + *chosen + EndCentralFixedSize;
-    Signature = EndCentralSignature;
-    ThisDiskNumber = le::Get16(h + 4);
-    CentralStartDisk = le::Get16(h + 6);
-    EntriesOnThisDisk = le::Get16(h + 8);
-    TotalEntries = le::Get16(h + 10);
-    CentralDirectorySize = le::Get32(h + 12);
-    CentralDirectoryOffset = le::Get32(h + 16);
+    if (!chosen) return Unread(stream, start);
+    *this = *chosen;
     // The comment follows the record; a length that runs past the file is cut to it.
-    ZipCommentLength =
-        static_cast<std::uint16_t>(std::min<std::uint64_t>(le::Get16(h + 20), size - commentStart));
-    ZipCommentOffset = static_cast<std::uint32_t>(commentStart);
-    comment_.reset();
+    ZipCommentLength = static_cast<std::uint16_t>(
+        std::min<std::uint64_t>(ZipCommentLength, size - chosenCommentStart));
+    ZipCommentOffset = static_cast<std::uint32_t>(chosenCommentStart);
     return true;
 }
