@@ -54,10 +54,13 @@ std::uint64_t FindDataDescriptor(TStream& stream, std::uint64_t dataStart, TZipH
         const std::uint64_t after = stream.Position();
         unsigned char d[12];
         if (stream.Read(d, sizeof d) != sizeof d) return 0;
-        if (le::Get32(d + 4) == after - 4 - dataStart) {
-            entry.Crc32 = le::Get32(d);
-            entry.CompressedSize = le::Get32(d + 4);
-            entry.UncompressedSize = le::Get32(d + 8);
+        le::Reader r(d, sizeof d);
+        const std::uint32_t crc = r.U32();
+        const std::uint32_t compressed = r.U32();
+        if (compressed == after - 4 - dataStart) {
+            entry.Crc32 = crc;
+            entry.CompressedSize = compressed;
+            entry.UncompressedSize = r.U32();
             return after + sizeof d;
         }
         stream.SetPosition(after);  // a signature inside the data: search on after it
@@ -303,22 +306,17 @@ std::string TZipReader::ReadEntryComment(int index) {
     ArchiveCloser closer{*this};
     OpenArchive();
     TBufferedFileStream& stream = ArchiveStream();
-    const std::uint64_t size = stream.Size();
     const std::uint64_t at = entry->CentralOffset;
     const auto damaged = [&] {
         return EZipFormatError("The central record of \"" + entry->FullName() + "\" at offset " +
                                std::to_string(at) + " of \"" + zipName_ + "\" is damaged");
     };
-    unsigned char h[CentralHeaderFixedSize];
-    if (at + sizeof h > size) throw damaged();
+    // The record as it stands now, checked whole up to the end of its comment.
+    TZipHeaderInfo record;
     stream.SetPosition(at);
-    stream.ReadBuffer(h, sizeof h);
-    if (le::Get32(h) != CentralHeaderSignature) throw damaged();
-    const std::uint64_t skip = static_cast<std::uint64_t>(le::Get16(h + 28)) + le::Get16(h + 30);
-    const std::uint16_t length = le::Get16(h + 32);
-    if (at + sizeof h + skip + length > size) throw damaged();
-    stream.Seek(static_cast<std::int64_t>(skip), soCurrent);
-    std::string text(length, '\0');
+    if (!record.ReadCentralFromStream(stream)) throw damaged();
+    stream.Seek(-static_cast<std::int64_t>(record.FileCommentLength), soCurrent);
+    std::string text(record.FileCommentLength, '\0');
     stream.ReadBuffer(text.data(), text.size());
     entry->SetFileComment(text);
     return text;

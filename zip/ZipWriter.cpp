@@ -346,16 +346,15 @@ void TZipWriter::CopyEntry(TZipCall& call, TZipEntryPtr entry) {
         entry->RelativeOffset == 0xFFFFFFFF || entry->DiskNumberStart == 0xFFFF)
         throw fail("it uses ZIP64 records, which this program cannot update");
 
-    unsigned char h[LocalHeaderFixedSize];
-    if (offset + sizeof h > size)
+    if (offset + LocalHeaderFixedSize > size)
         throw fail("its local header at offset " + std::to_string(offset) +
                    " lies outside the archive");
     in.SetPosition(offset);
-    in.ReadBuffer(h, sizeof h);
-    if (le::Get32(h) != LocalHeaderSignature)
+    TZipHeaderInfo local;
+    if (!local.ReadLocalFromStream(in))
         throw fail("there is no local header at offset " + std::to_string(offset));
-    const std::uint64_t extraStart = offset + sizeof h + le::Get16(h + 26);
-    const std::uint16_t extraLength = le::Get16(h + 28);
+    const std::uint64_t extraStart = in.Position();  // right after the name
+    const std::uint16_t extraLength = local.ExtraFieldLength;
     const std::uint64_t dataEnd = extraStart + extraLength + entry->CompressedSize;
     if (dataEnd > size) throw fail("its data lies outside the archive");
 
