@@ -46,23 +46,30 @@ private:
     Byte* end_;
 };
 
-// Reads a record's fields in order.
+// Reads a record's fields in order: `r(a)(b)` fills a, then b, each by its width.
 class Reader : public Cursor<const unsigned char> {
 public:
     using Cursor::Cursor;
-    std::uint16_t U16() { return Get16(Take(2)); }
-    std::uint32_t U32() { return Get32(Take(4)); }
+    Reader& operator()(std::uint16_t& v) {
+        v = Get16(Take(2));
+        return *this;
+    }
+    Reader& operator()(std::uint32_t& v) {
+        v = Get32(Take(4));
+        return *this;
+    }
 };
 
-// Writes a record's fields in order.
+// Writes a record's fields in order: `w(a)(b)` writes a, then b, each by its width. With a
+// Reader it serves one description of a layout for loading and saving alike.
 class Writer : public Cursor<unsigned char> {
 public:
     using Cursor::Cursor;
-    Writer& U16(std::uint16_t v) {
+    Writer& operator()(std::uint16_t v) {
         Put16(Take(2), v);
         return *this;
     }
-    Writer& U32(std::uint32_t v) {
+    Writer& operator()(std::uint32_t v) {
         Put32(Take(4), v);
         return *this;
     }

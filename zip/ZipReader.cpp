@@ -54,13 +54,12 @@ std::uint64_t FindDataDescriptor(TStream& stream, std::uint64_t dataStart, TZipH
         const std::uint64_t after = stream.Position();
         unsigned char d[12];
         if (stream.Read(d, sizeof d) != sizeof d) return 0;
-        le::Reader r(d, sizeof d);
-        const std::uint32_t crc = r.U32();
-        const std::uint32_t compressed = r.U32();
+        std::uint32_t crc = 0, compressed = 0, uncompressed = 0;
+        le::Reader(d, sizeof d)(crc)(compressed)(uncompressed);
         if (compressed == after - 4 - dataStart) {
             entry.Crc32 = crc;
             entry.CompressedSize = compressed;
-            entry.UncompressedSize = r.U32();
+            entry.UncompressedSize = uncompressed;
             return after + sizeof d;
         }
         stream.SetPosition(after);  // a signature inside the data: search on after it

@@ -39,84 +39,54 @@ bool Unread(TStream& stream, std::uint64_t start) {
     return false;
 }
 
-// The run of fields the local and the central header share, from the version needed to extract
-// to the extra field's length.
-void LoadSharedFields(le::Reader& r, TZipHeaderInfo& e) {
-    e.VersionNeeded = r.U16();
-    e.GeneralPurposeFlags = r.U16();
-    e.CompressionMethod = r.U16();
-    e.LastModDateTime = r.U32();
-    e.Crc32 = r.U32();
-    e.CompressedSize = r.U32();
-    e.UncompressedSize = r.U32();
-    e.FilenameLength = r.U16();
-    e.ExtraFieldLength = r.U16();
+// The layouts of the records after their signatures: which fields, in which order. Each
+// serves loading (a le::Reader and the record to fill) and saving (a le::Writer and the record
+// to take the fields from) alike. The lengths are passed apart, as a record saved writes the
+// lengths of the bytes it writes.
+
+// The run of fields the local and the central header share.
+template <typename Cursor, typename Entry, typename Length>
+void SharedFields(Cursor& c, Entry& e, Length& extraLength) {
+    c(e.VersionNeeded)(e.GeneralPurposeFlags)(e.CompressionMethod)(e.LastModDateTime);
+    c(e.Crc32)(e.CompressedSize)(e.UncompressedSize)(e.FilenameLength)(extraLength);
 }
 
-void SaveSharedFields(le::Writer& w, const TZipHeaderInfo& e, std::uint16_t extraLength) {
-    w.U16(e.VersionNeeded).U16(e.GeneralPurposeFlags).U16(e.CompressionMethod);
-    w.U32(e.LastModDateTime).U32(e.Crc32).U32(e.CompressedSize).U32(e.UncompressedSize);
-    w.U16(e.FilenameLength).U16(extraLength);
+template <typename Cursor, typename Entry, typename Length>
+void CentralFields(Cursor& c, Entry& e, Length& extraLength, Length& commentLength) {
+    c(e.VersionMadeBy);
+    SharedFields(c, e, extraLength);
+    c(commentLength)(e.DiskNumberStart)(e.InternalAttributes)(e.ExternalAttributes);
+    c(e.RelativeOffset);
+}
+
+// The end record, its signature included.
+template <typename Cursor, typename End, typename Length>
+void EndFields(Cursor& c, End& end, Length& commentLength) {
+    c(end.Signature)(end.ThisDiskNumber)(end.CentralStartDisk)(end.EntriesOnThisDisk);
+    c(end.TotalEntries)(end.CentralDirectorySize)(end.CentralDirectoryOffset)(commentLength);
 }
 
 // The fixed part of a local header whose signature was checked.
 void LoadLocalFields(const unsigned char (&h)[LocalHeaderFixedSize], TZipHeaderInfo& e) {
+    std::uint32_t signature = 0;
     le::Reader r(h, sizeof h);
-    r.U32();  // the signature
-    LoadSharedFields(r, e);
+    SharedFields(r(signature), e, e.ExtraFieldLength);
 }
 
 // The fixed part of a central header whose signature was checked.
 void LoadCentralFields(const unsigned char (&h)[CentralHeaderFixedSize], TZipHeaderInfo& e) {
+    std::uint32_t signature = 0;
     le::Reader r(h, sizeof h);
-    r.U32();  // the signature
-    e.VersionMadeBy = r.U16();
-    LoadSharedFields(r, e);
-    e.FileCommentLength = r.U16();
-    e.DiskNumberStart = r.U16();
-    e.InternalAttributes = r.U16();
-    e.ExternalAttributes = r.U32();
-    e.RelativeOffset = r.U32();
+    CentralFields(r(signature), e, e.ExtraFieldLength, e.FileCommentLength);
 }
 
 // The fixed part of an end record; the comment length as the record gives it.
 void LoadEndFields(const unsigned char* h, TEndCentral& end) {
     le::Reader r(h, EndCentralFixedSize);
-    end.Signature = r.U32();
-    end.ThisDiskNumber = r.U16();
-    end.CentralStartDisk = r.U16();
-    end.EntriesOnThisDisk = r.U16();
-    end.TotalEntries = r.U16();
-    end.CentralDirectorySize = r.U32();
-    end.CentralDirectoryOffset = r.U32();
-    end.ZipCommentLength = r.U16();
+    EndFields(r, end, end.ZipCommentLength);
 }
 
 }  // namespace
-
-void TZipHeaderInfo::Clear() {
-    VersionMadeBy = 20;
-    VersionNeeded = 20;
-    GeneralPurposeFlags = 0;
-    CompressionMethod = 8;
-    LastModDateTime = 0;
-    Crc32 = 0xFFFFFFFF;
-    CompressedSize = 0;
-    UncompressedSize = 0;
-    FilenameLength = 0;
-    ExtraFieldLength = 0;
-    FileCommentLength = 0;
-    DiskNumberStart = 0;
-    InternalAttributes = 1;
-    ExternalAttributes = 0x20;
-    RelativeOffset = 0;
-    CentralOffset = 0;
-    CentralExtraField.clear();
-    filename_.clear();
-    directory_.clear();
-    storedName_.reset();
-    comment_.reset();
-}
 
 std::string TZipHeaderInfo::StoredName() const {
     if (storedName_) return *storedName_;
@@ -178,8 +148,7 @@ void TZipHeaderInfo::SaveLocalToStream(TStream& stream) {
     const std::string name = PrepareStoredName();
     unsigned char h[LocalHeaderFixedSize];
     le::Writer w(h, sizeof h);
-    w.U32(LocalHeaderSignature);
-    SaveSharedFields(w, *this, ExtraFieldLength);
+    SharedFields(w(LocalHeaderSignature), *this, ExtraFieldLength);
     stream.WriteBuffer(h, sizeof h);
     stream.WriteBuffer(name.data(), name.size());
 }
@@ -188,11 +157,10 @@ void TZipHeaderInfo::SaveCentralToStream(TStream& stream) {
     const std::string name = PrepareStoredName();
     const std::string comment = comment_.value_or(std::string());
     unsigned char h[CentralHeaderFixedSize];
+    const auto extraLength = static_cast<std::uint16_t>(CentralExtraField.size());
+    const auto commentLength = static_cast<std::uint16_t>(comment.size());
     le::Writer w(h, sizeof h);
-    w.U32(CentralHeaderSignature).U16(VersionMadeBy);
-    SaveSharedFields(w, *this, static_cast<std::uint16_t>(CentralExtraField.size()));
-    w.U16(static_cast<std::uint16_t>(comment.size())).U16(DiskNumberStart).U16(InternalAttributes);
-    w.U32(ExternalAttributes).U32(RelativeOffset);
+    CentralFields(w(CentralHeaderSignature), *this, extraLength, commentLength);
     stream.WriteBuffer(h, sizeof h);
     stream.WriteBuffer(name.data(), name.size());
     stream.WriteBuffer(CentralExtraField.data(), CentralExtraField.size());
@@ -249,19 +217,6 @@ bool TZipHeaderInfo::ReadLocalFromStream(TStream& stream) {
     return true;
 }
 
-void TEndCentral::Clear() {
-    Signature = EndCentralSignature;
-    ThisDiskNumber = 0;
-    CentralStartDisk = 0;
-    EntriesOnThisDisk = 0;
-    TotalEntries = 0;
-    CentralDirectorySize = 0;
-    CentralDirectoryOffset = 0;
-    ZipCommentLength = 0;
-    ZipCommentOffset = 0;
-    comment_.reset();
-}
-
 void TEndCentral::SetZipComment(std::optional<std::string> comment) {
     if (comment && comment->size() > MaxField16)
         throw EZipFormatError("Archive comment longer than 65,535 bytes");
@@ -272,11 +227,9 @@ void TEndCentral::SetZipComment(std::optional<std::string> comment) {
 void TEndCentral::SaveToStream(TStream& stream) const {
     const std::string comment = comment_.value_or(std::string());
     unsigned char h[EndCentralFixedSize];
+    const auto commentLength = static_cast<std::uint16_t>(comment.size());
     le::Writer w(h, sizeof h);
-    w.U32(Signature).U16(ThisDiskNumber).U16(CentralStartDisk);
-    w.U16(EntriesOnThisDisk).U16(TotalEntries);
-    w.U32(CentralDirectorySize).U32(CentralDirectoryOffset);
-    w.U16(static_cast<std::uint16_t>(comment.size()));
+    EndFields(w, *this, commentLength);
     stream.WriteBuffer(h, sizeof h);
     stream.WriteBuffer(comment.data(), comment.size());
 }

@@ -24,25 +24,25 @@ inline constexpr std::uint32_t DataDescriptorSignature = 0x08074B50;
 // One archive entry: the fields of its local and central headers plus its name and comment.
 class TZipHeaderInfo {
 public:
-    TZipHeaderInfo() { Clear(); }
-    void Clear();
+    // Every field back to its value in a new entry.
+    void Clear() { *this = TZipHeaderInfo(); }
 
-    std::uint16_t VersionMadeBy;
-    std::uint16_t VersionNeeded;
-    std::uint16_t GeneralPurposeFlags;
-    std::uint16_t CompressionMethod;
-    std::uint32_t LastModDateTime;  // MS-DOS time in the low 16 bits, date in the high 16
-    std::uint32_t Crc32;
-    std::uint32_t CompressedSize;
-    std::uint32_t UncompressedSize;
-    std::uint16_t FilenameLength;  // byte length of the stored name; follows the name setters
-    std::uint16_t ExtraFieldLength;
-    std::uint16_t FileCommentLength;
-    std::uint16_t DiskNumberStart;
-    std::uint16_t InternalAttributes;  // 0 binary, 1 text, 2 not yet known
-    std::uint32_t ExternalAttributes;
-    std::uint32_t RelativeOffset;  // offset of the local header
-    std::uint32_t CentralOffset;   // where the central record was read; in memory only
+    std::uint16_t VersionMadeBy = 20;
+    std::uint16_t VersionNeeded = 20;
+    std::uint16_t GeneralPurposeFlags = 0;
+    std::uint16_t CompressionMethod = 8;
+    std::uint32_t LastModDateTime = 0;  // MS-DOS time in the low 16 bits, date in the high 16
+    std::uint32_t Crc32 = 0xFFFFFFFF;
+    std::uint32_t CompressedSize = 0;
+    std::uint32_t UncompressedSize = 0;
+    std::uint16_t FilenameLength = 0;  // byte length of the stored name; follows the name setters
+    std::uint16_t ExtraFieldLength = 0;
+    std::uint16_t FileCommentLength = 0;
+    std::uint16_t DiskNumberStart = 0;
+    std::uint16_t InternalAttributes = 1;  // 0 binary, 1 text, 2 not yet known
+    std::uint32_t ExternalAttributes = 0x20;
+    std::uint32_t RelativeOffset = 0;  // offset of the local header
+    std::uint32_t CentralOffset = 0;   // where the central record was read; in memory only
     // The central record's extra field, written back with it (7-Zip's AES data, NTFS times and
     // the like live there); empty for the entries the writer compresses itself.
     std::string CentralExtraField;
@@ -103,18 +103,17 @@ private:
 // The end of central directory record. The comment itself is read only on request.
 class TEndCentral {
 public:
-    TEndCentral() { Clear(); }
-    void Clear();
+    void Clear() { *this = TEndCentral(); }
 
-    std::uint32_t Signature;
-    std::uint16_t ThisDiskNumber;
-    std::uint16_t CentralStartDisk;
-    std::uint16_t EntriesOnThisDisk;
-    std::uint16_t TotalEntries;
-    std::uint32_t CentralDirectorySize;
-    std::uint32_t CentralDirectoryOffset;
-    std::uint16_t ZipCommentLength;
-    std::uint32_t ZipCommentOffset;  // where the comment begins in the file; in memory only
+    std::uint32_t Signature = EndCentralSignature;
+    std::uint16_t ThisDiskNumber = 0;
+    std::uint16_t CentralStartDisk = 0;
+    std::uint16_t EntriesOnThisDisk = 0;
+    std::uint16_t TotalEntries = 0;
+    std::uint32_t CentralDirectorySize = 0;
+    std::uint32_t CentralDirectoryOffset = 0;
+    std::uint16_t ZipCommentLength = 0;
+    std::uint32_t ZipCommentOffset = 0;  // where the comment begins in the file; in memory only
 
     // Sets ZipCommentLength too (0 for none). Raises EZipFormatError beyond 65,535 bytes.
     const std::optional<std::string>& ZipComment() const { return comment_; }
