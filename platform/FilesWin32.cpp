@@ -148,9 +148,17 @@ bool native::CreateNew(const std::string& path, const std::string&, bool& exists
 }
 
 std::intptr_t native::OpenForAppend(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING,
+    // Full write access, which FlushFileBuffers asks for; writes go on at the end.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    return file == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(file);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_END)) {
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        SetLastError(error);
+        return -1;
+    }
+    return reinterpret_cast<std::intptr_t>(file);
 }
 
 bool native::WriteAll(std::intptr_t handle, const void* data, std::size_t count) {
