@@ -5,32 +5,18 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "app/QtText.h"
 
 QString PlaceText(const FindingPlace& place) {
-    const char* page = "";
-    switch (place.source) {
-        case FindingSource::Tags:
-            page = "Release Information";
-            break;
-        case FindingSource::ReleaseNotes:
-            page = "Release Notes";
-            break;
-        case FindingSource::InstallNotes:
-            page = "Installation notes";
-            break;
-        case FindingSource::Nfo:
-            page = "nfo file";
-            break;
-        case FindingSource::FileIdDiz:
-            page = "file_id.diz";
-            break;
-        case FindingSource::ReleaseFolder:
-            page = "Packaging";
-            break;
-    }
-    QString text = QString::fromLatin1(page);
+    // The page each source is shown on, in the order of FindingSource.
+    static constexpr const char* pageOf[] = {
+        "Release Information", "Release Notes", "Installation notes", "nfo file",
+        "file_id.diz",         "Packaging",
+    };
+    static_assert(std::size(pageOf) == static_cast<std::size_t>(FindingSource::ReleaseFolder) + 1);
+    QString text = QString::fromLatin1(pageOf[static_cast<std::size_t>(place.source)]);
     if (place.line == 0) return text;
     text += place.source == FindingSource::Tags ? QStringLiteral(", row %1").arg(place.line)
                                                 : QStringLiteral(", line %1").arg(place.line);

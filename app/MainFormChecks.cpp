@@ -71,32 +71,33 @@ std::vector<Finding> TmainForm::checkRelease() {
 }
 
 void TmainForm::showFindingPlace(const FindingPlace& place) {
-    auto showLine = [this, &place](QWidget* tab, TCp437Editor* editor) {
-        pages->setCurrentWidget(tab);
-        editor->MoveCursorTo(place.line, place.column);
+    if (place.source == FindingSource::Tags) {
+        pages->setCurrentWidget(generalTab);
+        StringGrid->setFocus();
+        if (place.line > 0) StringGrid->setCurrentCell(static_cast<int>(place.line) - 1, 1);
+        return;
+    }
+    if (place.source == FindingSource::ReleaseFolder) {
+        pages->setCurrentWidget(packageTab);
+        targetFolderEdit->setFocus();
+        return;
+    }
+    // The other sources are texts, each in its editor on a page of its own.
+    struct TextPage {
+        FindingSource source;
+        QWidget* tab;
+        TCp437Editor* editor;
     };
-    switch (place.source) {
-        case FindingSource::Tags:
-            pages->setCurrentWidget(generalTab);
-            StringGrid->setFocus();
-            if (place.line > 0) StringGrid->setCurrentCell(static_cast<int>(place.line) - 1, 1);
-            break;
-        case FindingSource::ReleaseNotes:
-            showLine(releaseNotesTab, releaseNotesEdit);
-            break;
-        case FindingSource::InstallNotes:
-            showLine(installNotesTab, installNotesEdit);
-            break;
-        case FindingSource::Nfo:
-            showLine(nfoTab, nfoMemo);
-            break;
-        case FindingSource::FileIdDiz:
-            showLine(fileIdDizTab, fileIdDizMemo);
-            break;
-        case FindingSource::ReleaseFolder:
-            pages->setCurrentWidget(packageTab);
-            targetFolderEdit->setFocus();
-            break;
+    const TextPage texts[] = {
+        {FindingSource::ReleaseNotes, releaseNotesTab, releaseNotesEdit},
+        {FindingSource::InstallNotes, installNotesTab, installNotesEdit},
+        {FindingSource::Nfo, nfoTab, nfoMemo},
+        {FindingSource::FileIdDiz, fileIdDizTab, fileIdDizMemo},
+    };
+    for (const TextPage& text : texts) {
+        if (text.source != place.source) continue;
+        pages->setCurrentWidget(text.tab);
+        text.editor->MoveCursorTo(place.line, place.column);
     }
 }
 

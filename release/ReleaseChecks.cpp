@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
@@ -33,14 +34,21 @@ FindingPlace TagPlace(int row, std::size_t column = 0) {
     return {FindingSource::Tags, row < 0 ? 0 : static_cast<std::size_t>(row) + 1, column};
 }
 
-void CheckFileIdDizSize(const Lines& fileIdDiz, const CheckLimits& limits, Findings& out) {
-    for (std::size_t i = 0; i < fileIdDiz.size(); ++i)
-        if (fileIdDiz[i].size() > limits.fileIdDizWidth)
+// An error for each line wider than `width`, at the first column past it; `shown` says, after
+// "line is N columns wide; ", what shows the text and how much of it.
+void CheckLineWidths(const Lines& lines, FindingSource source, std::size_t width,
+                     const std::string& shown, Findings& out) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].size() > width)
             out.push_back({Severity::Error,
-                           {FindingSource::FileIdDiz, i + 1, limits.fileIdDizWidth + 1},
-                           "line is " + Number(fileIdDiz[i].size()) +
-                               " columns wide; file lists show only " +
-                               Number(limits.fileIdDizWidth) + " columns of a file_id.diz"});
+                           {source, i + 1, width + 1},
+                           "line is " + Number(lines[i].size()) + " columns wide; " + shown});
+}
+
+void CheckFileIdDizSize(const Lines& fileIdDiz, const CheckLimits& limits, Findings& out) {
+    CheckLineWidths(
+        fileIdDiz, FindingSource::FileIdDiz, limits.fileIdDizWidth,
+        "file lists show only " + Number(limits.fileIdDizWidth) + " columns of a file_id.diz", out);
     if (fileIdDiz.size() > limits.fileIdDizLines)
         out.push_back({Severity::Error,
                        {FindingSource::FileIdDiz, limits.fileIdDizLines + 1, 0},
@@ -50,12 +58,8 @@ void CheckFileIdDizSize(const Lines& fileIdDiz, const CheckLimits& limits, Findi
 }
 
 void CheckNfoWidth(const Lines& nfo, const CheckLimits& limits, Findings& out) {
-    for (std::size_t i = 0; i < nfo.size(); ++i)
-        if (nfo[i].size() > limits.nfoWidth)
-            out.push_back({Severity::Error,
-                           {FindingSource::Nfo, i + 1, limits.nfoWidth + 1},
-                           "line is " + Number(nfo[i].size()) +
-                               " columns wide; text viewers show " + Number(limits.nfoWidth)});
+    CheckLineWidths(nfo, FindingSource::Nfo, limits.nfoWidth,
+                    "text viewers show " + Number(limits.nfoWidth), out);
 }
 
 std::string LostMessage(const codepage::TextCharacter& ch, const std::string& where,
@@ -276,29 +280,23 @@ bool ConfirmPacking(const std::vector<Finding>& findings) {
         (errors == 1 ? " error" : " errors") + " in this release. Pack it anyway?");
 }
 
+namespace {
+
+// The name a source's findings are reported under.
+const std::string& FileNameOf(FindingSource source, const FindingFileNames& names) {
+    // In the order of FindingSource.
+    static constexpr std::string FindingFileNames::*byOrder[] = {
+        &FindingFileNames::tags, &FindingFileNames::releaseNotes, &FindingFileNames::installNotes,
+        &FindingFileNames::nfo,  &FindingFileNames::fileIdDiz,    &FindingFileNames::releaseFolder,
+    };
+    static_assert(std::size(byOrder) == static_cast<std::size_t>(FindingSource::ReleaseFolder) + 1);
+    return names.*byOrder[static_cast<std::size_t>(source)];
+}
+
+}  // namespace
+
 std::string FormatFinding(const Finding& finding, const FindingFileNames& names) {
-    const std::string* file = nullptr;
-    switch (finding.place.source) {
-        case FindingSource::Tags:
-            file = &names.tags;
-            break;
-        case FindingSource::ReleaseNotes:
-            file = &names.releaseNotes;
-            break;
-        case FindingSource::InstallNotes:
-            file = &names.installNotes;
-            break;
-        case FindingSource::Nfo:
-            file = &names.nfo;
-            break;
-        case FindingSource::FileIdDiz:
-            file = &names.fileIdDiz;
-            break;
-        case FindingSource::ReleaseFolder:
-            file = &names.releaseFolder;
-            break;
-    }
-    std::string text = *file;
+    std::string text = FileNameOf(finding.place.source, names);
     if (finding.place.line > 0) {
         text += ":" + Number(finding.place.line);
         if (finding.place.column > 0) text += ":" + Number(finding.place.column);
