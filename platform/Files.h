@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,10 @@ bool GetEntryInfo(const std::string& path, DirEntry& info);
 // MS-DOS date/time (date in the high 16 bits) from a local broken-down time; years before 1980
 // give 1980-01-01 00:00:00 and years after 2107 give 2107-12-31 23:59:58.
 std::uint32_t DosDateTimeFromLocal(int year, int month, int day, int hour, int minute, int second);
+
+// The local calendar time of `moment` (localtime_r, localtime_s); false when the system
+// cannot tell it.
+bool LocalTime(std::time_t moment, std::tm& local);
 
 // The system's text for the last failed call (errno on Linux, GetLastError on Windows), for
 // error messages that name the file and the reason.

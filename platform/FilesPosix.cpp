@@ -56,6 +56,10 @@ bool native::MakeDirectory(const std::string& path) {
 
 std::string LastErrorText() { return std::strerror(errno); }
 
+bool LocalTime(std::time_t moment, std::tm& local) {
+    return localtime_r(&moment, &local) != nullptr;
+}
+
 std::string FullPath(const std::string& path) {
     if (path.empty()) return path;
     std::string text = NormalizeSeparators(path);

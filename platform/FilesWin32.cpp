@@ -43,6 +43,8 @@ bool native::MakeDirectory(const std::string& path) {
 
 std::string LastErrorText() { return ErrorText(GetLastError()); }
 
+bool LocalTime(std::time_t moment, std::tm& local) { return localtime_s(&local, &moment) == 0; }
+
 std::string FullPath(const std::string& path) {
     if (path.empty()) return path;
     DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/Files.h"
+
 using namespace std::chrono;
 
 namespace {
@@ -41,11 +43,7 @@ TDateTime DosDateTimeToDateTime(std::uint32_t dosDateTime) {
 TDateTime NowDateTime() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    files::LocalTime(now, local);
     return Compose(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                    local.tm_min, local.tm_sec);
 }

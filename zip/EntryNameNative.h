@@ -1,0 +1,16 @@
+// What the shared entry-name code (EntryName.cpp) takes from each operating system's half
+// (EntryNamePosix.cpp, EntryNameWin32.cpp). Private to the zip library.
+#pragma once
+
+#include <string>
+
+#include "zip/EntryName.h"
+
+namespace entryname {
+
+// The stored form of a name with "/" separators that is not kept as UTF-8.
+TStoredName EncodeOwn(const std::string& slashed);
+// The name of stored bytes whose bit 11 is clear.
+std::string DecodeWithoutUtf8Flag(const std::string& stored, const TNameContext& context);
+
+}  // namespace entryname

@@ -1,0 +1,57 @@
+// Linux: names are UTF-8 in the program; the archive holds plain ASCII as it is, other names as
+// UTF-8 with bit 11, and names from other tools in whatever form their host used.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/CodePage.h"
+#include "zip/EntryNameNative.h"
+#include "zip/LittleEndian.h"
+
+namespace entryname {
+namespace {
+
+bool IsAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+constexpr std::uint16_t UnicodePathExtraId = 0x7075;
+constexpr std::uint16_t HostUnix = 3;
+
+// The UTF-8 name of an Info-ZIP Unicode path field (version 1, CRC-32 of the stored name, the
+// name), when the extra field has one that belongs to these stored bytes.
+bool UnicodePathOf(const std::string& extra, const std::string& stored, std::string& name) {
+    const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        const std::uint16_t id = le::Get16(p + at);
+        const std::size_t size = le::Get16(p + at + 2);
+        if (at + 4 + size > extra.size()) return false;
+        if (id == UnicodePathExtraId && size >= 5 && p[at + 4] == 1) {
+            const auto crc =
+                static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(stored.data()),
+                                                 static_cast<uInt>(stored.size())));
+            if (le::Get32(p + at + 5) != crc) return false;  // the name was changed since
+            name.assign(extra, at + 9, size - 5);
+            return codepage::IsValidUtf8(name);
+        }
+        at += 4 + size;
+    }
+    return false;
+}
+
+}  // namespace
+
+TStoredName EncodeOwn(const std::string& slashed) {
+    return {slashed, !IsAscii(slashed) && codepage::IsValidUtf8(slashed)};
+}
+
+std::string DecodeWithoutUtf8Flag(const std::string& stored, const TNameContext& context) {
+    std::string name;
+    if (context.extra && UnicodePathOf(*context.extra, stored, name)) return name;
+    const bool unixHost = (context.versionMadeBy >> 8) == HostUnix;
+    return unixHost && codepage::IsValidUtf8(stored) ? stored : codepage::OemToChar(stored);
+}
+
+}  // namespace entryname
