@@ -217,7 +217,7 @@ int TZipWriter::ZipFiles() {
             if (EndCentral().HasComment()) ReadArchiveComment();
             call.end = EndCentral();
             call.end.EntriesOnThisDisk = call.end.TotalEntries = 0;
-            RefuseSignatureInComment(call.end, zipName_, update);
+            RefuseSignatureInComment(call.end, ZipName(), update);
             CopyPreamble(call);
             CarryOver(call);
         }
@@ -227,7 +227,7 @@ int TZipWriter::ZipFiles() {
             OnStartZipInfo(*this, static_cast<int>(FilesList().size()), call.totalBytes, call.end,
                            stopNow);
             if (stopNow) throw EUserCanceled("User canceled Zip operation.");
-            RefuseSignatureInComment(call.end, zipName_, update);  // the handler may set one
+            RefuseSignatureInComment(call.end, ZipName(), update);  // the handler may set one
         }
         for (const std::string& path : FilesList()) {
             if (TZipEntryPtr entry = CompressFile(call, path)) {
