@@ -31,26 +31,7 @@ static_assert(IsCompleteTable(Ace));
 
 }  // namespace
 
+TAceCompression::TAceCompression(ui::IStatusText& statusBar, std::string settingsKey)
+    : TTableCompression(Ace, statusBar, std::move(settingsKey)) {}
+
 const TArchiverTable& TAceCompression::Table() { return Ace; }
-
-void TAceCompression::createArchive(const std::string& folder, const std::string& name,
-                                    const std::string& sourceFolder,
-                                    const std::string& otherOptions, int volumeIndex,
-                                    int compressionIndex, bool recurse) {
-    runArchiver(Ace, folder, name, sourceFolder, otherOptions, volumeIndex, compressionIndex,
-                recurse);
-    TCompression::createArchive(folder, name, sourceFolder, otherOptions, volumeIndex,
-                                compressionIndex, recurse);
-}
-
-std::string TAceCompression::volumeFileName(int index) { return findVolume(Ace, index); }
-
-void TAceCompression::fillChoices(ui::IChoiceList& volumeSizeList, ui::IChoiceList& compressionList,
-                                  ui::ITextBox& optionsEdit) {
-    fillChoicesFrom(Ace, volumeSizeList, compressionList, optionsEdit);
-}
-
-void TAceCompression::saveChoices(const std::string& otherOptions, int volumeIndex,
-                                  int compressionIndex) {
-    writeArchiverSettings(Ace.archiverName, otherOptions, volumeIndex, compressionIndex);
-}

@@ -28,26 +28,7 @@ static_assert(IsCompleteTable(Arj));
 
 }  // namespace
 
+TArjCompression::TArjCompression(ui::IStatusText& statusBar, std::string settingsKey)
+    : TTableCompression(Arj, statusBar, std::move(settingsKey)) {}
+
 const TArchiverTable& TArjCompression::Table() { return Arj; }
-
-void TArjCompression::createArchive(const std::string& folder, const std::string& name,
-                                    const std::string& sourceFolder,
-                                    const std::string& otherOptions, int volumeIndex,
-                                    int compressionIndex, bool recurse) {
-    runArchiver(Arj, folder, name, sourceFolder, otherOptions, volumeIndex, compressionIndex,
-                recurse);
-    TCompression::createArchive(folder, name, sourceFolder, otherOptions, volumeIndex,
-                                compressionIndex, recurse);
-}
-
-std::string TArjCompression::volumeFileName(int index) { return findVolume(Arj, index); }
-
-void TArjCompression::fillChoices(ui::IChoiceList& volumeSizeList, ui::IChoiceList& compressionList,
-                                  ui::ITextBox& optionsEdit) {
-    fillChoicesFrom(Arj, volumeSizeList, compressionList, optionsEdit);
-}
-
-void TArjCompression::saveChoices(const std::string& otherOptions, int volumeIndex,
-                                  int compressionIndex) {
-    writeArchiverSettings(Arj.archiverName, otherOptions, volumeIndex, compressionIndex);
-}

@@ -2,23 +2,10 @@
 
 #include "platform/Exception.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
 #include "platform/Registry.h"
 #include "settings/SettingNames.h"
 
 namespace {
-
-// Keeps a list's redrawing suspended while it is refilled, also when a read fails.
-class UpdateSuspended {
-public:
-    explicit UpdateSuspended(ui::IChoiceList& list) : list_(list) { list_.BeginUpdate(); }
-    ~UpdateSuspended() { list_.EndUpdate(); }
-    UpdateSuspended(const UpdateSuspended&) = delete;
-    UpdateSuspended& operator=(const UpdateSuspended&) = delete;
-
-private:
-    ui::IChoiceList& list_;
-};
 
 std::string VolumeSwitch(const TArchiverTable& table, int volumeIndex) {
     if (volumeIndex >= 0 && volumeIndex < int(table.volumeSizes.size()))
@@ -123,45 +110,4 @@ void TCompression::writeArchiverSettings(const std::string& archiverName,
     registry.WriteString(setting::OtherParams, otherParams);
     registry.WriteInteger(setting::VolumeSize, volumeSize);
     registry.WriteInteger(setting::CompressionType, compressionType);
-}
-
-void TCompression::runArchiver(const TArchiverTable& table, const std::string& folder,
-                               const std::string& name, const std::string& sourceFolder,
-                               const std::string& otherOptions, int volumeIndex,
-                               int compressionIndex, bool recurse) {
-    targetFolder = addBackslash(files::FullPath(addBackslash(folder)));
-    statusBar.SetText(table.runningText);
-
-    TArchiveRequest request{targetFolder, std::nullopt,     name,   otherOptions,
-                            volumeIndex,  compressionIndex, recurse};
-    if (table.archivePath == TArchivePathForm::ShortForm)
-        request.shortReleaseFolder = files::ShortPathName(targetFolder);
-    std::string line = composeCommandLine(table, request, SelectAllMask);
-    lastRun.reset();
-    if (line.size() > MaxCommandLine) {
-        ui::Dialogs().Information("Command line too long for the archiver.");
-        return;
-    }
-    lastRun = process::RunAndWait(line, addBackslash(sourceFolder), ConsoleTitle, OnWaiting);
-    if (!lastRun->Started()) ui::Dialogs().Information("Fatal: Process could not be started.");
-}
-
-std::string TCompression::findVolume(const TArchiverTable& table, int index) const {
-    std::string candidate = targetFolder + innerName + volumeExtension(table, index);
-    return files::FileExists(candidate) ? candidate : std::string();
-}
-
-void TCompression::fillChoicesFrom(const TArchiverTable& table, ui::IChoiceList& volumeSizeList,
-                                   ui::IChoiceList& compressionList, ui::ITextBox& optionsEdit) {
-    UpdateSuspended volumeSizes(volumeSizeList), compressions(compressionList);
-    volumeSizeList.Clear();
-    for (const TVolumeSize& size : table.volumeSizes) volumeSizeList.Add(size.entry);
-    compressionList.Clear();
-    for (const char* entry : table.compressions) compressionList.Add(entry);
-    std::string otherParams;
-    int volumeIndex = table.defaultVolumeIndex, compressionIndex = table.defaultCompressionIndex;
-    readArchiverSettings(table.archiverName, otherParams, volumeIndex, compressionIndex);
-    optionsEdit.SetText(otherParams);
-    volumeSizeList.SetItemIndex(volumeIndex);
-    compressionList.SetItemIndex(compressionIndex);
 }

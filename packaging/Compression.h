@@ -1,7 +1,8 @@
 // TCompression: the driver of an external command-line archiver that cuts a source folder into
 // disk-sized volumes in the release folder. It runs the archiver and waits for it, finds and
 // counts the volumes, fills the choice lists of the window and keeps each archiver's last choices
-// in the settings. What sets one archiver apart is its TArchiverTable; each driver holds one.
+// in the settings. What sets one archiver apart is its TArchiverTable; each driver holds one and
+// hands it to TTableCompression, which does the work from it.
 #pragma once
 
 #include <optional>
@@ -133,24 +134,15 @@ public:
     void SetSessionStore(TRegStorage* store) { sessionStore_ = store; }
 
 protected:
-    // The shared steps of the drivers' operations, each driver passing its table.
-    void runArchiver(const TArchiverTable& table, const std::string& folder,
-                     const std::string& name, const std::string& sourceFolder,
-                     const std::string& otherOptions, int volumeIndex, int compressionIndex,
-                     bool recurse);
-    std::string findVolume(const TArchiverTable& table, int index) const;
-    void fillChoicesFrom(const TArchiverTable& table, ui::IChoiceList& volumeSizeList,
-                         ui::IChoiceList& compressionList, ui::ITextBox& optionsEdit);
-
     std::string targetFolder;  // with trailing separator; empty until the first createArchive
     bool generated = false;    // set by the first completed createArchive, never reset
     ui::IStatusText& statusBar;
     std::string innerName;  // of the volumes of the last completed createArchive
+    std::optional<process::TRunResult> lastRun;
 
 private:
     std::string archiverKey(const std::string& archiverName) const;
 
     std::string settingsKey_;
     TRegStorage* sessionStore_ = nullptr;
-    std::optional<process::TRunResult> lastRun;
 };

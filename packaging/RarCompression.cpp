@@ -32,26 +32,7 @@ static_assert(IsCompleteTable(Rar));
 
 }  // namespace
 
+TRarCompression::TRarCompression(ui::IStatusText& statusBar, std::string settingsKey)
+    : TTableCompression(Rar, statusBar, std::move(settingsKey)) {}
+
 const TArchiverTable& TRarCompression::Table() { return Rar; }
-
-void TRarCompression::createArchive(const std::string& folder, const std::string& name,
-                                    const std::string& sourceFolder,
-                                    const std::string& otherOptions, int volumeIndex,
-                                    int compressionIndex, bool recurse) {
-    runArchiver(Rar, folder, name, sourceFolder, otherOptions, volumeIndex, compressionIndex,
-                recurse);
-    TCompression::createArchive(folder, name, sourceFolder, otherOptions, volumeIndex,
-                                compressionIndex, recurse);
-}
-
-std::string TRarCompression::volumeFileName(int index) { return findVolume(Rar, index); }
-
-void TRarCompression::fillChoices(ui::IChoiceList& volumeSizeList, ui::IChoiceList& compressionList,
-                                  ui::ITextBox& optionsEdit) {
-    fillChoicesFrom(Rar, volumeSizeList, compressionList, optionsEdit);
-}
-
-void TRarCompression::saveChoices(const std::string& otherOptions, int volumeIndex,
-                                  int compressionIndex) {
-    writeArchiverSettings(Rar.archiverName, otherOptions, volumeIndex, compressionIndex);
-}

@@ -1,0 +1,72 @@
+#include "packaging/TableCompression.h"
+
+#include "platform/Files.h"
+#include "platform/Process.h"
+
+namespace {
+
+// Keeps a list's redrawing suspended while it is refilled, also when a read fails.
+class UpdateSuspended {
+public:
+    explicit UpdateSuspended(ui::IChoiceList& list) : list_(list) { list_.BeginUpdate(); }
+    ~UpdateSuspended() { list_.EndUpdate(); }
+    UpdateSuspended(const UpdateSuspended&) = delete;
+    UpdateSuspended& operator=(const UpdateSuspended&) = delete;
+
+private:
+    ui::IChoiceList& list_;
+};
+
+}  // namespace
+
+TTableCompression::TTableCompression(const TArchiverTable& table, ui::IStatusText& statusBar,
+                                     std::string settingsKey)
+    : TCompression(statusBar, std::move(settingsKey)), table_(table) {}
+
+void TTableCompression::createArchive(const std::string& folder, const std::string& name,
+                                      const std::string& sourceFolder,
+                                      const std::string& otherOptions, int volumeIndex,
+                                      int compressionIndex, bool recurse) {
+    targetFolder = addBackslash(files::FullPath(addBackslash(folder)));
+    statusBar.SetText(table_.runningText);
+
+    TArchiveRequest request{targetFolder, std::nullopt,     name,   otherOptions,
+                            volumeIndex,  compressionIndex, recurse};
+    if (table_.archivePath == TArchivePathForm::ShortForm)
+        request.shortReleaseFolder = files::ShortPathName(targetFolder);
+    std::string line = composeCommandLine(table_, request, SelectAllMask);
+    lastRun.reset();
+    if (line.size() > MaxCommandLine) {
+        ui::Dialogs().Information("Command line too long for the archiver.");
+    } else {
+        lastRun = process::RunAndWait(line, addBackslash(sourceFolder), ConsoleTitle, OnWaiting);
+        if (!lastRun->Started()) ui::Dialogs().Information("Fatal: Process could not be started.");
+    }
+    TCompression::createArchive(folder, name, sourceFolder, otherOptions, volumeIndex,
+                                compressionIndex, recurse);
+}
+
+std::string TTableCompression::volumeFileName(int index) {
+    std::string candidate = targetFolder + innerName + volumeExtension(table_, index);
+    return files::FileExists(candidate) ? candidate : std::string();
+}
+
+void TTableCompression::fillChoices(ui::IChoiceList& volumeSizeList,
+                                    ui::IChoiceList& compressionList, ui::ITextBox& optionsEdit) {
+    UpdateSuspended volumeSizes(volumeSizeList), compressions(compressionList);
+    volumeSizeList.Clear();
+    for (const TVolumeSize& size : table_.volumeSizes) volumeSizeList.Add(size.entry);
+    compressionList.Clear();
+    for (const char* entry : table_.compressions) compressionList.Add(entry);
+    std::string otherParams;
+    int volumeIndex = table_.defaultVolumeIndex, compressionIndex = table_.defaultCompressionIndex;
+    readArchiverSettings(table_.archiverName, otherParams, volumeIndex, compressionIndex);
+    optionsEdit.SetText(otherParams);
+    volumeSizeList.SetItemIndex(volumeIndex);
+    compressionList.SetItemIndex(compressionIndex);
+}
+
+void TTableCompression::saveChoices(const std::string& otherOptions, int volumeIndex,
+                                    int compressionIndex) {
+    writeArchiverSettings(table_.archiverName, otherOptions, volumeIndex, compressionIndex);
+}
