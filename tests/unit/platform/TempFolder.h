@@ -10,7 +10,7 @@ class TempFolder {
 public:
     TempFolder() {
         static int counter = 0;
-        std::string base = files::TempDir() + "veldrin-test-" + std::to_string(Pid()) + "-";
+        std::string base = files::TempDir() + BaseName();
         do path_ = base + std::to_string(++counter);
         while (files::DirectoryExists(path_));
         files::ForceDirectories(path_);
@@ -28,6 +28,8 @@ public:
     std::string operator/(const std::string& name) const { return path_ + name; }
 
     static long Pid();
+    // The folder's name before its counter.
+    static std::string BaseName();
 
 private:
     std::string path_;
@@ -36,7 +38,11 @@ private:
 #ifdef _WIN32
 #include <process.h>
 inline long TempFolder::Pid() { return _getpid(); }
+// A name that fits 8.3 (VT12345.1), so that its short form is the name itself: Wine makes up the
+// short forms of longer names by hashing them, and those of many test folders side by side clash.
+inline std::string TempFolder::BaseName() { return "VT" + std::to_string(Pid() % 100000) + "."; }
 #else
 #include <unistd.h>
 inline long TempFolder::Pid() { return getpid(); }
+inline std::string TempFolder::BaseName() { return "veldrin-test-" + std::to_string(Pid()) + "-"; }
 #endif
