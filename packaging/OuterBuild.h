@@ -37,8 +37,20 @@ public:
 
 enum class TOuterOutcome { Done, Aborted };
 
-// Runs the build over the volumes `driver` finds. Throws the writer's or the file system's
-// exception on any failure, leaving the volume being zipped, those after it and the saved texts
-// in the release folder.
+// The progress bar's units: 100 for each volume.
+inline constexpr std::int64_t OuterUnitsPerVolume = 100;
+// The bar's position while the zip after `zippedCount` zipped volumes is `percent` done (a share
+// outside 0 to 100 counts as its nearest end).
+std::int64_t OuterProgressPosition(int zippedCount, int percent);
+// The lines saved as the NFO and file_id.diz files hold them: joined by CR LF, nothing after the
+// last one.
+std::string JoinCrLf(const std::vector<std::string>& lines);
+
+// Runs the build over the volumes `driver` finds, reporting the bar's position through
+// `progress` while each zip is written (it takes over the writer's OnTotalPercentDone for the
+// build). Throws the writer's or the file system's exception on any failure, leaving the volume
+// being zipped, those after it and the saved texts in the release folder: a volume that is
+// missing from the release folder or cannot be read, a zip that cannot be written, and a zip
+// that, read back, does not hold the volume's bytes (size and CRC-32) all end the build so.
 TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOuterRelease& release,
                                 IOuterProgress& progress, ui::IStatusText& statusBar);

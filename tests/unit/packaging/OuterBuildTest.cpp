@@ -1,0 +1,283 @@
+#include "packaging/OuterBuild.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "../platform/RegistrySandbox.h"
+#include "PackagingFakes.h"
+#include "packaging/RarCompression.h"
+#include "platform/Exception.h"
+#include "zip/ZipTest.h"
+#include "zip/ZipWriter.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+const std::string Sep(1, files::PathDelim);
+
+// The progress interface as a log of what the build reported, in order.
+class FakeProgress final : public IOuterProgress {
+public:
+    void SetLabel(const std::string& text) override {
+        labels.push_back(text);
+        positionAtLabel.push_back(position);
+    }
+    void SetMaximum(std::int64_t value) override { maximum = value; }
+    void SetPosition(std::int64_t value) override {
+        position = value;
+        if (onPosition) onPosition(value);
+    }
+    bool AbortRequested() override { return abort; }
+
+    std::vector<std::string> labels;
+    std::vector<std::int64_t> positionAtLabel;  // the position when each label was set
+    std::int64_t maximum = -1;
+    std::int64_t position = -1;
+    bool abort = false;
+    std::function<void(std::int64_t)> onPosition;
+};
+
+// The zip writer as the window sets it up for the build.
+class OuterZip : public TZipWriter {
+public:
+    OuterZip() {
+        SetZipAction(zaReplace);
+        SetRecurse(true);
+        SetIncompleteZipMode(izAssumeBad);
+    }
+};
+
+class OuterBuildTest : public testing::Test {
+protected:
+    OuterBuildTest() : path(ArchiverPath::StandIns(), temp / "log.txt") {
+        files::ForceDirectories(temp / "src");
+        files::ForceDirectories(release);
+        std::string data;
+        for (int i = 0; i < 10000; ++i) data += char('a' + i * 7 % 26);
+        files::WriteFileAtomically(temp / "src" + Sep + "setup.exe", data);
+        files::WriteFileAtomically(temp / "extra.txt", "the additional file");
+    }
+    // Three volumes of 4 KiB at most: cvt-dr.rar, cvt-dr.r00, cvt-dr.r01.
+    void MakeVolumes() {
+        rar.createArchive(release, "cvt-dr", temp / "src", "-v4k", 0, 3, true);
+        ASSERT_EQ(rar.volumeCount(), 3);
+    }
+    TOuterRelease Release(bool withOther = true) {
+        return {release,
+                "cvt-dr",
+                "corvath98.nfo",
+                "file_id.diz",
+                {"NFO line 1", "", "NFO line 3"},
+                {"diz"},
+                withOther ? temp / "extra.txt" : ""};
+    }
+    TOuterOutcome Build(const TOuterRelease& what) {
+        return BuildOuterPackage(zip, rar, what, progress, status);
+    }
+    std::vector<std::string> Entries(const std::string& zipName) {
+        TZipReader reader;
+        reader.SetZipName(release + zipName);
+        reader.OpenArchive();
+        std::vector<std::string> names;
+        for (int i = 0; i < reader.EntryCount(); ++i) names.push_back(reader.Entry(i).FullName());
+        return names;
+    }
+    std::vector<std::string> ReleaseFiles() {
+        std::vector<std::string> names;
+        for (const files::DirEntry& entry : files::ListDirectory(release))
+            names.push_back(entry.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    RegistrySandbox registry;
+    TempFolder temp;
+    std::string release = temp / "out" + Sep;
+    ArchiverPath path;
+    FakeStatus status;
+    FakeDialogs dialogs;
+    FakeProgress progress;
+    OuterZip zip;
+    TRarCompression rar{status, RegistrySandbox::UserKey()};
+};
+
+}  // namespace
+
+TEST_F(OuterBuildTest, EachVolumeBecomesAZipWithTheTextsAndIsThenDeleted) {
+    MakeVolumes();
+    const std::string first = files::ReadFileBytes(release + "cvt-dr.rar");
+    status.texts.clear();
+    EXPECT_EQ(Build(Release()), TOuterOutcome::Done);
+
+    EXPECT_EQ(ReleaseFiles(),
+              (std::vector<std::string>{"cvt-dr01.zip", "cvt-dr02.zip", "cvt-dr03.zip"}));
+    const char* volumes[] = {"cvt-dr.rar", "cvt-dr.r00", "cvt-dr.r01"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "cvt-dr0" + std::to_string(i + 1) + ".zip";
+        EXPECT_EQ(Entries(name), (std::vector<std::string>{volumes[i], "corvath98.nfo",
+                                                           "file_id.diz", "extra.txt"}));
+        EXPECT_TRUE(TestZipArchive(release + name).problems.empty()) << name;
+    }
+    EXPECT_EQ(TestZipArchive(release + "cvt-dr01.zip", "cvt-dr.rar").keptEntry, first);
+    // The texts byte for byte: CR LF between lines, nothing after the last.
+    EXPECT_EQ(TestZipArchive(release + "cvt-dr02.zip", "corvath98.nfo").keptEntry,
+              "NFO line 1\r\n\r\nNFO line 3");
+    EXPECT_EQ(TestZipArchive(release + "cvt-dr02.zip", "file_id.diz").keptEntry, "diz");
+
+    // 100 units a volume; the second zip done, the bar stands at 200 when the third begins.
+    EXPECT_EQ(progress.maximum, 300);
+    EXPECT_EQ(progress.labels,
+              (std::vector<std::string>{"currently zipping disk cvt-dr01.zip",
+                                        "currently zipping disk cvt-dr02.zip",
+                                        "currently zipping disk cvt-dr03.zip", "done."}));
+    EXPECT_EQ(progress.positionAtLabel, (std::vector<std::int64_t>{0, 100, 200, 300}));
+    EXPECT_EQ(status.texts,
+              (std::vector<std::string>{
+                  "internal packager: preparing to zip the files to create the final release...",
+                  "internal packager: currently zipping disk cvt-dr01.zip",
+                  "internal packager: currently zipping disk cvt-dr02.zip",
+                  "internal packager: currently zipping disk cvt-dr03.zip", "Ready..."}));
+}
+
+TEST_F(OuterBuildTest, WithoutAnAdditionalFileOrWithAMissingOneEachZipHoldsThree) {
+    MakeVolumes();
+    TOuterRelease what = Release(false);
+    EXPECT_EQ(Build(what), TOuterOutcome::Done);
+    EXPECT_EQ(Entries("cvt-dr03.zip"),
+              (std::vector<std::string>{"cvt-dr.r01", "corvath98.nfo", "file_id.diz"}));
+
+    MakeVolumes();
+    what.otherFile = temp / "no-such-file.txt";
+    EXPECT_EQ(Build(what), TOuterOutcome::Done);
+    EXPECT_EQ(Entries("cvt-dr01.zip"),
+              (std::vector<std::string>{"cvt-dr.rar", "corvath98.nfo", "file_id.diz"}));
+}
+
+TEST_F(OuterBuildTest, NoVolumeWritesAndRemovesTheTextsAndMakesNoZip) {
+    bool textsSeen = false;
+    progress.onPosition = [&](std::int64_t) {
+        textsSeen = files::FileExists(release + "corvath98.nfo") &&
+                    files::FileExists(release + "file_id.diz");
+    };
+    EXPECT_EQ(Build(Release()), TOuterOutcome::Done);
+    EXPECT_TRUE(textsSeen);
+    EXPECT_EQ(progress.maximum, 0);
+    EXPECT_EQ(progress.labels, std::vector<std::string>{"done."});
+    EXPECT_TRUE(ReleaseFiles().empty());
+}
+
+TEST_F(OuterBuildTest, AnAbortEndsTheBuildAfterTheZipBeingWritten) {
+    MakeVolumes();
+    // Asked for while the last zip is written: every volume is zipped, and still it says so.
+    progress.onPosition = [&](std::int64_t position) {
+        if (position > 200) progress.abort = true;
+    };
+    EXPECT_EQ(Build(Release()), TOuterOutcome::Aborted);
+    EXPECT_EQ(progress.labels.back(), "aborted. press OK to continue.");
+    EXPECT_EQ(ReleaseFiles().size(), 3u);
+
+    // Asked for during the first zip: the first volume is zipped and gone, the others stay.
+    MakeVolumes();
+    for (const char* name : {"cvt-dr01.zip", "cvt-dr02.zip", "cvt-dr03.zip"})
+        files::DeleteFile(release + name);
+    progress = FakeProgress();
+    progress.onPosition = [&](std::int64_t) { progress.abort = true; };
+    EXPECT_EQ(Build(Release()), TOuterOutcome::Aborted);
+    EXPECT_EQ(ReleaseFiles(),
+              (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
+
+    // A second build finds no first volume and makes no zip.
+    progress = FakeProgress();
+    EXPECT_EQ(Build(Release()), TOuterOutcome::Done);
+    EXPECT_EQ(progress.labels, std::vector<std::string>{"done."});
+    EXPECT_EQ(ReleaseFiles(),
+              (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
+}
+
+TEST_F(OuterBuildTest, AZipLeftFromAnEarlierBuildIsUpdatedInPlace) {
+    MakeVolumes();
+    files::WriteFileAtomically(release + "old.txt", "kept");
+    files::WriteFileAtomically(release + "corvath98.nfo", "an old NFO");
+    zip.SetRootDir(release);
+    zip.SetZipName(release + "cvt-dr02.zip");
+    zip.FilesList() = {"old.txt", "corvath98.nfo"};
+    zip.ZipFiles();
+    files::DeleteFile(release + "old.txt");
+
+    EXPECT_EQ(Build(Release()), TOuterOutcome::Done);
+    EXPECT_EQ(Entries("cvt-dr02.zip"),
+              (std::vector<std::string>{"old.txt", "corvath98.nfo", "cvt-dr.r00", "file_id.diz",
+                                        "extra.txt"}));
+    EXPECT_EQ(TestZipArchive(release + "cvt-dr02.zip", "old.txt").keptEntry, "kept");
+    EXPECT_EQ(TestZipArchive(release + "cvt-dr02.zip", "corvath98.nfo").keptEntry,
+              "NFO line 1\r\n\r\nNFO line 3");
+}
+
+TEST_F(OuterBuildTest, AZipThatCannotBeWrittenEndsTheBuildKeepingTheVolumeAndTexts) {
+    MakeVolumes();
+    // A folder in the way of the second zip.
+    files::ForceDirectories(release + "cvt-dr02.zip");
+    files::WriteFileAtomically(release + "cvt-dr02.zip" + Sep + "in-the-way", "");
+    EXPECT_THROW(Build(Release()), Exception);
+    EXPECT_EQ(ReleaseFiles(),
+              (std::vector<std::string>{"corvath98.nfo", "cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip",
+                                        "cvt-dr02.zip", "file_id.diz"}));
+    EXPECT_EQ(progress.labels.back(), "currently zipping disk cvt-dr02.zip");
+    EXPECT_EQ(status.texts.back(), "internal packager: currently zipping disk cvt-dr02.zip");
+}
+
+TEST_F(OuterBuildTest, AVolumeIsKeptUnlessItsZipHoldsItsBytes) {
+    MakeVolumes();
+    // The volume grows after the writer read it: the zip does not hold it as it is.
+    zip.OnEndZip = [](TZipWriter&, const std::string& name, std::uint32_t, std::uint32_t,
+                      std::uint64_t) {
+        if (files::ExtractFileName(name) == "cvt-dr.r00")
+            files::WriteFileAtomically(name, files::ReadFileBytes(name) + "more");
+    };
+    try {
+        Build(Release());
+        ADD_FAILURE() << "the build went on";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("does not hold the volume \"cvt-dr.r00\""),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(files::FileExists(release + "cvt-dr.r00"));
+    EXPECT_FALSE(files::FileExists(release + "cvt-dr.rar"));
+    EXPECT_TRUE(zip.OnEndZip) << "the caller's handlers come back";
+}
+
+TEST_F(OuterBuildTest, AVolumeThatCannotBeReadOrIsMissingEndsTheBuild) {
+    MakeVolumes();
+#ifndef _WIN32
+    // A pipe in place of the second volume: the writer refuses to read it.
+    files::DeleteFile(release + "cvt-dr.r00");
+    ASSERT_EQ(mkfifo((release + "cvt-dr.r00").c_str(), 0600), 0);
+    EXPECT_THROW(Build(Release()), EFOpenError);
+    EXPECT_FALSE(files::FileExists(release + "cvt-dr02.zip"));
+    EXPECT_TRUE(files::FileExists(release + "cvt-dr.r01"));
+    EXPECT_TRUE(files::FileExists(release + "corvath98.nfo"));
+    files::DeleteFile(release + "cvt-dr.r00");  // the stand-in would wait to write into it
+#endif
+
+    // The release folder is not the one the volumes were made in: no zip without its volume.
+    TOuterRelease elsewhere = Release();
+    elsewhere.releaseFolder = temp / "other" + Sep;
+    files::ForceDirectories(elsewhere.releaseFolder);
+    MakeVolumes();
+    EXPECT_THROW(BuildOuterPackage(zip, rar, elsewhere, progress, status), EFOpenError);
+    EXPECT_FALSE(files::FileExists(elsewhere.releaseFolder + "cvt-dr01.zip"));
+}
+
+TEST(OuterProgressPosition, HundredUnitsAVolumeAndNoOverflow) {
+    EXPECT_EQ(OuterProgressPosition(0, 0), 0);
+    EXPECT_EQ(OuterProgressPosition(1, 100), 200);
+    EXPECT_EQ(OuterProgressPosition(2, 37), 237);
+    EXPECT_EQ(OuterProgressPosition(2, 140), 300);
+    EXPECT_EQ(OuterProgressPosition(699, 100), 70000);
+    EXPECT_EQ(OuterProgressPosition(30000000, 50), 3000000050);
+}
