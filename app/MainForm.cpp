@@ -35,10 +35,12 @@
 #include "app/QtText.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/OptionForm.h"
+#include "dialogs/ProgressForm.h"
 #include "dialogs/VerifyForm.h"
 #include "packaging/AceCompression.h"
 #include "packaging/ArjCompression.h"
 #include "packaging/InnerBuild.h"
+#include "packaging/OuterBuild.h"
 #include "packaging/RarCompression.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
@@ -164,6 +166,10 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
     ConnectGuarded(createFileIdDizButton, &QPushButton::clicked, this,
                    [this] { createFileIdDizButtonClick(); });
 
+    Zip.SetZipAction(zaReplace);
+    Zip.SetRecurse(true);
+    Zip.SetIncompleteZipMode(izAssumeBad);
+
     resize(676, 441);
     if (QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -172,6 +178,8 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
 TmainForm::~TmainForm() = default;
 
 void TmainForm::SetOptionForm(TOptionForm* form) { optionForm_ = form; }
+
+void TmainForm::SetProgressForm(TprogressForm* form) { progressForm_ = form; }
 
 void TmainForm::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -643,7 +651,33 @@ void TmainForm::createInnerPackageButtonClick() {
     createNFOButtonClick();
 }
 
-// Filled in with the outer package build, which starts with the checks.
 void TmainForm::createOuterPackageButtonClick() {
     if (!checksAllowPacking()) return;
+    if (!currentCompression_ || !currentCompression_->isGenerated()) {
+        ui::Dialogs().Information("you need to create inner files first.");
+        return;
+    }
+    files::SetCurrentDir(files::ProgramHomeDir());
+    if (ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text())).empty()) {
+        ui::Dialogs().Information("Please enter a target folder first.");
+        return;
+    }
+    progressForm_->SetBuild([this] { createZips(); });
+    RunModal(*progressForm_);
+}
+
+void TmainForm::createZips() {
+    files::SetCurrentDir(files::ProgramHomeDir());
+    const std::string otherFile = regStorage_->ReadStr(setting::OtherFile);
+    const TOuterRelease release{
+        ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text())),
+        ToStd(outerFilesEdit->text()),
+        files::ExtractFileName(
+            regStorage_->ReadStr(setting::CleanNFO, setting::CleanNFOInOuterBuild)),
+        files::ExtractFileName(
+            regStorage_->ReadStr(setting::CleanFileIdDiz, setting::CleanFileIdDizInOuterBuild)),
+        nfoMemo->Lines(),
+        fileIdDizMemo->Lines(),
+        otherFile.empty() ? std::string() : files::FullPath(otherFile)};
+    BuildOuterPackage(Zip, *currentCompression_, release, *progressForm_, *statusBar_);
 }

@@ -14,6 +14,7 @@
 #include "release/ReleaseChecks.h"
 #include "release/ReleaseDocument.h"
 #include "settings/RegStorage.h"
+#include "zip/ZipWriter.h"
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +30,7 @@ class TCp437Editor;
 class TFindingsList;
 class TOptionForm;
 class TaboutForm;
+class TprogressForm;
 
 class TmainForm : public QMainWindow {
     Q_OBJECT
@@ -39,6 +41,8 @@ public:
 
     // The preferences dialog, created by the program entry right after the main window.
     void SetOptionForm(TOptionForm* form);
+    // The progress dialog the outer build runs in, created by the program entry too.
+    void SetProgressForm(TprogressForm* form);
 
     // The value of the first tag whose name matches `name` ignoring case, else `defaultValue`.
     QString getTag(const QString& name, const QString& defaultValue) const;
@@ -83,6 +87,8 @@ public:
     void createFileIdDizButtonClick();
     void createInnerPackageButtonClick();
     void createOuterPackageButtonClick();
+    // The outer build, run by the progress dialog once it is active (packaging/OuterBuild.h).
+    void createZips();
     void Check1Click();
     void checkButtonClick();
 
@@ -127,6 +133,9 @@ public:
     QRadioButton* rarRadioButton;
     QRadioButton* aceRadioButton;
     QCheckBox* recurseCheckBox;
+    // The zip writer of the outer build: entries replaced, wildcards recursive, a damaged zip
+    // rebuilt from its local headers.
+    TZipWriter Zip;
     QComboBox* volumeSizeCombo;
     QComboBox* compressionCombo;
     QLineEdit* optionsEdit;
@@ -154,6 +163,7 @@ private:
     QStringList parameters_;
     std::unique_ptr<TRegStorage> regStorage_;
     TOptionForm* optionForm_ = nullptr;
+    TprogressForm* progressForm_ = nullptr;
     TaboutForm* aboutForm_ = nullptr;
     QRadioButton* lastArchiverButton_ = nullptr;
     std::unique_ptr<TCompression> currentCompression_;

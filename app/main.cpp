@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "app/QtDialogs.h"
 #include "dialogs/OptionForm.h"
+#include "dialogs/ProgressForm.h"
 #include "platform/UiSeams.h"
 
 int main(int argc, char* argv[]) {
@@ -20,6 +21,8 @@ int main(int argc, char* argv[]) {
     TmainForm mainForm(QApplication::arguments().mid(1));
     TOptionForm optionForm;
     mainForm.SetOptionForm(&optionForm);
+    TprogressForm progressForm;
+    mainForm.SetProgressForm(&progressForm);
     mainForm.show();
     int result = QApplication::exec();
     ui::SetDialogs(nullptr);

@@ -12,6 +12,7 @@
 #include "app/Application.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/OptionForm.h"
+#include "dialogs/ProgressForm.h"
 #include "platform/Registry.h"
 #include "settings/RegStorage.h"
 
@@ -146,6 +147,8 @@ int PressOk(QDialog& dialog) {
         options->okButton->click();
     else if (auto* about = qobject_cast<TaboutForm*>(&dialog))
         about->CloseButton->click();
+    else if (auto* progress = qobject_cast<TprogressForm*>(&dialog))
+        progress->cancelButton->click();  // "&OK" once the build has ended
     else
         ADD_FAILURE() << "no OK button known for " << dialog.metaObject()->className();
     return dialog.result();

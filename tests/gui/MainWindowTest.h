@@ -10,13 +10,16 @@
 #include "GuiHarness.h"
 #include "app/MainForm.h"
 #include "dialogs/OptionForm.h"
+#include "dialogs/ProgressForm.h"
 
 class MainWindowTest : public GuiTest {
 protected:
-    // The program entry's order: main window, preferences dialog, then the first show.
+    // The program entry's order: main window, preferences and progress dialogs, then the first
+    // show.
     TmainForm& Start(QStringList parameters = {}) {
         main = std::make_unique<TmainForm>(std::move(parameters));
         main->SetOptionForm(&options);
+        main->SetProgressForm(&progress);
         main->show();
         QCoreApplication::processEvents();
         return *main;
@@ -28,5 +31,6 @@ protected:
     }
 
     TOptionForm options;
+    TprogressForm progress;
     std::unique_ptr<TmainForm> main;
 };

@@ -1,0 +1,132 @@
+#include "dialogs/ProgressForm.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+
+#include "app/ErrorBox.h"
+#include "app/Fonts.h"
+#include "app/QtText.h"
+
+TprogressForm::TprogressForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint) {
+    setFont(FormFont());
+    Panel1 = new QFrame(this);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    progressLabel = new QLabel(Panel1);
+    ProgressBar = new QProgressBar(Panel1);
+    ProgressBar->setTextVisible(false);
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->addWidget(progressLabel);
+    panelLayout->addWidget(ProgressBar);
+
+    cancelButton = new QPushButton(this);
+    cancelButton->setDefault(true);
+    connect(cancelButton, &QPushButton::clicked, this, [this] { cancelButtonClick(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Panel1, 1);
+    layout->addWidget(cancelButton, 0, Qt::AlignCenter);
+    setFixedSize(354, 130);
+    FormShow();
+}
+
+void TprogressForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    FormShow();
+    buildPending_ = true;
+    if (isActiveWindow()) FormActivate();
+}
+
+void TprogressForm::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && buildPending_)
+        FormActivate();
+}
+
+// Each showing starts as the first did.
+void TprogressForm::FormShow() {
+    aborted = false;
+    setWindowTitle(QStringLiteral("Progress"));
+    progressLabel->setText(QStringLiteral("Progress..."));
+    cancelButton->setText(QStringLiteral("&Cancel"));
+    cancelButton->setFocus();
+    maximum_ = 100;
+    position_ = 0;
+    showScaled();
+}
+
+void TprogressForm::FormActivate() {
+    if (!buildPending_) return;
+    buildPending_ = false;
+    building_ = true;
+    try {
+        if (build_) build_();
+    } catch (const std::exception& e) {
+        // The button keeps "&Cancel": the build did not end as it should.
+        building_ = false;
+        ShowErrorBox(FromStd(e.what()));
+        return;
+    }
+    building_ = false;
+    cancelButton->setText(QStringLiteral("&OK"));
+}
+
+// While the build runs the press only asks it to stop; it is read between two volumes.
+void TprogressForm::cancelButtonClick() {
+    if (!building_) {
+        done(QDialog::Rejected);
+        return;
+    }
+    aborted = true;
+    setWindowTitle(QStringLiteral("aborting..."));
+}
+
+void TprogressForm::reject() {
+    if (!building_) QDialog::reject();
+}
+
+void TprogressForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cancelButton->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TprogressForm::closeEvent(QCloseEvent* event) {
+    if (building_)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TprogressForm::SetLabel(const std::string& text) { progressLabel->setText(FromStd(text)); }
+
+void TprogressForm::SetMaximum(std::int64_t maximum) {
+    maximum_ = std::max<std::int64_t>(maximum, 0);
+    position_ = std::min(position_, maximum_);
+    showScaled();
+}
+
+void TprogressForm::SetPosition(std::int64_t position) {
+    position_ = std::clamp<std::int64_t>(position, 0, maximum_);
+    showScaled();
+}
+
+// QProgressBar counts in int: a range beyond it is shown in coarser steps. An empty range would
+// make it a busy indicator, so it keeps at least one step.
+void TprogressForm::showScaled() {
+    const std::int64_t scale = maximum_ / INT_MAX + 1;
+    ProgressBar->setRange(0, static_cast<int>(std::max<std::int64_t>(maximum_ / scale, 1)));
+    ProgressBar->setValue(static_cast<int>(position_ / scale));
+}

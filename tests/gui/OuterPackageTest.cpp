@@ -1,0 +1,299 @@
+// The Packaging page's outer build in the progress dialog: the real ARJ volumes zipped, unpacked
+// again and compared with the source; the dialog's texts, its button and Escape during a zip;
+// the refusals and the error box.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <random>
+
+#include "../unit/packaging/StandIns.h"
+#include "MainWindowTest.h"
+#include "app/Cp437Editor.h"
+#include "packaging/OuterBuild.h"
+#include "platform/Process.h"
+#include "zip/ZipReader.h"
+#include "zip/ZipTest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, std::string> Tree(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            tree[fs::relative(entry.path(), root).string()] =
+                files::ReadFileBytes(entry.path().string());
+    return tree;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const files::DirEntry& entry : files::ListDirectory(folder)) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> Entries(const std::string& zipPath) {
+    TZipReader reader;
+    reader.SetZipName(zipPath);
+    reader.OpenArchive();
+    std::vector<std::string> names;
+    for (int i = 0; i < reader.EntryCount(); ++i) names.push_back(reader.Entry(i).FullName());
+    return names;
+}
+
+std::string Noise(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = char(random());
+    return bytes;
+}
+
+// The message pump of the zip writer, with a hook the test runs at one of its calls.
+struct Pump {
+    static inline int calls = 0;
+    static inline int at = -1;
+    static inline std::function<void()> hook;
+    static void Run() {
+        if (++calls == at && hook) hook();
+        QCoreApplication::processEvents();
+    }
+};
+
+class OuterPackageTest : public MainWindowTest {
+protected:
+    OuterPackageTest() { ui::SetProcessMessages(&Pump::Run); }
+    ~OuterPackageTest() override {
+        ui::SetProcessMessages(nullptr);
+        Pump::calls = 0, Pump::at = -1, Pump::hook = nullptr;
+    }
+    // The window on an installed machine, set up to pack `source` into <folder>/out/demo/.
+    TmainForm& StartPacking(int archiver, std::map<std::string, std::string> settings = {}) {
+        settings.emplace("LastArchiver", "dword:" + std::to_string(archiver));
+        settings.emplace("packagedFolder", out);
+        SeedInstalled(settings);
+        files::ForceDirectories(out);
+        files::ForceDirectories(source);
+        TmainForm& form = Start();
+        form.SourceFolderEdit->setText(QString::fromStdString(source));
+        form.targetFolderEdit->setText(QStringLiteral("demo"));
+        form.innerFilesEdit->setText(QStringLiteral("cvt-dr"));
+        form.outerFilesEdit->setText(QStringLiteral("cvt-dr"));
+        return form;
+    }
+    void Write(const std::string& path, const std::string& bytes) {
+        files::ForceDirectories(files::ExtractFileDir(path));
+        files::WriteFileAtomically(path, bytes);
+    }
+    // Inner build with the stand-in RAR in volumes of 4 KiB, "disks" set.
+    void InnerWithStandIn(TmainForm& form, std::size_t bytes) {
+        Write(source + "setup.exe", Noise(bytes, 5));
+        ArchiverPath path(ArchiverPath::StandIns(), folder / "log.txt");
+        form.optionsEdit->setText(QStringLiteral("-v4k"));
+        dialogs.answers = {true};
+        form.createInnerPackageButton->click();
+        dialogs.informations.clear();
+    }
+    // Presses "&Create" with Yes to the checks' question, should they ask it.
+    void CreateOuter(TmainForm& form) {
+        dialogs.answers = {true};
+        form.createOuterPackageButton->click();
+        std::erase_if(dialogs.informations, [](const std::string& text) {
+            return text.find("Pack it anyway?") != std::string::npos;
+        });
+    }
+
+    std::string out = folder / "out/";
+    std::string source = folder / "src/";
+    std::string release = folder / "out/demo/";
+};
+
+}  // namespace
+
+TEST_F(OuterPackageTest, TheRealArjVolumesAreZippedAndComeBackByteForByte) {
+    if (!process::FindProgram("arj")) GTEST_SKIP() << "arj is not installed";
+    Write(source + "big.bin", Noise(3 * 1024 * 1024, 11));
+    Write(source + "README", "read me\n");
+    Write(source + "sub/notes.txt", "notes\n");
+    TmainForm& form = StartPacking(0);
+    dialogs.answers = {true};
+    form.createInnerPackageButton->click();
+    ASSERT_EQ(form.currentCompression()->volumeCount(), 3);
+    const std::string nfo = JoinCrLf(form.nfoMemo->Lines());
+    const std::string diz = JoinCrLf(form.fileIdDizMemo->Lines());
+
+    runner.onShow = [](QDialog& dialog) { SaveScreen(dialog, QStringLiteral("progress-done")); };
+    runner.script = {[](QDialog& dialog) {
+        auto& progress = static_cast<TprogressForm&>(dialog);
+        EXPECT_EQ(progress.progressLabel->text(), QStringLiteral("done."));
+        EXPECT_EQ(progress.cancelButton->text(), QStringLiteral("&OK"));
+        EXPECT_EQ(progress.windowTitle(), QStringLiteral("Progress"));
+        EXPECT_EQ(progress.ProgressBar->maximum(), 300);
+        EXPECT_EQ(progress.ProgressBar->value(), 300);
+        return PressOk(dialog);
+    }};
+    CreateOuter(form);
+    EXPECT_TRUE(runner.script.empty());
+    EXPECT_TRUE(runner.errors.empty());
+    EXPECT_EQ(form.StatusText(), QStringLiteral("Ready..."));
+
+    // Nothing but the zips is left, each sound and holding its volume and both texts.
+    EXPECT_EQ(Names(release),
+              (std::vector<std::string>{"cvt-dr01.zip", "cvt-dr02.zip", "cvt-dr03.zip"}));
+    const char* volumes[] = {"cvt-dr.arj", "cvt-dr.a01", "cvt-dr.a02"};
+    std::string unpacked = folder / "unzipped/";
+    files::ForceDirectories(unpacked);
+    for (int i = 0; i < 3; ++i) {
+        const std::string zip = release + "cvt-dr0" + std::to_string(i + 1) + ".zip";
+        EXPECT_EQ(Entries(zip),
+                  (std::vector<std::string>{volumes[i], "corvath98.nfo", "file_id.diz"}));
+        EXPECT_EQ(std::system(("unzip -tq '" + zip + "' >/dev/null").c_str()), 0) << zip;
+        EXPECT_EQ(TestZipArchive(zip, "corvath98.nfo").keptEntry, nfo);
+        EXPECT_EQ(TestZipArchive(zip, "file_id.diz").keptEntry, diz);
+        EXPECT_EQ(std::system(("unzip -oq '" + zip + "' -d '" + unpacked + "'").c_str()), 0);
+    }
+    std::string extracted = folder / "x/";
+    files::ForceDirectories(extracted);
+    ASSERT_TRUE(
+        process::RunAndWait("arj x -v -y \"" + unpacked + "cvt-dr.arj\"", extracted, "").Started());
+    EXPECT_EQ(Tree(extracted), Tree(source));
+}
+
+TEST_F(OuterPackageTest, EscapeDuringAZipIsHandledThenAndActedOnAfterIt) {
+    TmainForm& form = StartPacking(1);
+    InnerWithStandIn(form, 3 * 4096);  // three volumes of 4 KiB, each zipped in pieces
+    ASSERT_EQ(form.currentCompression()->volumeCount(), 3);
+
+    bool zipWritten = true;
+    Pump::at = 2;
+    Pump::hook = [&] {
+        // Inside the first zip: both presses are taken, neither closes the dialog.
+        QTest::mouseClick(progress.cancelButton, Qt::LeftButton);
+        QTest::keyClick(progress.cancelButton, Qt::Key_Escape);
+        EXPECT_TRUE(progress.aborted);
+        EXPECT_EQ(progress.windowTitle(), QStringLiteral("aborting..."));
+        EXPECT_TRUE(progress.isVisible());
+        zipWritten = files::FileExists(release + "cvt-dr01.zip");
+    };
+    runner.script = {[this](QDialog& dialog) {
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(progress.progressLabel->text(), QStringLiteral("aborted. press OK to continue."));
+        EXPECT_EQ(progress.cancelButton->text(), QStringLiteral("&OK"));
+        // Escape now is the button, and closes the dialog.
+        QTest::keyClick(progress.cancelButton, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        return dialog.result();
+    }};
+    CreateOuter(form);
+    EXPECT_GE(Pump::calls, 2);
+    EXPECT_FALSE(zipWritten) << "the press was handled only after the zip";
+    EXPECT_EQ(Names(release),
+              (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
+
+    // The next showing starts again with its first texts, and runs the build again: it finds no
+    // first volume, makes no zip and says "done.".
+    runner.script = {[this](QDialog& dialog) {
+        EXPECT_EQ(progress.windowTitle(), QStringLiteral("Progress"));
+        EXPECT_EQ(progress.progressLabel->text(), QStringLiteral("done."));
+        EXPECT_EQ(progress.Maximum(), 0);
+        return PressOk(dialog);
+    }};
+    std::vector<QString> titles;
+    runner.onShow = nullptr;
+    Pump::calls = 0;
+    QObject::connect(&progress, &QWidget::windowTitleChanged, &progress,
+                     [&](const QString& title) { titles.push_back(title); });
+    CreateOuter(form);
+    EXPECT_EQ(Names(release),
+              (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
+    EXPECT_EQ(titles, std::vector<QString>{QStringLiteral("Progress")});
+}
+
+TEST_F(OuterPackageTest, ADialogShownAgainStartsWithItsFirstTexts) {
+    progress.setWindowTitle(QStringLiteral("aborting..."));
+    progress.progressLabel->setText(QStringLiteral("done."));
+    progress.cancelButton->setText(QStringLiteral("&OK"));
+    bool ran = false;
+    progress.SetBuild([&] {
+        ran = true;
+        EXPECT_EQ(progress.windowTitle(), QStringLiteral("Progress"));
+        EXPECT_EQ(progress.progressLabel->text(), QStringLiteral("Progress..."));
+        EXPECT_EQ(progress.cancelButton->text(), QStringLiteral("&Cancel"));
+        EXPECT_TRUE(progress.Building());
+    });
+    runner.script = {PressOk};
+    RunModal(progress);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(progress.cancelButton->text(), QStringLiteral("&OK"));
+    EXPECT_FALSE(progress.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(progress.size(), QSize(354, 130));
+}
+
+TEST_F(OuterPackageTest, TheBarTakesAnyRange) {
+    progress.SetMaximum(700 * 100);  // 700 volumes: past 16 bits
+    progress.SetPosition(699 * 100 + 50);
+    EXPECT_EQ(progress.ProgressBar->maximum(), 70000);
+    EXPECT_EQ(progress.ProgressBar->value(), 69950);
+    progress.SetMaximum(std::int64_t{30000000} * 100);  // past 31 bits: shown in coarser steps
+    progress.SetPosition(std::int64_t{15000000} * 100);
+    EXPECT_GT(progress.ProgressBar->maximum(), 0);
+    EXPECT_NEAR(double(progress.ProgressBar->value()) / progress.ProgressBar->maximum(), 0.5, 1e-6);
+    progress.SetMaximum(0);  // no volume: an empty bar, not a busy indicator
+    EXPECT_EQ(progress.ProgressBar->maximum(), 1);
+    EXPECT_EQ(progress.ProgressBar->value(), 0);
+}
+
+TEST_F(OuterPackageTest, WithoutInnerFilesOrAReleaseFolderNothingIsShown) {
+    TmainForm& form = StartPacking(1);
+    CreateOuter(form);
+    EXPECT_EQ(dialogs.informations,
+              std::vector<std::string>{"you need to create inner files first."});
+
+    InnerWithStandIn(form, 100);
+    form.baseFolderEdit->clear();
+    form.targetFolderEdit->clear();
+    CreateOuter(form);
+    EXPECT_EQ(dialogs.informations,
+              std::vector<std::string>{"Please enter a target folder first."});
+    EXPECT_TRUE(runner.shown.empty());
+}
+
+TEST_F(OuterPackageTest, AZipThatCannotBeWrittenBringsTheErrorBoxAndKeepsTheCancelButton) {
+    TmainForm& form = StartPacking(1, {{"otherFile", folder / "extra.txt"}});
+    Write(folder / "extra.txt", "extra");
+    InnerWithStandIn(form, 100);
+    Write(release + "cvt-dr01.zip/in-the-way", "");  // a folder where the zip should go
+    runner.script = {[this](QDialog& dialog) {
+        EXPECT_EQ(progress.cancelButton->text(), QStringLiteral("&Cancel"));
+        EXPECT_EQ(progress.progressLabel->text(),
+                  QStringLiteral("currently zipping disk cvt-dr01.zip"));
+        progress.cancelButton->click();  // closes it
+        EXPECT_FALSE(dialog.isVisible());
+        return dialog.result();
+    }};
+    CreateOuter(form);
+    EXPECT_TRUE(runner.script.empty());
+    ASSERT_EQ(runner.errors.size(), 1u);
+    EXPECT_EQ(form.StatusText(),
+              QStringLiteral("internal packager: currently zipping disk cvt-dr01.zip"));
+    EXPECT_EQ(Names(release), (std::vector<std::string>{"corvath98.nfo", "cvt-dr.rar",
+                                                        "cvt-dr01.zip", "file_id.diz"}));
+}
+
+TEST_F(OuterPackageTest, InItsOwnModalLoopTheDialogRunsTheBuildOnceItIsActive) {
+    int runs = 0;
+    progress.SetBuild([&] { ++runs; });
+    // Closed by its button once the build has ended, whatever happens.
+    QTimer::singleShot(500, &progress, [this] { progress.cancelButton->click(); });
+    SetModalRunner(nullptr);
+    progress.exec();
+    SetModalRunner(&runner);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(progress.cancelButton->text(), QStringLiteral("&OK"));
+}
