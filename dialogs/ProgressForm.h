@@ -36,7 +36,6 @@ public:
     bool Building() const { return building_; }
     // The bar's range before it is scaled down to what QProgressBar holds.
     std::int64_t Maximum() const { return maximum_; }
-    std::int64_t Position() const { return position_; }
 
     QFrame* Panel1;
     QLabel* progressLabel;

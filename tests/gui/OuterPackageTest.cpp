@@ -180,6 +180,7 @@ TEST_F(OuterPackageTest, EscapeDuringAZipIsHandledThenAndActedOnAfterIt) {
         EXPECT_EQ(progress.windowTitle(), QStringLiteral("aborting..."));
         EXPECT_TRUE(progress.isVisible());
         zipWritten = files::FileExists(release + "cvt-dr01.zip");
+        SaveScreen(progress, QStringLiteral("progress-aborting"));
     };
     runner.script = {[this](QDialog& dialog) {
         EXPECT_TRUE(dialog.isVisible());
