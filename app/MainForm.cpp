@@ -46,6 +46,7 @@
 #include "platform/Files.h"
 #include "platform/ProgramHome.h"
 #include "platform/UiSeams.h"
+#include "release/DiskNumber.h"
 #include "release/FileIdDizGenerator.h"
 #include "release/NameProposals.h"
 #include "release/NfoGenerator.h"
@@ -500,7 +501,7 @@ void TmainForm::Preferences1Click() {
 }
 
 void TmainForm::VerifyRelease1Click() {
-    files::SetCurrentDir(files::ProgramDir());
+    files::SetCurrentDir(files::ProgramHomeDir());
     const std::string folder =
         ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text()));
     if (folder.empty()) {
@@ -626,7 +627,7 @@ void TmainForm::createFileIdDizButtonClick() {
     fileIdDizMemo->SetLines(document.fileIdDiz);
 }
 
-QString TmainForm::formatDiskNumber(int n) { return FromStd(TCompression::twoDigits(n)); }
+QString TmainForm::formatDiskNumber(int n) { return FromStd(::formatDiskNumber(n)); }
 
 void TmainForm::createInnerPackageButtonClick() {
     if (!currentCompression_) {

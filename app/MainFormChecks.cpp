@@ -11,6 +11,7 @@
 #include "app/MainForm.h"
 #include "app/QtText.h"
 #include "platform/Files.h"
+#include "platform/ProgramHome.h"
 #include "release/ReleaseFolder.h"
 #include "release/TextLines.h"
 #include "settings/SettingNames.h"
@@ -54,7 +55,7 @@ void TmainForm::checkButtonClick() { checkRelease(); }
 // The release folder is formed as the packaging stages form it (release/ReleaseFolder.h), against
 // the program's folder.
 std::vector<Finding> TmainForm::checkRelease() {
-    files::SetCurrentDir(files::ProgramDir());
+    files::SetCurrentDir(files::ProgramHomeDir());
     CheckContext context;
     context.nfoTemplate = TemplateLines(*regStorage_, setting::CleanNFO);
     context.fileIdDizTemplate = TemplateLines(*regStorage_, setting::CleanFileIdDiz);

@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
+#include "release/DiskNumber.h"
 #include "settings/SettingNames.h"
 
 namespace {
@@ -44,9 +45,7 @@ std::string TCompression::addBackslash(const std::string& path) {
     return files::IncludeTrailingDelimiter(path);
 }
 
-std::string TCompression::twoDigits(int n) {
-    return n < 10 ? "0" + std::to_string(n) : std::to_string(n);
-}
+std::string TCompression::twoDigits(int n) { return formatDiskNumber(n); }
 
 std::string TCompression::volumeExtension(const TArchiverTable& table, int index) {
     if (index == 0) return table.firstExtension;
