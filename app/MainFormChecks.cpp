@@ -10,6 +10,7 @@
 #include "app/FindingsList.h"
 #include "app/MainForm.h"
 #include "app/QtText.h"
+#include "packaging/StoredRelease.h"
 #include "platform/Files.h"
 #include "platform/ProgramHome.h"
 #include "release/ReleaseFolder.h"
@@ -17,12 +18,6 @@
 #include "settings/SettingNames.h"
 
 namespace {
-
-// A limit from the settings; one that is not a positive number gives the default.
-std::size_t ReadLimit(TRegStorage& storage, const IntSetting& limit) {
-    int value = storage.ReadInt(limit.name, limit.byDefault);
-    return static_cast<std::size_t>(value > 0 ? value : limit.byDefault);
-}
 
 // A template the checks compare with; one that cannot be read is not compared.
 std::vector<std::string> TemplateLines(TRegStorage& storage, const TextSetting& path) {
@@ -62,9 +57,7 @@ std::vector<Finding> TmainForm::checkRelease() {
     context.releaseFolder =
         ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text()));
     context.outerName = ToStd(outerFilesEdit->text());
-    context.limits = {ReadLimit(*regStorage_, setting::CheckFileIdDizWidth),
-                      ReadLimit(*regStorage_, setting::CheckFileIdDizLines),
-                      ReadLimit(*regStorage_, setting::CheckNfoWidth)};
+    context.limits = StoredCheckLimits(*regStorage_);
     std::vector<Finding> findings = CheckRelease(releaseDocument(), context);
     findingsList->SetFindings(findings);
     findingsDock->show();

@@ -1,24 +1,24 @@
-// The commands of veldrin-cli. Each command lives in a file of its own and is listed once in
-// the table of Commands.cpp; a command that is given bad arguments raises TUsageError.
+// The commands of veldrin-cli. Each command lives in a file of its own and declares its options
+// on a subcommand of the program's CLI11 App; main.cpp adds them in the order --help lists them.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
-struct TCliCommand {
-    const char* name;
-    const char* usage;                                 // the lines --help shows for it
-    int (*run)(const std::vector<std::string>& args);  // the exit status
-};
+namespace CLI {
+class App;
+}
 
-const std::vector<TCliCommand>& CliCommands();
+// What a command does once its command line has been parsed: the exit status.
+using TCommandRun = std::function<int()>;
 
+TCommandRun AddZipCommand(CLI::App& app);
+TCommandRun AddListCommand(CLI::App& app);
+TCommandRun AddVerifyCommand(CLI::App& app);
+TCommandRun AddPackCommand(CLI::App& app);
+
+// A command line that parsed but cannot be used; exit status 2.
 class TUsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-int RunZipCommand(const std::vector<std::string>& args);
-int RunListCommand(const std::vector<std::string>& args);
-int RunVerifyCommand(const std::vector<std::string>& args);

@@ -1,6 +1,8 @@
 // veldrin-cli list: the directory of an archive as the reader loads it.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include "platform/Files.h"
 #include "tools/Command.h"
@@ -8,32 +10,21 @@
 
 namespace {
 
+struct ListArguments {
+    bool assumeBad = false;
+    std::string archive;
+};
+
 std::string Hex(std::uint32_t value, int digits) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
     return text;
 }
 
-}  // namespace
-
-int RunListCommand(const std::vector<std::string>& args) {
-    bool assumeBad = false;
-    std::string archive;
-    for (const std::string& arg : args) {
-        if (arg == "--assume-bad")
-            assumeBad = true;
-        else if (!arg.empty() && arg[0] == '-')
-            throw TUsageError("unknown option " + arg);
-        else if (archive.empty())
-            archive = arg;
-        else
-            throw TUsageError("more than one archive given");
-    }
-    if (archive.empty()) throw TUsageError("no archive given");
-
+int Run(const ListArguments& a) {
     TZipReader zip;
-    zip.SetZipName(files::FullPath(archive));
-    zip.SetIncompleteZipMode(assumeBad ? izAssumeBad : izAssumeMulti);
+    zip.SetZipName(files::FullPath(a.archive));
+    zip.SetIncompleteZipMode(a.assumeBad ? izAssumeBad : izAssumeMulti);
     zip.OpenArchive();
     for (int i = 0; i < zip.EntryCount(); ++i) {
         const TZipHeaderInfo& e = zip.Entry(i);
@@ -53,4 +44,20 @@ int RunListCommand(const std::vector<std::string>& args) {
               << "\tcdoffset=" << end.CentralDirectoryOffset << "\tcomment=" << end.ZipCommentLength
               << "\n";
     return 0;
+}
+
+}  // namespace
+
+TCommandRun AddListCommand(CLI::App& app) {
+    auto a = std::make_shared<ListArguments>();
+    CLI::App* list = app.add_subcommand("list", "Prints the directory of ARCHIVE");
+    list->add_flag("--assume-bad", a->assumeBad,
+                   "Rebuild the directory of an archive without its end record from its local "
+                   "headers");
+    list->add_option("ARCHIVE", a->archive, "The archive to list")->required();
+    list->footer(
+        "Prints one line per entry in archive order (name, method, flags, CRC-32, sizes, local\n"
+        "header offset, attributes) and the end record. Without its end record an archive is\n"
+        "refused, unless --assume-bad rebuilds it from its local headers.");
+    return [a] { return Run(*a); };
 }

@@ -1,48 +1,74 @@
 // veldrin-cli: the program's libraries on the command line, one command per run.
+#include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "tools/CliSeams.h"
 #include "tools/Command.h"
 
 namespace {
 
-void PrintHelp(std::ostream& out) {
-    out << "Usage: veldrin-cli COMMAND [OPTION...] [ARGUMENT...]\n"
-           "       veldrin-cli COMMAND --help\n\n"
-           "Commands:\n";
-    for (const TCliCommand& command : CliCommands()) out << "  " << command.usage << "\n\n";
-    out << "Exit status: 0 on success, 1 when the command fails (the reason on standard error),\n"
-           "2 for a command line that cannot be used.\n";
-}
+constexpr const char* ExitStatusText =
+    "Exit status: 0 on success, 1 when the command fails (the reason on standard error), 2 for a\n"
+    "command line that cannot be used and for a question of pack that --yes did not answer.";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        PrintHelp(args.empty() ? std::cerr : std::cout);
-        return args.empty() ? 2 : 0;
+    CLI::App app{"The command-line front end of the Veldrin release packer.", "veldrin-cli"};
+    app.set_help_all_flag("--help-all", "Print the help of every command and exit");
+    app.require_subcommand(1, 1);
+    app.footer(ExitStatusText);
+    struct Command {
+        CLI::App* app;
+        TCommandRun run;
+    };
+    std::vector<Command> commands;
+    for (auto add : {AddZipCommand, AddListCommand, AddVerifyCommand, AddPackCommand}) {
+        TCommandRun run = add(app);
+        commands.push_back({app.get_subcommands({}).back(), std::move(run)});
+        commands.back().app->set_help_all_flag();  // --help-all belongs to the program
     }
-    for (const TCliCommand& command : CliCommands()) {
-        if (args[0] != command.name) continue;
-        const std::vector<std::string> rest(args.begin() + 1, args.end());
-        if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
-            std::cout << "Usage: veldrin-cli " << command.usage << "\n";
-            return 0;
+
+    // CLI11 would call a word that names no command a missing one.
+    if (argc > 1 && argv[1][0] != '-') {
+        bool known = false;
+        for (const Command& command : commands) known |= command.app->get_name() == argv[1];
+        if (!known) {
+            std::cerr << "veldrin-cli: unknown command '" << argv[1]
+                      << "'. Try 'veldrin-cli --help'.\n";
+            return 2;
         }
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);  // the message and the hint to --help
+        return 2;
+    }
+    for (const Command& command : commands) {
+        if (!command.app->parsed()) continue;
+        const std::string name = command.app->get_name();
         try {
-            return command.run(rest);
+            return command.run();
         } catch (const TUsageError& e) {
-            std::cerr << "veldrin-cli " << command.name << ": " << e.what() << "\n"
-                      << "Try 'veldrin-cli " << command.name << " --help'.\n";
+            std::cerr << "veldrin-cli " << name << ": " << e.what() << "\n"
+                      << "Try 'veldrin-cli " << name << " --help'.\n";
+            return 2;
+        } catch (const TUnansweredQuestion& e) {
+            std::cerr << "veldrin-cli " << name << ": " << e.what() << "\n"
+                      << "Run with --yes to answer Yes.\n";
             return 2;
         } catch (const std::exception& e) {
-            std::cerr << "veldrin-cli " << command.name << ": " << e.what() << "\n";
+            std::cerr << "veldrin-cli " << name << ": " << e.what() << "\n";
             return 1;
         }
     }
-    std::cerr << "veldrin-cli: unknown command '" << args[0] << "'. Try 'veldrin-cli --help'.\n";
     return 2;
 }

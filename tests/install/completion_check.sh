@@ -31,17 +31,20 @@ expect() {
 cd "$work/cwd" || exit 1
 ln -s "$program" ../bin/veldrin-cli
 PATH="$work/bin:$PATH"
-expect "veldrin-cli|" "zip list verify --help"
+expect "veldrin-cli|" "zip list verify pack --help"
 expect "veldrin-cli|l" "list"
 expect "veldrin-cli|v" "verify"
 expect "veldrin-cli zip|--a" "--action"
 expect "veldrin-cli zip|-" "--action --root --store-paths --relative-paths --store-volumes --dispose
-        -r -0 -1 -2 -3 -4 -5 -6 -7 -8 -9 --help"
+        -r -0 -1 -2 -3 -4 -5 -6 -7 -8 -9 -h --help"
 expect "veldrin-cli zip --action|" "replace update freshen"
 expect "veldrin-cli zip --action|u" "update"
 expect "veldrin-cli zip --root|" "folder"
 expect "veldrin-cli zip -9 -r|f" "file.zip folder"
-expect "veldrin-cli list|-" "--assume-bad --help"
+expect "veldrin-cli list|-" "--assume-bad -h --help"
+expect "veldrin-cli pack --archiver|" "arj rar ace"
+expect "veldrin-cli pack --source|" "folder"
+expect "veldrin-cli pack --release-notes|f" "file.zip folder"
 expect "veldrin-cli list --assume-bad|fi" "file.zip"
 expect "veldrin-cli list|t" "two_words.zip"
 

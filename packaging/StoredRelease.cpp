@@ -1,0 +1,24 @@
+#include "packaging/StoredRelease.h"
+
+#include "settings/CommaList.h"
+#include "settings/SettingNames.h"
+
+std::vector<TagRow> StoredTagRows(TRegStorage& storage) {
+    std::vector<std::string> names = ParseCommaList(storage.ReadStr(setting::TagFields));
+    std::vector<std::string> values = ParseCommaList(storage.ReadStr(setting::TagValues));
+    std::vector<TagRow> rows(std::max<std::size_t>(1, names.size()));
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (row < names.size()) rows[row].name = names[row];
+        if (row < values.size()) rows[row].value = values[row];
+    }
+    return rows;
+}
+
+CheckLimits StoredCheckLimits(TRegStorage& storage) {
+    auto read = [&storage](const IntSetting& limit) {
+        int value = storage.ReadInt(limit.name, limit.byDefault);
+        return static_cast<std::size_t>(value > 0 ? value : limit.byDefault);
+    };
+    return {read(setting::CheckFileIdDizWidth), read(setting::CheckFileIdDizLines),
+            read(setting::CheckNfoWidth)};
+}

@@ -1,0 +1,16 @@
+// What a release starts from in the settings, as the main window loads it and the command line
+// reads it: the tag rows with their stored default values, and the limits of the release checks.
+#pragma once
+
+#include <vector>
+
+#include "release/ReleaseChecks.h"
+#include "release/ReleaseDocument.h"
+#include "settings/RegStorage.h"
+
+// One row per stored tag name (at least one row, as the grid keeps), each with the stored value
+// at its place; rows past the last value are empty.
+std::vector<TagRow> StoredTagRows(TRegStorage& storage);
+
+// The limits of the release checks; one that is not a positive number reads as its default.
+CheckLimits StoredCheckLimits(TRegStorage& storage);

@@ -1,0 +1,91 @@
+#include "tools/CliSeams.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+void TCliDialogs::Information(const std::string& text) {
+    lastInformation_ = text;
+    std::cerr << text << "\n";
+}
+
+bool TCliDialogs::Question(const std::string& text) {
+    if (!yes_) throw TUnansweredQuestion(text);
+    std::cerr << text << " Yes (--yes)\n";
+    return true;
+}
+
+namespace {
+
+std::string MinutesSeconds(long long seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
+    return text;
+}
+
+}  // namespace
+
+void TCliStatus::SetText(const std::string& text) {
+    EndWaiting();
+    text_ = text;
+    shownSeconds_ = -1;
+    if (quiet_ || text == "Ready...") return;
+    std::cerr << text << "\n";
+}
+
+void TCliStatus::Waiting(std::chrono::milliseconds elapsed) {
+    long long seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    if (seconds == shownSeconds_) return;
+    if (terminal_) {
+        std::cerr << "\r" << text_ << " " << MinutesSeconds(seconds) << std::flush;
+        drawn_ = true;
+    } else if (seconds > 0 && seconds % 10 == 0) {
+        std::cerr << text_ << " " << MinutesSeconds(seconds) << "\n";
+    }
+    shownSeconds_ = seconds;
+}
+
+void TCliStatus::EndWaiting() {
+    if (drawn_) std::cerr << "\n";
+    drawn_ = false;
+}
+
+TCliProgress::~TCliProgress() {
+    if (drawn_) std::cerr << "\n";
+}
+
+void TCliProgress::SetLabel(const std::string& text) {
+    label_ = text;
+    if (terminal_)
+        draw();
+    else
+        std::cerr << text << "\n";
+}
+
+void TCliProgress::SetMaximum(std::int64_t maximum) {
+    maximum_ = maximum;
+    shownPercent_ = -1;
+    if (terminal_) draw();
+}
+
+void TCliProgress::SetPosition(std::int64_t position) {
+    position_ = position;
+    if (!terminal_) return;
+    if (percent() != shownPercent_) draw();
+}
+
+// A build without volumes is done at once.
+int TCliProgress::percent() const {
+    if (maximum_ <= 0) return 100;
+    return static_cast<int>(std::clamp<std::int64_t>(position_ * 100 / maximum_, 0, 100));
+}
+
+void TCliProgress::draw() {
+    constexpr int Width = 30;
+    shownPercent_ = percent();
+    int filled = shownPercent_ * Width / 100;
+    std::cerr << "\r[" << std::string(std::size_t(filled), '#')
+              << std::string(std::size_t(Width - filled), '.') << "] " << shownPercent_ << "% "
+              << label_ << "\x1b[K" << std::flush;
+    drawn_ = true;
+}

@@ -1,0 +1,27 @@
+// What veldrin-cli needs of the console and the system around it, per platform.
+#pragma once
+
+#include <string>
+
+namespace console {
+
+// True when standard error goes to a terminal, where progress can be drawn in place.
+bool StandardErrorIsTerminal();
+
+// The separator of the system's short date format ("/" when it has none).
+char DateSeparator();
+
+// While it lives, what is written to standard output (by this program and by the programs it
+// starts) goes to standard error, so that standard output keeps only the command's own result.
+class StdoutToStderr {
+public:
+    StdoutToStderr();
+    ~StdoutToStderr();
+    StdoutToStderr(const StdoutToStderr&) = delete;
+    StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace console
