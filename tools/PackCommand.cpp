@@ -278,11 +278,11 @@ TCommandRun AddPackCommand(CLI::App& app) {
     pack->add_option("--inner", a->inner,
                      "The volumes' base name, at most 8 characters (default: proposed)")
         ->type_name("NAME")
-        ->check(FileNameBox(8));
+        ->transform(FileNameBox(8));
     pack->add_option("--outer", a->outer,
                      "The zips' base name, at most 6 characters (default: proposed)")
         ->type_name("NAME")
-        ->check(FileNameBox(6));
+        ->transform(FileNameBox(6));
     a->volumeSizeGiven = pack->add_option("--volume-size", a->volumeSize,
                                           "The index in the archiver's volume sizes (default: "
                                           "the archiver's stored choice)")

@@ -1,0 +1,49 @@
+#include "release/NotesText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(NotesFromText, WrapsAtWordsWithinTheColumnAsTheEditorDoes) {
+    struct {
+        std::string text;
+        std::size_t column;
+        Lines lines;
+    } cases[] = {
+        {"", 10, {}},
+        {"short", 10, {"short"}},
+        {"hello world again", 11, {"hello world", "again"}},
+        // The blank at a wrap stays with the line before, as far as the column.
+        {"hello world again", 10, {"hello ", "world ", "again"}},
+        {"abc        def", 5, {"abc  ", "def"}},
+        {"abc         ", 5, {"abc  "}},
+        // A word wider than the column is cut at it.
+        {"abcdefghijkl", 5, {"abcde", "fghij", "kl"}},
+        {"one\r\n\r\ntwo three\n", 5, {"one", "", "two ", "three"}},
+        // The column counts characters, not bytes.
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9", 5, {"\x82\x82\x82\x82\x82", "\x82"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NotesFromText(c.text, c.column).cp437, c.lines)
+            << testing::PrintToString(c.text) << " at " << c.column;
+}
+
+TEST(NotesFromText, ConvertsAsTheEditorsAndKeepsTheTypedLines) {
+    // A byte order mark is no character of the notes; a snowman is not in code page 437; the
+    // smiley is the glyph of byte 1.
+    NotesLines notes = NotesFromText(
+        "\xEF\xBB\xBF"
+        "caf\xC3\xA9 \xE2\x98\x83\xE2\x98\xBA\nx",
+        std::nullopt);
+    EXPECT_EQ(notes.cp437, (Lines{"caf\x82 ?\x01", "x"}));
+    EXPECT_EQ(notes.typed, (Lines{"caf\xC3\xA9 \xE2\x98\x83\xE2\x98\xBA", "x"}));
+    NotesLines wrapped = NotesFromText("caf\xC3\xA9 \xE2\x98\x83 end", 6);
+    EXPECT_EQ(wrapped.cp437, (Lines{"caf\x82 ?", "end"}));
+    EXPECT_EQ(wrapped.typed, (Lines{"caf\xC3\xA9 \xE2\x98\x83", "end"}));
+    EXPECT_EQ(NotesFromText(std::string(100, 'a'), std::nullopt).cp437,
+              Lines{std::string(100, 'a')});
+}
+
+}  // namespace
