@@ -42,11 +42,10 @@ std::vector<Characters> WrapLine(const Characters& line, std::size_t column) {
 }  // namespace
 
 NotesLines NotesFromText(const std::string& text, std::optional<std::size_t> wrapColumn) {
+    // Editors on Windows mark UTF-8 files so; the bytes make no sense as ANSI text either.
     const std::string bom = "\xEF\xBB\xBF";
     std::string body = text;
-#ifndef _WIN32
     if (body.compare(0, bom.size(), bom) == 0) body.erase(0, bom.size());
-#endif
     NotesLines notes;
     for (const std::string& line : SplitLines(body)) {
         Characters characters = codepage::SplitCharacters(line);

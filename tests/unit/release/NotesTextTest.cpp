@@ -6,6 +6,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// Characters in the libraries' own text: "é" (code page 437 byte 0x82), and one that code page 437
+// lacks.
+#ifdef _WIN32
+#define E_ACUTE "\xE9"  // ANSI code page 1252
+#define LACKING "\x80"  // the euro sign
+#else
+#define E_ACUTE "\xC3\xA9"
+#define LACKING "\xE2\x98\x83"  // a snowman
+#endif
+
 TEST(NotesFromText, WrapsAtWordsWithinTheColumnAsTheEditorDoes) {
     struct {
         std::string text;
@@ -23,7 +33,7 @@ TEST(NotesFromText, WrapsAtWordsWithinTheColumnAsTheEditorDoes) {
         {"abcdefghijkl", 5, {"abcde", "fghij", "kl"}},
         {"one\r\n\r\ntwo three\n", 5, {"one", "", "two ", "three"}},
         // The column counts characters, not bytes.
-        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9", 5, {"\x82\x82\x82\x82\x82", "\x82"}},
+        {E_ACUTE E_ACUTE E_ACUTE E_ACUTE E_ACUTE " " E_ACUTE, 5, {"\x82\x82\x82\x82\x82", "\x82"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NotesFromText(c.text, c.column).cp437, c.lines)
@@ -31,17 +41,16 @@ TEST(NotesFromText, WrapsAtWordsWithinTheColumnAsTheEditorDoes) {
 }
 
 TEST(NotesFromText, ConvertsAsTheEditorsAndKeepsTheTypedLines) {
-    // A byte order mark is no character of the notes; a snowman is not in code page 437; the
-    // smiley is the glyph of byte 1.
+    // A byte order mark is no character of the notes.
     NotesLines notes = NotesFromText(
         "\xEF\xBB\xBF"
-        "caf\xC3\xA9 \xE2\x98\x83\xE2\x98\xBA\nx",
+        "caf" E_ACUTE " " LACKING "\nx",
         std::nullopt);
-    EXPECT_EQ(notes.cp437, (Lines{"caf\x82 ?\x01", "x"}));
-    EXPECT_EQ(notes.typed, (Lines{"caf\xC3\xA9 \xE2\x98\x83\xE2\x98\xBA", "x"}));
-    NotesLines wrapped = NotesFromText("caf\xC3\xA9 \xE2\x98\x83 end", 6);
+    EXPECT_EQ(notes.cp437, (Lines{"caf\x82 ?", "x"}));
+    EXPECT_EQ(notes.typed, (Lines{"caf" E_ACUTE " " LACKING, "x"}));
+    NotesLines wrapped = NotesFromText("caf" E_ACUTE " " LACKING " end", 6);
     EXPECT_EQ(wrapped.cp437, (Lines{"caf\x82 ?", "end"}));
-    EXPECT_EQ(wrapped.typed, (Lines{"caf\xC3\xA9 \xE2\x98\x83", "end"}));
+    EXPECT_EQ(wrapped.typed, (Lines{"caf" E_ACUTE " " LACKING, "end"}));
     EXPECT_EQ(NotesFromText(std::string(100, 'a'), std::nullopt).cp437,
               Lines{std::string(100, 'a')});
 }
