@@ -13,8 +13,8 @@ struct NotesLines {
 };
 
 // The lines of `text` (the libraries' own encoding: UTF-8 on Linux, ANSI on Windows; a UTF-8
-// byte order mark at the start is skipped on both), converted as the editors convert typed text. With
-// `wrapColumn` a line wider than it wraps at word boundaries as the release notes editor wraps
+// byte order mark at the start is skipped on both), converted as the editors convert typed text.
+// With `wrapColumn` a line wider than it wraps at word boundaries as the release notes editor wraps
 // it: the blanks at a wrap stay with the line before, as far as the column; a word wider than the
 // column is cut at the column.
 NotesLines NotesFromText(const std::string& text, std::optional<std::size_t> wrapColumn);
