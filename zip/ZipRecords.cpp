@@ -257,17 +257,26 @@ bool TEndCentral::ReadFromStream(TStream& stream) {
         }
         return at == end;
     };
-    // How well a hit fits: 3 when its directory ends right before it (central headers laid end
-    // to end over the directory size up to it, wherever the offset says they begin, since
-    // bytes may have been put in front of the archive), 2 when its
-    // comment reaches the end of the file and its directory lies before it, 1 when only the
-    // comment fits, 0 otherwise. The best wins, the one nearest the end among equals, so that
-    // an end record inside a comment is not mistaken for the archive's own while a damaged
-    // archive still has its end record found.
+    // How well a hit fits, best first:
+    //   6  its comment ends at the end of the file, and central headers laid end to end over
+    //      its directory size reach it (wherever its offset says they begin: bytes may have
+    //      been put in front of the archive);
+    //   5  the same headers, but its comment runs past the end (the file was cut short);
+    //   4  its comment ends at the end of the file, and its directory as offset and size give
+    //      it ends right before it (an empty archive's own record, or damaged headers);
+    //   3  its comment ends at the end of the file, and its directory lies before it;
+    //   2  its comment runs past the end, and its directory lies before it;
+    //   1  its comment at least reaches the end;
+    //   0  anything else.
+    // The best wins, the one nearest the end among equals. So an end record inside a comment
+    // is not mistaken for the archive's own: one with no headers before it, an empty one
+    // among them, ranks below an archive record that has them, and one whose comment length
+    // does not match the bytes left ranks below every such record whose length does. A
+    // damaged archive still has its end record found.
     std::optional<TEndCentral> chosen;
     std::uint64_t chosenCommentStart = 0;
     int best = -1;
-    for (std::size_t i = tail - EndCentralFixedSize + 1; i-- > 0 && best < 3;) {
+    for (std::size_t i = tail - EndCentralFixedSize + 1; i-- > 0 && best < 6;) {
         const unsigned char* h = buffer.data() + i;
         if (h[0] != 'P' || le::Get32(h) != EndCentralSignature) continue;
         const std::uint64_t record = size - tail + i;
@@ -277,17 +286,22 @@ bool TEndCentral::ReadFromStream(TStream& stream) {
         LoadEndFields(h, hit);
         const std::uint64_t directorySize = hit.CentralDirectorySize;
         const std::uint64_t directoryOffset = hit.CentralDirectoryOffset;
+        const std::uint64_t commentEnd = commentStart + hit.ZipCommentLength;
         // ZIP64 markers say the directory is described elsewhere; the reader refuses those.
         const bool zip64 = directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF;
         int fit = 0;
-        if (commentStart + hit.ZipCommentLength >= size) {
+        if (commentEnd >= size) {
+            const bool exact = commentEnd == size;
             fit = 1;
-            if (zip64 || directoryOffset + directorySize <= record) fit = 2;
-            const bool ends =
-                directorySize == 0
-                    ? directoryOffset == record  // an empty archive's own record
-                    : directorySize <= record && directoryTiles(record - directorySize, record);
-            if (fit == 2 && ends) fit = 3;
+            if (zip64 || directoryOffset + directorySize <= record) {
+                if (directorySize != 0 && directorySize <= record &&
+                    directoryTiles(record - directorySize, record))
+                    fit = exact ? 6 : 5;
+                else if (exact)
+                    fit = directoryOffset + directorySize == record ? 4 : 3;
+                else
+                    fit = 2;
+            }
         }
         if (fit > best) {
             best = fit;

@@ -125,9 +125,10 @@ public:
     // Searches the last 65,528 bytes backwards for the signature and copies the record's
     // fields; ZipCommentOffset is the byte after the record and ZipCommentLength is cut to the
     // bytes the file really has there. False when not found. Consistent hits go first: one
-    // whose directory ends right before it, then one whose comment reaches the end of the file
-    // and whose directory lies before it, so that an end record inside the comment is not
-    // mistaken for the archive's own; among equals the hit nearest the end wins.
+    // whose comment ends at the end of the file and whose central headers reach it, then the
+    // same with a comment cut short, then ones whose comment ends at the end of the file and
+    // whose directory lies before it, so that an end record inside the comment is not mistaken
+    // for the archive's own; among equals the hit nearest the end wins.
     bool ReadFromStream(TStream& stream);
 
     bool HasComment() const { return ZipCommentLength != 0; }

@@ -34,17 +34,21 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// Readers look for the end record from the end of the file back, and several take the last
-// signature they meet: one inside the archive comment would make them read the comment as the
-// end of another archive, so no archive is written with such a comment.
-void RefuseSignatureInComment(const TEndCentral& end, const std::string& archive, bool update) {
-    const std::string signature("PK\x05\x06", 4);
-    if (!end.ZipComment() || end.ZipComment()->find(signature) == std::string::npos) return;
-    throw EZipFormatError(
-        "The archive comment of " + Quoted(archive) +
-        " holds an end-record signature (\"PK\\5\\6\"), which zip readers would take for the "
-        "end of the archive; " +
-        (update ? "it was left as it was" : "it was not written"));
+// The comment is copied as it is, and it may hold end records of its own. Where it lands in
+// the new file one of them can come to look as consistent as the record just written (`end`),
+// or more, and nearer the end it would be taken in its place; and a comment can be too long
+// for the search to reach the record in front of it. So the new file is searched as a reader
+// searches it before it replaces anything, and refused unless `end` is what is found.
+void RefuseUnreadableEnd(TStream& written, const TEndCentral& end, const std::string& archive,
+                         bool update) {
+    TEndCentral found;
+    const bool readable = found.ReadFromStream(written);
+    if (readable && found.ZipCommentOffset == end.ZipCommentOffset) return;
+    const std::string why =
+        readable ? "holds an end record that zip readers would take for the archive's own"
+                 : "is too long for zip readers to find the end record in front of it";
+    throw EZipFormatError("The archive comment of " + Quoted(archive) + " " + why + "; " +
+                          (update ? "the archive was left as it was" : "no archive was written"));
 }
 
 // Whether a local extra field holds a ZIP64 block.
@@ -217,7 +221,6 @@ int TZipWriter::ZipFiles() {
             if (EndCentral().HasComment()) ReadArchiveComment();
             call.end = EndCentral();
             call.end.EntriesOnThisDisk = call.end.TotalEntries = 0;
-            RefuseSignatureInComment(call.end, ZipName(), update);
             CopyPreamble(call);
             CarryOver(call);
         }
@@ -227,7 +230,6 @@ int TZipWriter::ZipFiles() {
             OnStartZipInfo(*this, static_cast<int>(FilesList().size()), call.totalBytes, call.end,
                            stopNow);
             if (stopNow) throw EUserCanceled("User canceled Zip operation.");
-            RefuseSignatureInComment(call.end, ZipName(), update);  // the handler may set one
         }
         for (const std::string& path : FilesList()) {
             if (TZipEntryPtr entry = CompressFile(call, path)) {
@@ -239,6 +241,7 @@ int TZipWriter::ZipFiles() {
         WriteCentralDirectory(call);
         call.deflater.reset();
         if (!call.out->Flush()) throw EStreamError("Stream write error");
+        RefuseUnreadableEnd(*call.out, call.end, ZipName(), update);
     } catch (const EStreamError&) {
         // The system's reason, when the output file refused bytes, says more than the stream.
         if (call.out->WriteError().empty()) throw;

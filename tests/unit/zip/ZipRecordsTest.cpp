@@ -371,6 +371,57 @@ TEST(ZipRecords, EndRecordSearchCoversTheLast65528Bytes) {
     }
 }
 
+// An end record inside an archive comment competes with the archive's own. The search takes
+// the archive's record unless the one in the comment is at least as consistent: its comment
+// ending at the end of the file, central headers reaching it.
+TEST(ZipRecords, EndRecordSearchTakesTheConsistentRecordOverOnesInTheComment) {
+    MemoryStream central;
+    SampleEntry().SaveCentralToStream(central);
+    const std::string directory = central.Bytes();
+    const auto size = static_cast<std::uint32_t>(directory.size());
+    const auto endRecord = [](std::uint32_t directorySize, std::uint32_t offset,
+                              std::uint16_t commentLength) {
+        std::string r = Bytes({'P', 'K', 5, 6});
+        r.resize(22, '\0');
+        ziptest::Patch16(r, 8, directorySize != 0);
+        ziptest::Patch16(r, 10, directorySize != 0);
+        ziptest::Patch32(r, 12, directorySize);
+        ziptest::Patch32(r, 16, offset);
+        ziptest::Patch16(r, 20, commentLength);
+        return r;
+    };
+    const std::uint32_t inner = size + 22;  // where a record at the start of the comment lies
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::uint32_t taken;  // the record the search must take
+    } cases[] = {
+        // What the writer fuzzer met: an empty directory "ending" at a record in the comment,
+        // whose comment length runs past the end of the file.
+        {"an empty record in the comment, its comment past the end",
+         directory + endRecord(size, 0, 27) + endRecord(0, inner, 100) + "abcde", size},
+        {"an empty record in the comment, its comment ending at the end",
+         directory + endRecord(size, 0, 22) + endRecord(0, inner, 0), size},
+        {"an empty archive's own record, a copy of it in its comment",
+         endRecord(0, 0, 22) + endRecord(0, 0, 0), 0},
+        // A file cut short inside the comment keeps its record.
+        {"a comment cut short, a record in it",
+         directory + endRecord(size, 0, 100) + endRecord(0, 0, 3) + "abc", size},
+        // Headers and a record inside the comment, as consistent as the archive's own: this
+        // file reads as the archive in its comment, as other readers read it too.
+        {"headers and a record in the comment",
+         directory + endRecord(size, 0, static_cast<std::uint16_t>(size + 22)) + directory +
+             endRecord(size, 0, 0),
+         inner + size},
+    };
+    for (const Case& k : cases) {
+        MemoryStream stream(k.bytes);
+        TEndCentral end;
+        ASSERT_TRUE(end.ReadFromStream(stream)) << k.what;
+        EXPECT_EQ(end.ZipCommentOffset, k.taken + 22) << k.what;
+    }
+}
+
 namespace {
 
 TZipEntryPtr Named(const std::string& directory, const std::string& filename,

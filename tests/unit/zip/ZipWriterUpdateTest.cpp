@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "ZipWriterTestSupport.h"
 #include "platform/AtomicFile.h"
@@ -102,6 +103,9 @@ TEST_F(ZipUpdate, ArchivesOfOtherToolsKeepTheirEntriesAndComments) {
     }
 }
 
+// The readers users have, as the shapes below name them.
+enum Reader : unsigned { Unzip = 1, SevenZip = 2, Python = 4, AllReaders = 7 };
+
 // Shapes of archives met in the wild that an update must keep whole: each is made by a real
 // tool from a.txt, b.txt and c.bin (plus two non-ASCII names in one), updated with a new b.txt
 // and a new file, and then checked by the readers users have.
@@ -112,6 +116,11 @@ struct Shape {
     const char* password;  // the entries are encrypted with it, or null
     const char* refused;   // a fragment of the error when the update must be refused, or null
     const char* replaced;  // the file the update replaces
+    std::size_t commentLength = 0;  // of the archive comment the command writes
+    // The readers that read the input and so must read the result. Readers that take the last
+    // end-record signature they meet read an end record in the comment in place of the
+    // archive's own, in the input already.
+    unsigned readers = AllReaders;
 };
 
 const char* const CommentHoldingEndRecord = R"PY(zip -q ../in.zip a.txt b.txt c.bin && python3 -c "
@@ -133,11 +142,12 @@ const Shape Shapes[] = {
      "zip -q ../good.zip a.txt b.txt c.bin && printf 'MZ stub PK\\003\\004 junk' | cat - "
      "../good.zip > ../in.zip",
      nullptr, nullptr, "b.txt"},
-    // Python's zipfile cannot read these; written again, they could read as another archive.
-    {"a comment holding an end record", "python3", CommentHoldingEndRecord, nullptr,
-     "end-record signature", "b.txt"},
+    // Python's zipfile reads neither input. unzip reads the first only by making up for the
+    // directory the record in its comment gives, which after the update lies elsewhere.
+    {"a comment holding an end record", "python3", CommentHoldingEndRecord, nullptr, nullptr,
+     "b.txt", 22, SevenZip},
     {"a comment holding an end-record signature", "python3", CommentHoldingSignature, nullptr,
-     "end-record signature", "b.txt"},
+     nullptr, "b.txt", 31, SevenZip | Unzip},
     {"7-Zip AES", "7z", "7z a -tzip -pPW -mem=AES256 ../in.zip a.txt b.txt c.bin", "PW", nullptr,
      "b.txt"},
     {"Info-ZIP UTF-8 names", "zip",
@@ -174,6 +184,29 @@ testing::AssertionResult EncryptedReadersAccept(const std::string& archive,
     return testing::AssertionSuccess();
 }
 
+// `7z t` and `unzip -t`, as far as `readers` names them, accept the archive, and 7-Zip lists
+// `names` in their order.
+testing::AssertionResult ToolsAccept(const std::string& archive, unsigned readers,
+                                     const Names& names) {
+    if ((readers & Unzip) != 0 && HaveTool("unzip") && !Run("unzip -tq " + Quote(archive)))
+        return testing::AssertionFailure() << "unzip -t rejects " << archive;
+    if ((readers & SevenZip) == 0 || !HaveTool("7z")) return testing::AssertionSuccess();
+    if (!Run("7z t " + Quote(archive)))
+        return testing::AssertionFailure() << "7z t rejects " << archive;
+    ScratchDir out;
+    const std::string listing = out.Path("listing.txt");
+    if (!Run("7z l -slt " + Quote(archive) + " > " + Quote(listing)))
+        return testing::AssertionFailure() << "7z l rejects " << archive;
+    // The archive's own "Path = " line comes before the separator, the entries' after it.
+    std::istringstream lines(ReadAll(listing).substr(ReadAll(listing).find("\n----------\n")));
+    Names listed;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Path = ", 0) == 0) listed.push_back(line.substr(7));
+    if (listed != names)
+        return testing::AssertionFailure() << "7-Zip lists " << testing::PrintToString(listed);
+    return testing::AssertionSuccess();
+}
+
 TEST_F(ZipUpdate, ArchivesOfEveryShapeKeepEveryEntryByteForByte) {
     const std::string unn = "\xC3\xBCn\xC3\xAF.txt";
     for (const Shape& shape : Shapes) {
@@ -195,6 +228,11 @@ TEST_F(ZipUpdate, ArchivesOfEveryShapeKeepEveryEntryByteForByte) {
         old.SetZipName(archive);
         if (shape.refused == nullptr) old.OpenArchive();
         const std::string oldComment = shape.refused ? "" : old.ReadArchiveComment();
+        // The comment was read whole, from the archive's own end record.
+        if (shape.refused == nullptr) {
+            EXPECT_EQ(oldComment.size(), shape.commentLength);
+            EXPECT_TRUE(before.substr(before.size() - oldComment.size()) == oldComment);
+        }
 
         Put(shape.replaced, "the new one\n");
         Put("new.txt", "added\n");
@@ -214,6 +252,9 @@ TEST_F(ZipUpdate, ArchivesOfEveryShapeKeepEveryEntryByteForByte) {
             now.SetZipName(archive);
             now.OpenArchive();
             const std::string after = ReadAll(archive);
+            // Read through the end record the writer wrote, in front of the comment.
+            EXPECT_FALSE(now.ScannedLocalHeaders());
+            EXPECT_EQ(now.EndCentral().ZipCommentOffset, after.size() - oldComment.size());
             ASSERT_EQ(now.EntryCount(), old.EntryCount() + 1);
             Names names;
             for (int i = 0; i < old.EntryCount(); ++i) {
@@ -235,6 +276,8 @@ TEST_F(ZipUpdate, ArchivesOfEveryShapeKeepEveryEntryByteForByte) {
             names.push_back("new.txt");
             if (shape.password) {
                 EXPECT_TRUE(EncryptedReadersAccept(archive, shape.password, names));
+            } else if (shape.readers != AllReaders) {
+                EXPECT_TRUE(ToolsAccept(archive, shape.readers, names));
             } else {
                 std::vector<Expected> expected;
                 for (const std::string& name : names) {
@@ -330,26 +373,45 @@ TEST_F(ZipUpdate, ScanThatFindsFewerEntriesThanListedIsNotWritten) {
                                                      archive, "lists 3 entries, but only 1");
 }
 
-// Readers search for the end record from the end of the file back, and Python's zipfile takes
-// the last signature it meets: with one in its comment, an archive would read as another (or
-// not at all). Such a comment is neither carried over nor set by the handler.
-TEST_F(ZipUpdate, NoArchiveIsWrittenWithAnEndRecordSignatureInItsComment) {
-    archive = dir.Path("in.zip");
-    Put("new.txt", "added");
-    const std::string signature("PK\x05\x06", 4);
+// An archive comment is carried byte for byte, end records and their signature inside it
+// included. Where it lands in the new file, a record in it could come to look like the end of
+// the archive: it is refused only when a reader would take it for the archive's own.
+class CommentUpdate : public ZipUpdate {
+protected:
+    void SetUp() override {
+        ZipUpdate::SetUp();
+        archive = dir.Path("in.zip");
+        Put("new.txt", "added");
+        BuildStoredArchive(archive, one);
+        ownEndRecord = ReadAll(archive).substr(ReadAll(archive).size() - 22);
+    }
+
+    // Where the writer puts the comment of `entries` when it adds new.txt: learned from an
+    // update with a comment of the same length that holds no signature.
+    std::uint32_t CommentLandsAt(const std::vector<FixtureEntry>& entries, std::size_t length) {
+        BuildStoredArchive(archive, entries, std::string(length, 'c'));
+        zip.SetZipName("");
+        EXPECT_EQ(Zip(archive, {"new.txt"}), 1);
+        return static_cast<std::uint32_t>(ReadAll(archive).size() - length);
+    }
+
     const std::vector<FixtureEntry> one = {{"a.txt", "aaaa", ""}};
-    BuildStoredArchive(archive, one);
-    const std::string ownEndRecord = ReadAll(archive).substr(ReadAll(archive).size() - 22);
-    // An empty archive's end record gives its directory at its own offset. The writer puts
-    // new.txt and its directory in front of the old comment: where that moves the comment to
-    // is learned from an update of a comment without a signature.
-    BuildStoredArchive(archive, {}, std::string(22, 'c'));
-    ASSERT_EQ(Zip(archive, {"new.txt"}), 1);
+    const std::string signature = std::string("PK\x05\x06", 4);
+    std::string ownEndRecord;  // of the archive of `one` without a comment
+};
+
+TEST_F(CommentUpdate, CommentsHoldingEndRecordsAreKept) {
+    // What the writer fuzzer found (tests/fuzz/findings/writer-comment-end-record-lines-up),
+    // in small: once written, the record in the comment of an empty archive stands where it
+    // says its empty directory is, its comment ending at the end of the file.
     std::string linesUp = ownEndRecord;
     Patch16(linesUp, 8, 0);
     Patch16(linesUp, 10, 0);
     Patch32(linesUp, 12, 0);
-    Patch32(linesUp, 16, static_cast<std::uint32_t>(ReadAll(archive).size() - 22));
+    Patch32(linesUp, 16, CommentLandsAt({}, 22));
+    // The same, its comment length running past the end of the file, as the fuzzer had it.
+    std::string runsPast = linesUp;
+    Patch16(runsPast, 20, 300);
     struct Case {
         const char* what;
         std::vector<FixtureEntry> entries;
@@ -358,24 +420,82 @@ TEST_F(ZipUpdate, NoArchiveIsWrittenWithAnEndRecordSignatureInItsComment) {
         {"a signature inside", one, "made with " + signature + "\x01 in its comment"},
         {"a signature at its end", one, "ends in " + signature},
         {"the archive's own end record", one, ownEndRecord},
-        // What the fuzzer found: once written, the end record in the comment of an empty
-        // archive stood where it says its empty directory is, and was read as the archive's.
         {"an end record that lines up once written", {}, linesUp},
+        {"an end record that lines up, its comment past the end", {}, runsPast},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         BuildStoredArchive(archive, k.entries, k.comment);
+        const std::string before = ReadAll(archive);
+        TZipReader old;
+        old.SetZipName(archive);
+        old.OpenArchive();
+        ASSERT_EQ(HexOf(old.ReadArchiveComment()), HexOf(k.comment));
         zip.SetZipName("");
-        ExpectFailedUpdateLeavesArchive<EZipFormatError>([&] { return Zip(archive, {"new.txt"}); },
-                                                         archive, "end-record signature");
+        ASSERT_EQ(Zip(archive, {"new.txt"}), 1);
+
+        const std::string after = ReadAll(archive);
+        TZipReader now;
+        now.SetZipName(archive);
+        now.OpenArchive();
+        EXPECT_FALSE(now.ScannedLocalHeaders());
+        EXPECT_EQ(now.EndCentral().ZipCommentOffset, after.size() - k.comment.size());
+        EXPECT_EQ(HexOf(now.ReadArchiveComment()), HexOf(k.comment));
+        ASSERT_EQ(now.EntryCount(), old.EntryCount() + 1);
+        for (int i = 0; i < old.EntryCount(); ++i) {
+            EXPECT_EQ(now.Entry(i).FullName(), old.Entry(i).FullName());
+            EXPECT_TRUE(RawEntry(after, now.Entry(i)) == RawEntry(before, old.Entry(i)));
+        }
+        Names names;
+        for (const FixtureEntry& e : k.entries) names.push_back(e.name);
+        names.push_back("new.txt");
+        EXPECT_TRUE(ToolsAccept(archive, SevenZip, names));
+        EXPECT_TRUE(Leftovers(dir.Dir()).empty());
     }
-    // Nor is a new archive written with such a comment from the handler.
+}
+
+TEST_F(CommentUpdate, CommentThatWouldReadAsTheArchiveIsRefused) {
+    // The comment holds a central header and, after it, an end record whose directory is that
+    // header. In the old archive the record gives an offset past the header and so is not
+    // taken; once the comment has moved, that offset lies before it and nothing tells the two
+    // records apart but that the one in the comment is nearer the end, where readers look first.
+    MemoryStream header;
+    TZipHeaderInfo central;
+    central.SetFilename("ghost.txt");
+    central.SaveCentralToStream(header);
+    const std::string ghost = header.Bytes();
+    const std::size_t length = ghost.size() + 22;
+    std::string record = ownEndRecord;
+    Patch32(record, 12, static_cast<std::uint32_t>(ghost.size()));
+    Patch32(record, 16, CommentLandsAt(one, length));
+    BuildStoredArchive(archive, one, ghost + record);
+    TZipReader old;
+    old.SetZipName(archive);
+    old.OpenArchive();
+    ASSERT_EQ(old.ReadArchiveComment().size(), length);
+    zip.SetZipName("");
+    ExpectFailedUpdateLeavesArchive<EZipFormatError>(
+        [&] { return Zip(archive, {"new.txt"}); }, archive,
+        "The archive comment of \"" + archive +
+            "\" holds an end record that zip readers would take for the archive's own; the "
+            "archive was left as it was");
+
+    // A comment set by the handler is searched the same way. A signature in it is kept; a
+    // comment too long for the end record to be found in front of it leaves no archive.
     const std::string fresh = dir.Path("new.zip");
+    std::string comment = "set with " + signature;
     zip.OnStartZipInfo = [&](TZipWriter&, int, std::int64_t, TEndCentral& end, bool&) {
-        end.SetZipComment("set with " + signature);
+        end.SetZipComment(comment);
     };
+    ASSERT_EQ(Zip(fresh, {"new.txt"}), 1);
+    TZipReader written;
+    written.SetZipName(fresh);
+    written.OpenArchive();
+    EXPECT_EQ(written.ReadArchiveComment(), comment);
+    std::filesystem::remove(fresh);
+    comment = std::string(65507, 'c');
     ExpectFailedUpdateLeavesArchive<EZipFormatError>([&] { return Zip(fresh, {"new.txt"}); }, fresh,
-                                                     "end-record signature");
+                                                     "is too long for zip readers to find");
 }
 
 // A file stream that refuses the Nth write, or any byte past a limit.
