@@ -670,7 +670,7 @@ void TmainForm::createOuterPackageButtonClick() {
 void TmainForm::createZips() {
     files::SetCurrentDir(files::ProgramHomeDir());
     const std::string otherFile = regStorage_->ReadStr(setting::OtherFile);
-    const TOuterRelease release{
+    TOuterRelease release{
         ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text())),
         ToStd(outerFilesEdit->text()),
         files::ExtractFileName(
@@ -680,5 +680,11 @@ void TmainForm::createZips() {
         nfoMemo->Lines(),
         fileIdDizMemo->Lines(),
         otherFile.empty() ? std::string() : files::FullPath(otherFile)};
+    release.writeSfv = regStorage_->ReadFlag(setting::WriteSfv);
+    release.diskNumbers = regStorage_->ReadFlag(setting::DiskNumbers);
+    if (release.diskNumbers) {
+        release.dizTemplate = LoadLines(regStorage_->ReadStr(setting::CleanFileIdDiz));
+        release.tags = tagRows();
+    }
     BuildOuterPackage(Zip, *currentCompression_, release, *progressForm_, *statusBar_);
 }

@@ -1,6 +1,7 @@
 #include "dialogs/OptionForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -100,8 +101,21 @@ QWidget* TOptionForm::buildGeneralPage() {
     grid->addWidget(new QLabel(QStringLiteral("Short name:"), box), 1, 0);
     grid->addWidget(shortGroupEdit, 1, 1, Qt::AlignLeft);
     grid->setRowStretch(2, 1);
+
+    // What the outer build adds to each release.
+    auto* extras = new QGroupBox(QStringLiteral("Release extras"), page);
+    sfvCheckBox =
+        new QCheckBox(QStringLiteral("Write an SFV file with the CRC of every zip"), extras);
+    diskNumbersCheckBox =
+        new QCheckBox(QStringLiteral("Put each disk's own number into its file_id.diz"), extras);
+    auto* extrasLayout = new QVBoxLayout(extras);
+    extrasLayout->addWidget(sfvCheckBox);
+    extrasLayout->addWidget(diskNumbersCheckBox);
+
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(box);
+    layout->addWidget(extras);
+    layout->addStretch(1);
     return page;
 }
 
@@ -253,6 +267,8 @@ void TOptionForm::FormShow() {
     cleanNFOEdit->setText(FromStd(preferences.cleanNFO));
     otherFilesEdit->setText(FromStd(preferences.otherFile));
     packagedEdit->setText(FromStd(preferences.packagedFolder));
+    sfvCheckBox->setChecked(preferences.writeSfv);
+    diskNumbersCheckBox->setChecked(preferences.diskNumbers);
 }
 
 void TOptionForm::okButtonClick() {
@@ -265,6 +281,8 @@ void TOptionForm::okButtonClick() {
     preferences.packagedFolder = ToStd(packagedEdit->text());
     preferences.tagFields = GridColumn(NameColumn);
     preferences.tagValues = GridColumn(ValueColumn);
+    preferences.writeSfv = sfvCheckBox->isChecked();
+    preferences.diskNumbers = diskNumbersCheckBox->isChecked();
     WritePreferences(preferences);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -37,6 +38,8 @@ public:
     QWidget* registerTab;
     QLineEdit* groupEdit;
     QLineEdit* shortGroupEdit;
+    QCheckBox* sfvCheckBox;
+    QCheckBox* diskNumbersCheckBox;
     QLineEdit* cleanNFOEdit;
     QToolButton* nfoSpeedButton;
     QLineEdit* cleanFileIdDizEdit;

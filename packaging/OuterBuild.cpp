@@ -1,11 +1,14 @@
 #include "packaging/OuterBuild.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "release/DiskNumber.h"
+#include "release/FileIdDizGenerator.h"
+#include "release/Sfv.h"
 #include "zip/Crc32FileStream.h"
 #include "zip/ZipWriter.h"
 
@@ -19,7 +22,8 @@ public:
         : zip_(zip),
           percent_(std::exchange(zip.OnTotalPercentDone, nullptr)),
           noSuchFile_(std::exchange(zip.OnNoSuchFile, nullptr)),
-          fileError_(std::exchange(zip.OnFileError, nullptr)) {
+          fileError_(std::exchange(zip.OnFileError, nullptr)),
+          keepCrc_(zip.KeepOutputCrc()) {
         zip.OnTotalPercentDone = [&progress, &zippedCount](TZipReader&, int percent) {
             progress.SetPosition(OuterProgressPosition(zippedCount, percent));
         };
@@ -38,6 +42,7 @@ public:
         zip_.OnTotalPercentDone = std::move(percent_);
         zip_.OnNoSuchFile = std::move(noSuchFile_);
         zip_.OnFileError = std::move(fileError_);
+        zip_.SetKeepOutputCrc(keepCrc_);
     }
     TBuildEvents(const TBuildEvents&) = delete;
     TBuildEvents& operator=(const TBuildEvents&) = delete;
@@ -49,6 +54,7 @@ private:
     decltype(TZipWriter::OnTotalPercentDone) percent_;
     decltype(TZipWriter::OnNoSuchFile) noSuchFile_;
     decltype(TZipWriter::OnFileError) fileError_;
+    bool keepCrc_;
     std::string volume_;
 };
 
@@ -73,6 +79,21 @@ void CheckZipHoldsVolume(const std::string& zipName, const std::string& volumePa
     }
     throw EInOutError("\"" + zipName + "\" does not hold the volume \"" + volumeName +
                       "\" as it is on disk; the volume is kept.");
+}
+
+// The file_id.diz of the zip of disk `disk` of `disks`: the one text of the release, or with
+// disk numbers that disk's own.
+std::string DizText(const TOuterRelease& release, int disk, int disks) {
+    if (!release.diskNumbers) return JoinCrLf(release.dizLines);
+    ReleaseDocument document;
+    document.tags = release.tags;
+    return JoinCrLf(GenerateFileIdDizForDisk(document, release.dizTemplate, disk, disks));
+}
+
+void WriteReleaseSfv(const std::string& path, const std::vector<TSfvLine>& lines) {
+    std::tm now{};
+    files::LocalTime(std::time(nullptr), now);
+    WriteSfv(path, lines, now);
 }
 
 void DeleteOrThrow(const std::string& path) {
@@ -106,14 +127,17 @@ TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOu
     const std::string nfoPath = folder + release.nfoName;
     const std::string dizPath = folder + release.dizName;
     files::WriteFileAtomically(nfoPath, JoinCrLf(release.nfoLines));
-    files::WriteFileAtomically(dizPath, JoinCrLf(release.dizLines));
+    const int volumeCount = driver.volumeCount();
+    files::WriteFileAtomically(dizPath, DizText(release, 1, volumeCount));
 
     progress.SetPosition(0);
-    progress.SetMaximum(std::int64_t{driver.volumeCount()} * OuterUnitsPerVolume);
+    progress.SetMaximum(std::int64_t{volumeCount} * OuterUnitsPerVolume);
     int zippedCount = 0;
     bool aborted = false;
+    std::vector<TSfvLine> sfvLines;
     {
         TBuildEvents events(zip, progress, zippedCount);
+        if (release.writeSfv) zip.SetKeepOutputCrc(true);
         for (int i = 0;; ++i) {
             const std::string volume = files::ExtractFileName(driver.volumeFileName(i));
             if (volume.empty()) break;
@@ -122,6 +146,8 @@ TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOu
 
             const std::string volumePath = folder + volume;
             events.SetVolume(volumePath);
+            if (release.diskNumbers && i > 0)
+                files::WriteFileAtomically(dizPath, DizText(release, i + 1, volumeCount));
             zip.FilesList().clear();
             zip.SetZipName(folder + zipText);
             zip.FilesList() = {volume, release.nfoName, release.dizName, release.otherFile};
@@ -129,6 +155,7 @@ TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOu
             zip.ZipFiles();
 
             CheckZipHoldsVolume(zip.ZipName(), volumePath);
+            sfvLines.push_back({zipText, zip.OutputCrc()});
             DeleteOrThrow(volumePath);
             ++zippedCount;
             progress.SetPosition(std::int64_t{zippedCount} * OuterUnitsPerVolume);
@@ -141,6 +168,9 @@ TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOu
     progress.SetLabel(aborted ? "aborted. press OK to continue." : "done.");
     DeleteOrThrow(nfoPath);
     DeleteOrThrow(dizPath);
+    // Last, so that a build that fails anywhere leaves no SFV of zips it did not finish.
+    if (release.writeSfv && !aborted && !sfvLines.empty())
+        WriteReleaseSfv(folder + release.outerName + ".sfv", sfvLines);
     statusBar.SetText("Ready...");
     return aborted ? TOuterOutcome::Aborted : TOuterOutcome::Done;
 }

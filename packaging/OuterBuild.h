@@ -10,6 +10,7 @@
 
 #include "packaging/Compression.h"
 #include "platform/UiSeams.h"
+#include "release/ReleaseDocument.h"
 
 class TZipWriter;
 
@@ -22,6 +23,15 @@ struct TOuterRelease {
     std::vector<std::string> nfoLines;  // code page 437 lines, saved joined by CR LF
     std::vector<std::string> dizLines;
     std::string otherFile;  // full path of the additional file; empty when none is set
+
+    // Write "<outerName>.sfv" into the release folder after the last zip, with the CRC-32 each
+    // zip's bytes had as they were written. A build that is aborted or fails writes none.
+    bool writeSfv = false;
+    // Give each zip a file_id.diz of its own, generated from `dizTemplate` with the release's
+    // `tags` and that zip's number in the disks field ("[01/12]"), in place of `dizLines`.
+    bool diskNumbers = false;
+    std::vector<std::string> dizTemplate{};
+    std::vector<TagRow> tags{};
 };
 
 // Where the build reports, and how it learns that the user asked to stop.
@@ -52,5 +62,7 @@ std::string JoinCrLf(const std::vector<std::string>& lines);
 // being zipped, those after it and the saved texts in the release folder: a volume that is
 // missing from the release folder or cannot be read, a zip that cannot be written, and a zip
 // that, read back, does not hold the volume's bytes (size and CRC-32) all end the build so.
+// With `writeSfv` it sets the writer's KeepOutputCrc for the build and gives the caller's
+// setting back afterwards.
 TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOuterRelease& release,
                                 IOuterProgress& progress, ui::IStatusText& statusBar);

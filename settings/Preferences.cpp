@@ -20,6 +20,12 @@ TPreferences ReadPreferences(const std::string& key) {
     preferences.cleanNFO = read(setting::CleanNFO, setting::CleanNFO.byDefault);
     preferences.otherFile = read(setting::OtherFile, setting::OtherFileInDialog);
     preferences.packagedFolder = read(setting::PackagedFolder, setting::PackagedFolderInDialog);
+    auto flag = [&](const FlagSetting& setting) {
+        return open && registry.ValueExists(setting.name) ? registry.ReadBool(setting.name)
+                                                          : setting.byDefault;
+    };
+    preferences.writeSfv = flag(setting::WriteSfv);
+    preferences.diskNumbers = flag(setting::DiskNumbers);
     return preferences;
 }
 
@@ -41,4 +47,6 @@ void WritePreferences(const TPreferences& preferences, const std::string& key) {
     // When the key cannot be created the first write reports the registry error.
     registry.OpenKey(key, true);
     for (const auto& [name, text] : PreferenceTexts(preferences)) registry.WriteString(name, text);
+    registry.WriteBool(setting::WriteSfv.name, preferences.writeSfv);
+    registry.WriteBool(setting::DiskNumbers.name, preferences.diskNumbers);
 }

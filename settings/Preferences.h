@@ -19,18 +19,22 @@ struct TPreferences {
     std::vector<std::string> tagFields;  // tag names, top row first
     std::vector<std::string> tagValues;  // their default values in the same order; may be
                                          // shorter or longer than the names
+    bool writeSfv = false;               // the outer build's extras (flags, not texts)
+    bool diskNumbers = false;
     bool operator==(const TPreferences&) const = default;
 };
 
 // Opens the key without creating it. A missing or empty text reads as the dialog's default, so a
 // missing key gives the defaults throughout; a value of another type is a registry error that
-// reaches the caller.
+// reaches the caller. The flags read as off when missing.
 TPreferences ReadPreferences(const std::string& key = SettingsKey);
 
-// The texts that WritePreferences stores, by setting name, in the order it stores them.
+// The texts that WritePreferences stores, by setting name, in the order it stores them; the
+// flags, stored after them as numbers, are not among them.
 std::vector<std::pair<std::string, std::string>> PreferenceTexts(const TPreferences& preferences);
 
-// Opens the key, creating it and its missing parents, and stores every field as text, as it is.
+// Opens the key, creating it and its missing parents, and stores every text field as it is, then
+// the flags.
 // When the key cannot be opened the first write fails with the registry error and nothing is
 // stored.
 void WritePreferences(const TPreferences& preferences, const std::string& key = SettingsKey);

@@ -55,6 +55,11 @@ inline constexpr IntSetting CheckFileIdDizWidth{"checkFileIdDizWidth", 45};
 inline constexpr IntSetting CheckFileIdDizLines{"checkFileIdDizLines", 10};
 inline constexpr IntSetting CheckNfoWidth{"checkNfoWidth", 80};
 
+// What the outer build adds to a release: an SFV file listing the zips' CRC-32s, and each zip's
+// own disk number in its file_id.diz.
+inline constexpr FlagSetting WriteSfv{"writeSfv", false};
+inline constexpr FlagSetting DiskNumbers{"diskNumbers", false};
+
 inline constexpr TextSetting GroupName{"GroupName", "Corvath PC"};
 inline constexpr TextSetting ShortName{"ShortName", "CVT"};
 

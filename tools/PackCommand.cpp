@@ -45,6 +45,7 @@ struct PackArguments {
     int volumeSize = -1, compression = -1;
     std::string options;
     bool noRecurse = false, yes = false;
+    bool sfv = false, diskNumbers = false;
     // Whether the option was given, where the stored value stands in otherwise.
     CLI::Option *archiverGiven, *baseGiven, *volumeSizeGiven, *compressionGiven, *optionsGiven;
 };
@@ -210,6 +211,10 @@ int Run(const PackArguments& a) {
         document.nfo,
         document.fileIdDiz,
         otherFile.empty() ? std::string() : files::FullPath(otherFile)};
+    release.writeSfv = a.sfv || store.ReadFlag(setting::WriteSfv);
+    release.diskNumbers = a.diskNumbers || store.ReadFlag(setting::DiskNumbers);
+    release.dizTemplate = dizTemplate;
+    release.tags = document.tags;
     status.SetQuiet(true);
     {
         TCliProgress progress(terminal);
@@ -298,6 +303,12 @@ TCommandRun AddPackCommand(CLI::App& app) {
                                        "the stored ones)")
                           ->type_name("TEXT");
     pack->add_flag("--no-recurse", a->noRecurse, "Pack the top of the source folder only");
+    pack->add_flag("--sfv", a->sfv,
+                   "Write <outer name>.sfv with the CRC of every zip (default: the stored "
+                   "preference)");
+    pack->add_flag("--disk-numbers", a->diskNumbers,
+                   "Put each zip's own disk number into its file_id.diz (default: the stored "
+                   "preference)");
     pack->add_flag("--yes", a->yes,
                    "Answer the program's questions with Yes; without it a question ends the run "
                    "(exit status 2)");

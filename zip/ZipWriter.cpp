@@ -13,6 +13,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/UiSeams.h"
+#include "zip/Crc32FileStream.h"
 #include "zip/Deflate.h"
 #include "zip/DosDateTime.h"
 #include "zip/EntryName.h"
@@ -130,6 +131,7 @@ void TZipWriter::SetStoreVolumes(bool store) {
 }
 
 std::unique_ptr<TBufferStream> TZipWriter::CreateOutputStream(const std::string& path) {
+    if (keepOutputCrc_) return std::make_unique<TCrc32FileStream>(path, outputCrc_);
     return std::make_unique<TBufferedFileStream>(path, fmCreate);
 }
 

@@ -52,6 +52,13 @@ public:
     TZipAction ZipAction() const { return zipAction_; }
     void SetZipAction(TZipAction action) { zipAction_ = action; }
     TMultiZipInfo& MultiZipInfo() { return multiZipInfo_; }
+    // With KeepOutputCrc set, the writer's own output stream keeps the CRC-32 of the archive's
+    // bytes as they are written (TCrc32FileStream), and OutputCrc gives that of the archive the
+    // last successful ZipFiles wrote: a release's SFV file lists it without reading the zip
+    // again. A subclass that supplies its own stream (CreateOutputStream) keeps no CRC.
+    bool KeepOutputCrc() const { return keepOutputCrc_; }
+    void SetKeepOutputCrc(bool keep) { keepOutputCrc_ = keep; }
+    std::uint32_t OutputCrc() const { return outputCrc_; }
 
     // Events; each is called only when set.
     std::function<void(TZipWriter& Sender, int NumFiles, std::int64_t TotalBytes,
@@ -109,4 +116,6 @@ private:
     bool storeVolumes_ = false;
     TZipAction zipAction_ = zaUpdate;
     TMultiZipInfo multiZipInfo_;
+    bool keepOutputCrc_ = false;
+    std::uint32_t outputCrc_ = 0;
 };
