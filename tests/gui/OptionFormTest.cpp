@@ -2,6 +2,7 @@
 // the ways of leaving without storing.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -88,6 +89,28 @@ TEST_F(OptionFormTest, OkStoresEveryBoxAsTyped) {
     Show([&](TOptionForm& f) { return PressCancel(f); });
     EXPECT_EQ(form.groupEdit->text(), QStringLiteral("Tolva"));
     EXPECT_EQ(form.shortGroupEdit->text(), QStringLiteral("CVT"));
+}
+
+TEST_F(OptionFormTest, TheReleaseExtrasStartOffAndAreStoredAsFlags) {
+    Show([&](TOptionForm& f) {
+        EXPECT_FALSE(f.sfvCheckBox->isChecked());
+        EXPECT_FALSE(f.diskNumbersCheckBox->isChecked());
+        f.sfvCheckBox->click();
+        return PressOk(f);
+    });
+    EXPECT_EQ(Stored("writeSfv"), "dword:1");
+    EXPECT_EQ(Stored("diskNumbers"), "dword:0");
+
+    // Shown again, each box as stored; a tick cancelled is not stored.
+    Show([&](TOptionForm& f) {
+        EXPECT_TRUE(f.sfvCheckBox->isChecked());
+        EXPECT_FALSE(f.diskNumbersCheckBox->isChecked());
+        f.diskNumbersCheckBox->click();
+        return PressCancel(f);
+    });
+    EXPECT_EQ(Stored("diskNumbers"), "dword:0");
+    Show([&](TOptionForm& f) { return PressCancel(f); });
+    EXPECT_FALSE(form.diskNumbersCheckBox->isChecked());
 }
 
 TEST_F(OptionFormTest, InsertTwiceThenOkAddsTwoEmptyNames) {

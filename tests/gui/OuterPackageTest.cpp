@@ -2,6 +2,7 @@
 // again and compared with the source; the dialog's texts, its button and Escape during a zip;
 // the refusals and the error box.
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -16,6 +17,8 @@
 #include "app/Cp437Editor.h"
 #include "packaging/OuterBuild.h"
 #include "platform/Process.h"
+#include "release/Sfv.h"
+#include "zip/Crc32FileStream.h"
 #include "zip/ZipReader.h"
 #include "zip/ZipTest.h"
 
@@ -81,11 +84,14 @@ protected:
         files::ForceDirectories(out);
         files::ForceDirectories(source);
         TmainForm& form = Start();
+        FillPackagingBoxes(form);
+        return form;
+    }
+    void FillPackagingBoxes(TmainForm& form) {
         form.SourceFolderEdit->setText(QString::fromStdString(source));
         form.targetFolderEdit->setText(QStringLiteral("demo"));
         form.innerFilesEdit->setText(QStringLiteral("cvt-dr"));
         form.outerFilesEdit->setText(QStringLiteral("cvt-dr"));
-        return form;
     }
     void Write(const std::string& path, const std::string& bytes) {
         files::ForceDirectories(files::ExtractFileDir(path));
@@ -163,6 +169,39 @@ TEST_F(OuterPackageTest, TheRealArjVolumesAreZippedAndComeBackByteForByte) {
     ASSERT_TRUE(
         process::RunAndWait("arj x -v -y \"" + unpacked + "cvt-dr.arj\"", extracted, "").Started());
     EXPECT_EQ(Tree(extracted), Tree(source));
+}
+
+TEST_F(OuterPackageTest, TheExtrasTickedInThePreferencesDriveTheBuild) {
+    TmainForm& form = StartPacking(1);
+    runner.script = {[](QDialog& dialog) {
+        auto& options = static_cast<TOptionForm&>(dialog);
+        options.sfvCheckBox->setChecked(true);
+        options.diskNumbersCheckBox->setChecked(true);
+        return PressOk(dialog);
+    }};
+    form.Preferences1->trigger();
+    ASSERT_TRUE(runner.script.empty());
+    EXPECT_EQ(Stored("writeSfv"), "dword:1");
+    EXPECT_EQ(Stored("diskNumbers"), "dword:1");
+    FillPackagingBoxes(form);
+    InnerWithStandIn(form, 3 * 4096);
+    ASSERT_EQ(form.currentCompression()->volumeCount(), 3);
+    const std::string nfo = JoinCrLf(form.nfoMemo->Lines());
+
+    runner.script = {[](QDialog& dialog) { return PressOk(dialog); }};
+    CreateOuter(form);
+    EXPECT_TRUE(runner.errors.empty());
+    EXPECT_EQ(Names(release), (std::vector<std::string>{"cvt-dr.sfv", "cvt-dr01.zip",
+                                                        "cvt-dr02.zip", "cvt-dr03.zip"}));
+    std::vector<TSfvLine> crcs;
+    for (int disk = 1; disk <= 3; ++disk) {
+        const std::string zip = "cvt-dr0" + std::to_string(disk) + ".zip";
+        crcs.push_back({zip, Crc32OfFile(release + zip)});
+        const std::string diz = TestZipArchive(release + zip, "file_id.diz").keptEntry.value_or("");
+        EXPECT_NE(diz.find("[0" + std::to_string(disk) + "/03]"), std::string::npos) << diz;
+        EXPECT_EQ(TestZipArchive(release + zip, "corvath98.nfo").keptEntry, nfo);
+    }
+    EXPECT_EQ(ParseSfv(files::ReadFileBytes(release + "cvt-dr.sfv")).lines, crcs);
 }
 
 TEST_F(OuterPackageTest, EscapeDuringAZipIsHandledThenAndActedOnAfterIt) {

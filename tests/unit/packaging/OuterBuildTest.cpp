@@ -8,6 +8,8 @@
 #include "PackagingFakes.h"
 #include "packaging/RarCompression.h"
 #include "platform/Exception.h"
+#include "release/Sfv.h"
+#include "zip/Crc32FileStream.h"
 #include "zip/ZipTest.h"
 #include "zip/ZipWriter.h"
 
@@ -74,6 +76,14 @@ protected:
                 {"NFO line 1", "", "NFO line 3"},
                 {"diz"},
                 withOther ? temp / "extra.txt" : ""};
+    }
+    // Both extras on: an SFV, and a file_id.diz of its own in each zip.
+    TOuterRelease WithExtras() {
+        TOuterRelease what = Release();
+        what.writeSfv = what.diskNumbers = true;
+        what.dizTemplate = {"[release-name  ] [disks]", "same on every disk"};
+        what.tags = {{"release-name", "Some.Game"}};
+        return what;
     }
     TOuterOutcome Build(const TOuterRelease& what) {
         return BuildOuterPackage(zip, rar, what, progress, status);
@@ -271,6 +281,53 @@ TEST_F(OuterBuildTest, AVolumeThatCannotBeReadOrIsMissingEndsTheBuild) {
     MakeVolumes();
     EXPECT_THROW(BuildOuterPackage(zip, rar, elsewhere, progress, status), EFOpenError);
     EXPECT_FALSE(files::FileExists(elsewhere.releaseFolder + "cvt-dr01.zip"));
+}
+
+TEST_F(OuterBuildTest, WithTheExtrasEachZipNamesItsDiskAndTheSfvListsTheZipsAsWritten) {
+    MakeVolumes();
+    // A zip left from an earlier build is rebuilt with its other entry copied, so its CRC covers
+    // bytes the writer copies as well as those it compresses.
+    files::WriteFileAtomically(release + "old.txt", "kept");
+    zip.SetRootDir(release);
+    zip.SetZipName(release + "cvt-dr02.zip");
+    zip.FilesList() = {"old.txt"};
+    zip.ZipFiles();
+    files::DeleteFile(release + "old.txt");
+
+    EXPECT_EQ(Build(WithExtras()), TOuterOutcome::Done);
+    EXPECT_EQ(ReleaseFiles(), (std::vector<std::string>{"cvt-dr.sfv", "cvt-dr01.zip",
+                                                        "cvt-dr02.zip", "cvt-dr03.zip"}));
+    std::vector<TSfvLine> wanted;
+    for (int disk = 1; disk <= 3; ++disk) {
+        const std::string name = "cvt-dr0" + std::to_string(disk) + ".zip";
+        wanted.push_back({name, Crc32OfFile(release + name)});
+        EXPECT_TRUE(TestZipArchive(release + name).problems.empty()) << name;
+        EXPECT_EQ(TestZipArchive(release + name, "file_id.diz").keptEntry,
+                  "Some.Game        [0" + std::to_string(disk) + "/03]\r\nsame on every disk");
+        EXPECT_EQ(TestZipArchive(release + name, "corvath98.nfo").keptEntry,
+                  "NFO line 1\r\n\r\nNFO line 3");
+    }
+    const TSfvContents sfv = ParseSfv(files::ReadFileBytes(release + "cvt-dr.sfv"));
+    EXPECT_EQ(sfv.lines, wanted);
+    EXPECT_TRUE(sfv.badLines.empty());
+    EXPECT_FALSE(zip.KeepOutputCrc());  // the caller's setting back
+}
+
+TEST_F(OuterBuildTest, AnAbortedOrAFailedBuildWritesNoSfv) {
+    MakeVolumes();
+    progress.onPosition = [&](std::int64_t) { progress.abort = true; };
+    EXPECT_EQ(Build(WithExtras()), TOuterOutcome::Aborted);
+    EXPECT_EQ(ReleaseFiles(),
+              (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
+
+    // The second zip cannot be written: a folder is in its way.
+    files::DeleteFile(release + "cvt-dr01.zip");
+    MakeVolumes();
+    progress = FakeProgress();
+    files::ForceDirectories(release + "cvt-dr02.zip" + Sep + "in-the-way");
+    EXPECT_THROW(Build(WithExtras()), Exception);
+    EXPECT_FALSE(files::FileExists(release + "cvt-dr.sfv"));
+    EXPECT_FALSE(zip.KeepOutputCrc());
 }
 
 TEST(OuterProgressPosition, HundredUnitsAVolumeAndNoOverflow) {

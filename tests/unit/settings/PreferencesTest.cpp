@@ -52,6 +52,7 @@ TEST(Preferences, WriteCreatesTheKeyAndStoresEveryFieldAsText) {
                        "C:\\out\\",
                        {"Release Name", "OS", ""},
                        {"x", "Some \"Big\" Game"}};
+    typed.diskNumbers = true;
     WritePreferences(typed, Key);
 
     TRegistry reg;
@@ -62,6 +63,10 @@ TEST(Preferences, WriteCreatesTheKeyAndStoresEveryFieldAsText) {
     EXPECT_EQ(reg.ReadString("packagedFolder"), "C:\\out\\");
     EXPECT_EQ(reg.ReadString("tagFields"), "\"Release Name\",OS,");
     EXPECT_EQ(reg.ReadString("tagValues"), "x,\"Some \"\"Big\"\" Game\"");
+    // The flags as numbers, as the window reads them.
+    EXPECT_EQ(reg.GetDataType("diskNumbers"), RegDataType::Integer);
+    EXPECT_TRUE(reg.ReadBool("diskNumbers"));
+    EXPECT_FALSE(reg.ReadBool("writeSfv"));
 
     // Read back, the empty texts give their defaults and the trailing empty name is dropped.
     TPreferences expected = typed;
