@@ -81,7 +81,7 @@ void TCompression::readArchiverSettings(const std::string& archiverName, std::st
         return;
     }
     TRegistry registry;
-    if (!registry.OpenKey(archiverKey(archiverName), true)) return;
+    if (!registry.OpenKey(archiverKey(archiverName), keyMadeOnRead_)) return;
     // Reads of settings never fail: a value of another type leaves what was passed in.
     auto read = [&registry](auto& target, auto reader) {
         try {

@@ -132,6 +132,9 @@ public:
     // In a session that stores no settings (the user declined the first preferences), the choices
     // are kept in that session's store instead of the registry; nullptr goes back to the registry.
     void SetSessionStore(TRegStorage* store) { sessionStore_ = store; }
+    // Reading the stored choices makes the archiver's key, as the window does; a run that must
+    // write nothing (veldrin-cli check) turns that off, and a missing key reads as the defaults.
+    void SetKeyMadeOnRead(bool made) { keyMadeOnRead_ = made; }
 
 protected:
     std::string targetFolder;  // with trailing separator; empty until the first createArchive
@@ -145,4 +148,5 @@ private:
 
     std::string settingsKey_;
     TRegStorage* sessionStore_ = nullptr;
+    bool keyMadeOnRead_ = true;
 };

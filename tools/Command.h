@@ -16,6 +16,7 @@ TCommandRun AddZipCommand(CLI::App& app);
 TCommandRun AddListCommand(CLI::App& app);
 TCommandRun AddVerifyCommand(CLI::App& app);
 TCommandRun AddPackCommand(CLI::App& app);
+TCommandRun AddCheckCommand(CLI::App& app);
 
 // A command line that parsed but cannot be used; exit status 2.
 class TUsageError : public std::runtime_error {

@@ -11,8 +11,9 @@
 namespace {
 
 constexpr const char* ExitStatusText =
-    "Exit status: 0 on success, 1 when the command fails (the reason on standard error), 2 for a\n"
-    "command line that cannot be used and for a question of pack that --yes did not answer.";
+    "Exit status: 0 on success, 1 when the command fails (the reason on standard error) or when\n"
+    "check or verify finds an error, 2 for a command line that cannot be used and for a question\n"
+    "of pack that --yes did not answer.";
 
 }  // namespace
 
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
         TCommandRun run;
     };
     std::vector<Command> commands;
-    for (auto add : {AddZipCommand, AddListCommand, AddVerifyCommand, AddPackCommand}) {
+    for (auto add :
+         {AddZipCommand, AddListCommand, AddVerifyCommand, AddPackCommand, AddCheckCommand}) {
         TCommandRun run = add(app);
         commands.push_back({app.get_subcommands({}).back(), std::move(run)});
         commands.back().app->set_help_all_flag();  // --help-all belongs to the program

@@ -98,7 +98,8 @@ def arj_road(cli, work):
     registry = os.path.join(work, 'settings.reg')
     run = pack(cli, ['--source', 'source', '--archiver', 'arj', '--base', 'base',
                      '--tag', 'Release-Name=Some Great Game', '--tag', 'cracker=Nobody',
-                     '--release-notes', 'release.txt', '--install-notes', 'install.txt', '--yes'],
+                     '--release-notes', 'release.txt', '--install-notes', 'install.txt', '--yes',
+                     '--force'],
                work, registry)
     err = run.stderr.decode('utf-8', 'replace')
     if not check(run.returncode == 0, 'arj: exit status %d: %s' % (run.returncode, err)):
@@ -107,9 +108,8 @@ def arj_road(cli, work):
     out = run.stdout.decode().splitlines()
     check(out and out[-1] == folder, 'arj: the last line is %r, not %r' % (out[-1:], folder))
     check('Running arj.exe to create inner files...' in err, 'arj: no running text: ' + err)
-    # The snowman is not in code page 437: the release checks name it and ask, --yes answers.
+    # The snowman is not in code page 437: the release checks name it, and --force packs it.
     check('release-notes:1:31: error: "\u2603" (U+2603)' in err, 'arj: no finding: ' + err)
-    check('Pack it anyway? Yes (--yes)' in err, 'arj: the checks asked nothing: ' + err)
     check(not os.path.exists(registry), 'arj: the settings were written')
     names = ['cvt-sg%02d.zip' % n for n in (1, 2, 3)]
     check(sorted(os.listdir(folder)) == names, 'arj: the release folder holds %s' %

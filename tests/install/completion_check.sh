@@ -31,7 +31,8 @@ expect() {
 cd "$work/cwd" || exit 1
 ln -s "$program" ../bin/veldrin-cli
 PATH="$work/bin:$PATH"
-expect "veldrin-cli|" "zip list verify pack --help"
+expect "veldrin-cli|" "zip list verify pack check --help"
+expect "veldrin-cli|c" "check"
 expect "veldrin-cli|l" "list"
 expect "veldrin-cli|v" "verify"
 expect "veldrin-cli zip|--a" "--action"
@@ -43,6 +44,8 @@ expect "veldrin-cli zip --root|" "folder"
 expect "veldrin-cli zip -9 -r|f" "file.zip folder"
 expect "veldrin-cli list|-" "--assume-bad -h --help"
 expect "veldrin-cli pack --archiver|" "arj rar ace"
+expect "veldrin-cli check --archiver|" "arj rar ace"
+expect "veldrin-cli pack|--f" "--force"
 expect "veldrin-cli pack --source|" "folder"
 expect "veldrin-cli pack --release-notes|f" "file.zip folder"
 expect "veldrin-cli list --assume-bad|fi" "file.zip"

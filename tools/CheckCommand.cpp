@@ -1,0 +1,35 @@
+// veldrin-cli check: the release checks on a release as pack would make it, from the same
+// options, with no archiver run and no file written.
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <memory>
+
+#include "release/ReleaseChecks.h"
+#include "settings/RegStorage.h"
+#include "tools/CliSeams.h"
+#include "tools/Command.h"
+#include "tools/ReleaseOptions.h"
+
+TCommandRun AddCheckCommand(CLI::App& app) {
+    auto a = std::make_shared<ReleaseArguments>();
+    CLI::App* check = app.add_subcommand(
+        "check", "Runs the release checks on what pack would make, packing nothing");
+    AddReleaseOptions(*check, *a);
+    check->footer(
+        "Takes the options of pack, generates the NFO and file_id.diz from the templates as\n"
+        "pack does before the archiver runs (\"disks\" as stored or given by --tag) and prints\n"
+        "one finding a line, \"file:line:column: severity: message\". Exit status 1 when a\n"
+        "finding is an error. Runs no archiver and writes no file.\n\n" +
+        ArchiverChoicesText());
+    return [a] {
+        TCliDialogs dialogs(false);
+        TDialogsInstalled installed(dialogs);
+        TCliStatus status(false);
+        TRegStorage store;
+        CliRelease release = ReadRelease(*a, store, status, true);
+        GenerateTexts(release);
+        const std::vector<Finding> findings = CheckGenerated(release);
+        for (const Finding& finding : findings) std::cout << FormatFinding(finding, {}) << "\n";
+        return HasError(findings) ? 1 : 0;
+    };
+}

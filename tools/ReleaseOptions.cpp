@@ -1,0 +1,247 @@
+#include "tools/ReleaseOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <ctime>
+
+#include "packaging/AceCompression.h"
+#include "packaging/ArjCompression.h"
+#include "packaging/RarCompression.h"
+#include "packaging/StoredRelease.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/ProgramHome.h"
+#include "release/FileIdDizGenerator.h"
+#include "release/NfoGenerator.h"
+#include "release/NotesText.h"
+#include "release/ReleaseFolder.h"
+#include "release/TextLines.h"
+#include "settings/Preferences.h"
+#include "settings/SettingNames.h"
+#include "tools/CliSeams.h"
+#include "tools/Command.h"
+#include "tools/Console.h"
+
+namespace {
+
+constexpr const char* ArchiverNames[] = {"arj", "rar", "ace"};  // by the stored LastArchiver
+
+std::unique_ptr<TCompression> MakeDriver(int archiver, ui::IStatusText& status) {
+    switch (archiver) {
+        case 0:
+            return std::make_unique<TArjCompression>(status);
+        case 1:
+            return std::make_unique<TRarCompression>(status);
+        case 2:
+            return std::make_unique<TAceCompression>(status);
+    }
+    throw Exception("you dont have a compressor!");
+}
+
+// Today as MM/DD/YY, as the program sets the "date" tag.
+std::string TodayText() {
+    std::time_t now = std::time(nullptr);
+    const std::tm local = *std::localtime(&now);
+    char text[32];
+    const char separator = console::DateSeparator();
+    std::snprintf(text, sizeof text, "%02d%c%02d%c%02d", local.tm_mon + 1, separator, local.tm_mday,
+                  separator, local.tm_year % 100);
+    return text;
+}
+
+// A choice given on the command line must be one of the archiver's list.
+int ChosenIndex(const CLI::Option* given, int value, const TCliChoiceList& list,
+                const std::string& option, const std::string& archiver) {
+    if (given->count() == 0) return list.ItemIndex();
+    if (value < list.Count()) return value;
+    std::string choices;
+    for (std::size_t i = 0; i < list.Items().size(); ++i)
+        choices += (i ? ", " : "") + std::to_string(i) + " " + list.Items()[i];
+    throw TUsageError(option + " " + std::to_string(value) + " is not a choice of " + archiver +
+                      ": " + choices);
+}
+
+// The stored rows with "date" set to today, then the --tag values over them.
+std::vector<TagRow> ReleaseTags(TRegStorage& store, const std::vector<std::string>& given) {
+    ReleaseDocument document;
+    document.tags = StoredTagRows(store);
+    document.changeTag("date", TodayText());
+    for (const std::string& tag : given) {
+        std::size_t equals = tag.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw TUsageError("--tag " + tag + ": give NAME=VALUE");
+        if (!document.changeTag(tag.substr(0, equals), tag.substr(equals + 1))) {
+            std::string names;
+            for (const TagRow& row : document.tags) names += (names.empty() ? "" : ", ") + row.name;
+            throw TUsageError("--tag " + tag + ": there is no tag named " + tag.substr(0, equals) +
+                              " (the tags are " + names + ")");
+        }
+    }
+    return document.tags;
+}
+
+NotesLines ReadNotes(const std::string& path, std::optional<std::size_t> wrapColumn) {
+    if (path.empty()) return {};
+    return NotesFromText(files::ReadFileBytes(path), wrapColumn);
+}
+
+// An inner or outer name as its box on the Packaging page takes it: lower case, at most `max`
+// characters.
+CLI::Validator FileNameBox(std::size_t max) {
+    return CLI::Validator(
+        [max](std::string& text) -> std::string {
+            for (char& c : text) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            if (codepage::SplitCharacters(text).size() > max)
+                return "'" + text + "' is longer than " + std::to_string(max) + " characters";
+            return {};
+        },
+        "");
+}
+
+}  // namespace
+
+void AddReleaseOptions(CLI::App& command, ReleaseArguments& a) {
+    command.add_option("--source", a.source, "The folder to pack")->required()->type_name("DIR");
+    a.archiverGiven =
+        command
+            .add_option("--archiver", a.archiver, "The archiver (default: the stored archive type)")
+            ->check(CLI::IsMember({"arj", "rar", "ace"}));
+    command
+        .add_option("--tag", a.tags,
+                    "A tag's value over its stored default (repeatable); \"date\" is today")
+        ->type_name("NAME=VALUE")
+        ->allow_extra_args(false);
+    command.add_option("--release-notes", a.releaseNotes, "The release notes, a text file")
+        ->type_name("FILE")
+        ->check(CLI::Validator(CLI::ExistingFile).description(""));
+    command.add_option("--install-notes", a.installNotes, "The installation notes, a text file")
+        ->type_name("FILE")
+        ->check(CLI::Validator(CLI::ExistingFile).description(""));
+    a.baseGiven = command
+                      .add_option("--base", a.base,
+                                  "The folder below which release folders are made (default: "
+                                  "the stored base folder)")
+                      ->type_name("DIR");
+    command
+        .add_option("--target", a.target,
+                    "The release folder's name below the base folder (default: proposed from "
+                    "the release name)")
+        ->type_name("NAME");
+    command
+        .add_option("--inner", a.inner,
+                    "The volumes' base name, at most 8 characters (default: proposed)")
+        ->type_name("NAME")
+        ->transform(FileNameBox(8));
+    command
+        .add_option("--outer", a.outer,
+                    "The zips' base name, at most 6 characters (default: proposed)")
+        ->type_name("NAME")
+        ->transform(FileNameBox(6));
+    a.volumeSizeGiven = command
+                            .add_option("--volume-size", a.volumeSize,
+                                        "The index in the archiver's volume sizes (default: "
+                                        "the archiver's stored choice)")
+                            ->type_name("N")
+                            ->check(CLI::Validator(CLI::NonNegativeNumber).description(""));
+    a.compressionGiven = command
+                             .add_option("--compression", a.compression,
+                                         "The index in the archiver's compressions (default: "
+                                         "the stored choice)")
+                             ->type_name("N")
+                             ->check(CLI::Validator(CLI::NonNegativeNumber).description(""));
+    a.optionsGiven = command
+                         .add_option("--options", a.options,
+                                     "Other options for the archiver's command line (default: "
+                                     "the stored ones)")
+                         ->type_name("TEXT");
+    command.add_flag("--no-recurse", a.noRecurse, "Pack the top of the source folder only");
+}
+
+std::string ArchiverChoicesText() {
+    std::string text = "The choices of --volume-size and --compression:\n";
+    for (const TArchiverTable* table :
+         {&TArjCompression::Table(), &TRarCompression::Table(), &TAceCompression::Table()}) {
+        text += std::string("  ") + table->archiverName + ": volume size";
+        for (std::size_t i = 0; i < table->volumeSizes.size(); ++i)
+            text += (i ? ", " : " ") + std::to_string(i) + " " + table->volumeSizes[i].entry;
+        text += "\n    compression";
+        for (std::size_t i = 0; i < table->compressions.size(); ++i)
+            text += (i ? ", " : " ") + std::to_string(i) + " " + table->compressions[i];
+        text += "\n";
+    }
+    return text;
+}
+
+CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatusText& status,
+                       bool writesNothing) {
+    // What was typed names files where the command runs; the settings' relative paths resolve
+    // against the program's folder, which is current from here on, as in the window.
+    const std::string source = files::FullPath(a.source);
+    if (!files::DirectoryExists(source)) throw EInOutError("There is no folder " + source);
+    const std::string base = a.baseGiven->count()
+                                 ? files::IncludeTrailingDelimiter(files::FullPath(a.base))
+                                 : std::string();
+    const std::string releaseNotesPath =
+        a.releaseNotes.empty() ? "" : files::FullPath(a.releaseNotes);
+    const std::string installNotesPath =
+        a.installNotes.empty() ? "" : files::FullPath(a.installNotes);
+    files::SetCurrentDir(files::ProgramHomeDir());
+
+    // Without a Settings key the window works with the preferences' defaults and stores nothing;
+    // so does the command line. It never writes settings.
+    if (!store.OpenSettings()) store.KeepInMemory(PreferenceTexts(ReadPreferences()));
+
+    CliRelease release;
+    int archiver = store.ReadInt(setting::LastArchiver);
+    if (a.archiverGiven->count())
+        archiver = int(std::find(std::begin(ArchiverNames), std::end(ArchiverNames), a.archiver) -
+                       std::begin(ArchiverNames));
+    release.driver = MakeDriver(archiver, status);
+    release.driver->SetSessionStore(store.InMemory() ? &store : nullptr);
+    release.driver->SetKeyMadeOnRead(!writesNothing);
+    TCliChoiceList volumeSizes, compressions;
+    TCliTextBox options;
+    release.driver->fillChoices(volumeSizes, compressions, options);
+    const std::string archiverName = ArchiverNames[archiver];
+
+    ReleaseDocument& document = release.document;
+    document.tags = ReleaseTags(store, a.tags);
+    release.nfoTemplate = LoadLines(store.ReadStr(setting::CleanNFO));
+    release.fileIdDizTemplate = LoadLines(store.ReadStr(setting::CleanFileIdDiz));
+    NotesLines releaseNotes = ReadNotes(releaseNotesPath, NotesWrapColumn(release.nfoTemplate));
+    NotesLines installNotes = ReadNotes(installNotesPath, std::nullopt);
+    document.releaseNotes = std::move(releaseNotes.cp437);
+    document.releaseNotesTyped = std::move(releaseNotes.typed);
+    document.installNotes = std::move(installNotes.cp437);
+    document.installNotesTyped = std::move(installNotes.typed);
+
+    release.names =
+        ProposePackagingNames(document.getTag("release-name", ""),
+                              store.ReadStr(setting::ShortName), {a.outer, a.inner, a.target});
+    release.request = TInnerBuildRequest{
+        a.baseGiven->count() ? base : store.ReadStr(setting::PackagedFolder),
+        release.names.targetFolder,
+        release.names.innerFiles,
+        source,
+        a.optionsGiven->count() ? a.options : options.Text(),
+        ChosenIndex(a.volumeSizeGiven, a.volumeSize, volumeSizes, "--volume-size", archiverName),
+        ChosenIndex(a.compressionGiven, a.compression, compressions, "--compression", archiverName),
+        a.noRecurse ? false : store.ReadFlag(setting::RecurseFolders)};
+    release.releaseFolder = ReleaseFolder(release.request.baseFolder, release.request.targetFolder);
+    release.limits = StoredCheckLimits(store);
+    return release;
+}
+
+void GenerateTexts(CliRelease& release) {
+    release.document.fileIdDiz = release.fileIdDizTemplate;
+    GenerateFileIdDiz(release.document);
+    release.document.nfo = release.nfoTemplate;
+    GenerateNfo(release.document);
+}
+
+std::vector<Finding> CheckGenerated(const CliRelease& release) {
+    return CheckRelease(release.document,
+                        {release.nfoTemplate, release.fileIdDizTemplate, release.releaseFolder,
+                         release.names.outerFiles, release.limits});
+}

@@ -1,0 +1,64 @@
+// What a release is made from on the command line, shared by pack and check: the options that
+// name it, and the release as the window would hold it, read from them and the stored settings.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "packaging/Compression.h"
+#include "packaging/InnerBuild.h"
+#include "release/NameProposals.h"
+#include "release/ReleaseChecks.h"
+#include "release/ReleaseDocument.h"
+#include "settings/RegStorage.h"
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+struct ReleaseArguments {
+    std::string source;
+    std::string archiver;
+    std::vector<std::string> tags;
+    std::string releaseNotes, installNotes;
+    std::string base, target, inner, outer;
+    int volumeSize = -1, compression = -1;
+    std::string options;
+    bool noRecurse = false;
+    // Whether the option was given, where the stored value stands in otherwise.
+    CLI::Option *archiverGiven, *baseGiven, *volumeSizeGiven, *compressionGiven, *optionsGiven;
+};
+
+// Declares the options on `command`; `a` must live as long as the parsed command line is used.
+void AddReleaseOptions(CLI::App& command, ReleaseArguments& a);
+
+// The archivers' lists, whose indices --volume-size and --compression take.
+std::string ArchiverChoicesText();
+
+// A release as the command line makes it.
+struct CliRelease {
+    std::unique_ptr<TCompression> driver;
+    ReleaseDocument document;  // the tags and the notes; the NFO and file_id.diz once generated
+    std::vector<std::string> nfoTemplate, fileIdDizTemplate;
+    PackagingNames names;
+    TInnerBuildRequest request;
+    std::string releaseFolder;  // as the inner build forms it
+    CheckLimits limits;
+};
+
+// Reads the release by the steps the window takes: the paths typed resolved where the command
+// runs, then the program's folder made current; the settings (the preferences' defaults in
+// memory where there are none, nothing written); the archiver and its choices; the tag rows with
+// "date" today and the --tag values; the templates; the notes as the editors make them; the
+// Packaging page's names. Throws TUsageError for values that cannot be used. With `writesNothing`
+// reading the archiver's choices does not make its key in the stored settings.
+CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatusText& status,
+                       bool writesNothing);
+
+// The NFO and file_id.diz generated from the templates with the document's tags and notes.
+void GenerateTexts(CliRelease& release);
+
+// The release checks on the release with its texts generated.
+std::vector<Finding> CheckGenerated(const CliRelease& release);
