@@ -28,12 +28,19 @@ struct PackArguments {
     bool sfv = false, diskNumbers = false;
 };
 
-// The findings on standard error, which keeps standard output for the release folder; the ones
-// in `shown` were printed before.
-void ReportFindings(const std::vector<Finding>& findings, const std::vector<Finding>& shown = {}) {
-    for (const Finding& finding : findings)
-        if (std::find(shown.begin(), shown.end(), finding) == shown.end())
-            std::cerr << FormatFinding(finding, {}) << "\n";
+// The findings on standard error, which keeps standard output for the release folder.
+void ReportFindings(const std::vector<Finding>& findings) {
+    for (const Finding& finding : findings) std::cerr << FormatFinding(finding, {}) << "\n";
+}
+
+// The findings of `after` that `before` did not have.
+std::vector<Finding> NewFindings(const std::vector<Finding>& after,
+                                 const std::vector<Finding>& before) {
+    std::vector<Finding> added;
+    for (const Finding& finding : after)
+        if (std::find(before.begin(), before.end(), finding) == before.end())
+            added.push_back(finding);
+    return added;
 }
 
 // Without --force a release with an error is not packed; the text names the errors' places.
@@ -90,15 +97,9 @@ int Run(const PackArguments& a) {
     // The count question is not asked: "disks" is the count, as Yes makes it in the window.
     document.changeTag("disks", formatDiskNumber(*count));
     GenerateTexts(release);
-    const std::vector<Finding> after = CheckGenerated(release);
-    ReportFindings(after, before);
-    if (!a.force) {
-        std::vector<Finding> added;
-        for (const Finding& finding : after)
-            if (std::find(before.begin(), before.end(), finding) == before.end())
-                added.push_back(finding);
-        RefuseErrors(added, "the volumes stay in " + folder);
-    }
+    const std::vector<Finding> added = NewFindings(CheckGenerated(release), before);
+    ReportFindings(added);
+    if (!a.force) RefuseErrors(added, "the volumes stay in " + folder);
 
     TZipWriter zip;  // set as the window's zip writer is
     zip.SetZipAction(zaReplace);
