@@ -25,6 +25,9 @@ TRunResult RunAndWait(const std::string& commandLine, const std::string& working
     }
     STARTUPINFOA startup;
     GetStartupInfoA(&startup);
+    // The child inherits no handles, so our own standard handles (set when we were started with
+    // redirection) would mean nothing to it; and a title read as a shortcut's path would be lost.
+    startup.dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES | STARTF_TITLEISLINKNAME);
     std::string title = consoleTitle;
     startup.lpTitle = title.data();
     std::string line = commandLine;  // CreateProcessA may write into it

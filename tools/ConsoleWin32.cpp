@@ -17,7 +17,8 @@ char DateSeparator() {
     return '/';
 }
 
-// The archivers run in a console of their own on Windows; nothing of theirs reaches ours.
+// On Windows the archiver inherits no handles: it writes to the console, never into a standard
+// output of ours that was redirected, so nothing needs moving.
 StdoutToStderr::StdoutToStderr() = default;
 StdoutToStderr::~StdoutToStderr() = default;
 
