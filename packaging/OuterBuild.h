@@ -41,7 +41,8 @@ public:
     virtual void SetLabel(const std::string& text) = 0;
     virtual void SetMaximum(std::int64_t maximum) = 0;
     virtual void SetPosition(std::int64_t position) = 0;
-    // Read between two volumes only.
+    // Read between two volumes when the zips are written in turn; several times a second while
+    // they are written on worker threads.
     virtual bool AbortRequested() = 0;
 };
 
@@ -56,6 +57,10 @@ std::int64_t OuterProgressPosition(int zippedCount, int percent);
 // last one.
 std::string JoinCrLf(const std::vector<std::string>& lines);
 
+// The number of zips written at a time for a preference or option of `wanted`: 0 (or less)
+// means one for each core the machine has.
+int OuterJobs(int wanted);
+
 // Runs the build over the volumes `driver` finds, reporting the bar's position through
 // `progress` while each zip is written (it takes over the writer's OnTotalPercentDone for the
 // build). Throws the writer's or the file system's exception on any failure, leaving the volume
@@ -64,5 +69,12 @@ std::string JoinCrLf(const std::vector<std::string>& lines);
 // that, read back, does not hold the volume's bytes (size and CRC-32) all end the build so.
 // With `writeSfv` it sets the writer's KeepOutputCrc for the build and gives the caller's
 // setting back afterwards.
+//
+// With `jobCount` 1 the zips are written one after the other through `zip`, which pumps the
+// window's messages as it writes. With more, up to that many are written at a time on worker
+// threads, each through a writer set up as `zip` is, and put in place on the calling thread in
+// volume order (packaging/OuterBuildPool.h); the zips come out the same byte for byte, and a
+// stop or a failure leaves the release folder as it would be had they been written in turn.
 TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOuterRelease& release,
-                                IOuterProgress& progress, ui::IStatusText& statusBar);
+                                IOuterProgress& progress, ui::IStatusText& statusBar,
+                                int jobCount = 1);

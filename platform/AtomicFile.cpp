@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include <atomic>
+
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/FilesNative.h"
@@ -23,7 +25,7 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 void SetAtomicFaultHook(AtomicFaultHook hook) { faultHook = hook; }
 
 TAtomicFile::TAtomicFile(const std::string& target) : target_(native::Path(target)), handle_(-1) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};  // zips are written on several threads at once
     bool exists = !Faulted(AtomicStep::Create, target_);
     for (int attempt = 0; attempt < 100 && exists; ++attempt) {
         path_ = target_ + ".tmp." + std::to_string(native::ProcessId()) + "." +
@@ -55,7 +57,8 @@ void TAtomicFile::Write(const std::string& bytes) {
         throw EInOutError("Cannot write file " + Quoted(target_) + ". " + LastErrorText());
 }
 
-void TAtomicFile::Flush() {
+void TAtomicFile::Sync() {
+    if (synced_) return;
     bool ok = !Faulted(AtomicStep::Flush, path_) && Open() && native::SyncFile(handle_);
     std::string reason = ok ? std::string() : LastErrorText();
     if (handle_ != -1) {
@@ -66,10 +69,11 @@ void TAtomicFile::Flush() {
         handle_ = -1;
     }
     if (!ok) throw EInOutError("Cannot write file " + Quoted(target_) + " to the disk. " + reason);
+    synced_ = true;
 }
 
 void TAtomicFile::Commit() {
-    Flush();
+    Sync();
     if (Faulted(AtomicStep::Rename, path_) || !native::RenameOver(path_, target_))
         throw EInOutError("Cannot replace file " + Quoted(target_) + ". " + LastErrorText());
     finished_ = true;
@@ -77,7 +81,7 @@ void TAtomicFile::Commit() {
 }
 
 bool TAtomicFile::CommitIfAbsent() {
-    Flush();
+    Sync();
     bool exists = false;
     if (Faulted(AtomicStep::Rename, path_) || !native::MoveNew(path_, target_, exists)) {
         if (exists) {

@@ -26,20 +26,24 @@ public:
     const std::string& Path() const { return path_; }
     // Appends bytes to the temporary file; EInOutError when the system refuses them.
     void Write(const std::string& bytes);
-    // Flushes the temporary file to disk, renames it over the target and makes the rename
-    // durable. EInOutError when a step fails; the temporary file is then deleted.
+    // Flushes the temporary file to disk and closes it, the slow half of a commit, which a
+    // caller may take on a thread of its own; Commit then only renames. EInOutError when it
+    // fails. No bytes may be written after it.
+    void Sync();
+    // Flushes the temporary file to disk (unless Sync did), renames it over the target and makes
+    // the rename durable. EInOutError when a step fails; the temporary file is then deleted.
     void Commit();
     // The same, except that an existing target is kept: false (and the temporary file
     // deleted) when a file of the target's name exists by then.
     bool CommitIfAbsent();
 
 private:
-    bool Open();   // the handle on the temporary file, opened when not open yet
-    void Flush();  // to the disk, and closed
+    bool Open();  // the handle on the temporary file, opened when not open yet
 
     std::string target_;
     std::string path_;
     std::intptr_t handle_;   // open on the temporary file, or -1
+    bool synced_ = false;    // on the disk and closed
     bool finished_ = false;  // committed, or deleted by CommitIfAbsent
 };
 

@@ -94,6 +94,7 @@ std::string FullFolder(const std::string& folder) {
 
 // The working state of one ZipFiles call.
 struct TZipCall {
+    std::unique_ptr<files::TAtomicFile> temp;  // first: deleted only after the output is closed
     std::unique_ptr<TBufferStream> out;
     std::unique_ptr<TDeflater> deflater;
     std::shared_ptr<TSortedZip> byName = std::make_shared<TSortedZip>(RejectDuplicates, ByName);
@@ -171,27 +172,60 @@ void TZipWriter::ReportFileError(const std::string& path, const std::string& mes
     if (OnFileError) OnFileError(*this, path, message);
 }
 
+namespace {
+
+// Whatever happens in a call, the caller's settings come back and the archive closes as they ask.
+class TRestoreReaderSettings {
+public:
+    explicit TRestoreReaderSettings(TZipWriter& writer)
+        : writer_(writer), sortMode_(writer.SortMode()), keepZipOpen_(writer.KeepZipOpen()) {
+        writer.SetKeepZipOpen(true);
+        writer.ApplySortMode(ByNone);
+    }
+    ~TRestoreReaderSettings() {
+        writer_.SetKeepZipOpen(keepZipOpen_);
+        writer_.ApplySortMode(sortMode_);
+        writer_.CloseArchive();
+    }
+    TRestoreReaderSettings(const TRestoreReaderSettings&) = delete;
+    TRestoreReaderSettings& operator=(const TRestoreReaderSettings&) = delete;
+
+private:
+    TZipWriter& writer_;
+    TZipSortMode sortMode_;
+    bool keepZipOpen_;
+};
+
+}  // namespace
+
 int TZipWriter::ZipFiles() {
     if (ZipName().empty()) throw EFCreateError("Cannot create a zip archive without a name");
-    const TZipSortMode savedSortMode = SortMode();
-    const bool savedKeepZipOpen = KeepZipOpen();
-    // Whatever happens, the caller's settings come back and the archive closes as they ask.
-    struct Restore {
-        TZipWriter& writer;
-        TZipSortMode sortMode;
-        bool keepZipOpen;
-        ~Restore() {
-            writer.SetKeepZipOpen(keepZipOpen);
-            writer.ApplySortMode(sortMode);
-            writer.CloseArchive();
-        }
-    } restore{*this, savedSortMode, savedKeepZipOpen};
-    SetKeepZipOpen(true);
-    ApplySortMode(ByNone);
-
-    std::optional<files::TAtomicFile>
-        temp;  // declared first: deleted only after the output is closed
+    TRestoreReaderSettings restore(*this);
     TZipCall call;
+    WriteToTemporary(call);
+    call.temp->Commit();
+
+    for (const std::string& path : call.toDispose) {
+        bool skip = false;
+        if (OnDisposeFile) OnDisposeFile(*this, path, skip);
+        if (!skip) files::DeleteFile(path);
+    }
+
+    // The reader side now describes the archive just written, without reading it again.
+    AdoptDirectory(call.order, call.end);
+    return call.count;
+}
+
+std::unique_ptr<files::TAtomicFile> TZipWriter::ZipFilesUncommitted() {
+    if (ZipName().empty()) throw EFCreateError("Cannot create a zip archive without a name");
+    TRestoreReaderSettings restore(*this);
+    TZipCall call;
+    WriteToTemporary(call);
+    call.temp->Sync();
+    return std::move(call.temp);
+}
+
+void TZipWriter::WriteToTemporary(TZipCall& call) {
     // The old archive's directory is loaded before the selection, so that zaFreshen can look
     // its entries up in it.
     const bool update = files::FileExists(ZipName());
@@ -215,8 +249,8 @@ int TZipWriter::ZipFiles() {
     }
 
     // Through a link the archive is the file the link points at, and is replaced there.
-    temp.emplace(files::ResolveLinks(ZipName()));
-    call.out = CreateOutputStream(temp->Path());
+    call.temp = std::make_unique<files::TAtomicFile>(files::ResolveLinks(ZipName()));
+    call.out = CreateOutputStream(call.temp->Path());
     try {
         call.deflater = std::make_unique<TDeflater>(packLevel_);
         if (update) {
@@ -250,19 +284,7 @@ int TZipWriter::ZipFiles() {
         throw EInOutError("Cannot write " + Quoted(ZipName()) + ": " + call.out->WriteError());
     }
     call.out.reset();
-
     CloseArchiveFile();  // the old archive must be closed before it is replaced
-    temp->Commit();
-
-    for (const std::string& path : call.toDispose) {
-        bool skip = false;
-        if (OnDisposeFile) OnDisposeFile(*this, path, skip);
-        if (!skip) files::DeleteFile(path);
-    }
-
-    // The reader side now describes the archive just written, without reading it again.
-    AdoptDirectory(call.order, call.end);
-    return call.count;
 }
 
 void TZipWriter::RefuseDamagedArchive() const {

@@ -29,6 +29,9 @@ struct TMultiZipInfo {
 };
 
 struct TZipCall;
+namespace files {
+class TAtomicFile;
+}
 
 class TZipWriter : public TZipReader {
 public:
@@ -83,6 +86,11 @@ public:
     // the archive as it was, the reader side's view of it unchanged, and raises. An archive
     // reached through a symbolic link is written where the link points.
     int ZipFiles();
+    // ZipFiles without its last step, for a caller that puts the archive in place itself, later
+    // and perhaps on another thread: the archive written to its temporary file and flushed to
+    // disk, the old archive closed. Commit on the answer renames it over the archive; dropping
+    // it discards it. Dispose does not apply, and the reader side keeps no directory.
+    std::unique_ptr<files::TAtomicFile> ZipFilesUncommitted();
 
     // The name (Directory followed by Filename, platform separators) under which the file at
     // `path` is stored with the present path switches; always relative, without "." and ".."
@@ -95,6 +103,8 @@ protected:
     virtual std::unique_ptr<TBufferStream> CreateOutputStream(const std::string& path);
 
 private:
+    // Everything ZipFiles does before the archive is renamed into place.
+    void WriteToTemporary(TZipCall& call);
     std::optional<std::string> DirectoryOf(const std::string& path) const;
     void RefuseDamagedArchive() const;
     void CopyPreamble(TZipCall& call);

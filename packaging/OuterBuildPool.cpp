@@ -1,0 +1,229 @@
+#include "packaging/OuterBuildPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/AtomicFile.h"
+#include "platform/Exception.h"
+#include "zip/Crc32FileStream.h"
+
+namespace {
+
+// How often the waiting thread shows the progress and pumps the window's messages.
+constexpr std::chrono::milliseconds Tick{50};
+
+// A worker's writer: set up as the caller's, silent, keeping the CRC of the zip's bytes as it
+// writes them.
+class TWorkerZip final : public TZipWriter {
+public:
+    explicit TWorkerZip(const TZipWriter& model) {
+        SetPackLevel(model.PackLevel());
+        SetStorePaths(model.StorePaths());
+        SetRelativePaths(model.RelativePaths());
+        SetStoreVolumes(model.StoreVolumes());
+        SetRecurse(model.Recurse());
+        SetZipAction(model.ZipAction());
+        SetIncompleteZipMode(model.IncompleteZipMode());
+        SetRootDir(model.RootDir());
+        SetDestDir(model.DestDir());
+        SetDoProcessMessages(false);
+    }
+    std::uint32_t zipCrc = 0;
+
+protected:
+    std::unique_ptr<TBufferStream> CreateOutputStream(const std::string& path) override {
+        return std::make_unique<TCrc32FileStream>(path, zipCrc);
+    }
+};
+
+enum class TSlotState { Waiting, Running, Written, Failed };
+
+// One job's place in the pool. `percent` is the worker's counter; the rest changes under the
+// pool's lock.
+struct TSlot {
+    std::atomic<int> percent{0};
+    TSlotState state = TSlotState::Waiting;
+    std::unique_ptr<files::TAtomicFile> zip;
+    std::uint32_t zipCrc = 0;
+    std::exception_ptr error;
+};
+
+class TPool {
+public:
+    TPool(const TZipWriter& model, const std::vector<TOuterVolumeJob>& jobs, int workers)
+        : model_(model), jobs_(jobs), slots_(jobs.size()) {
+        const int count = std::clamp(workers, 1, static_cast<int>(jobs.size()));
+        try {
+            for (int i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
+        } catch (...) {
+            Finish();
+            throw;
+        }
+    }
+    // Cancels what still runs and waits for the workers; a zip not put in place is discarded.
+    ~TPool() { Finish(); }
+    TPool(const TPool&) = delete;
+    TPool& operator=(const TPool&) = delete;
+
+    // No zip after `last` is started, and those running are cancelled.
+    void StopAfter(int last) {
+        int wanted = lastWanted_.load();
+        while (last < wanted && !lastWanted_.compare_exchange_weak(wanted, last)) {}
+    }
+
+    // Waits up to `timeout` for the zip of job `index` to be written or to fail; true once it
+    // has.
+    bool WaitFor(int index, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        return ended_.wait_for(lock, timeout, [&] { return Ended(slots_[index]); });
+    }
+    // Job `index`'s written zip, handed over, or its failure raised. Only after WaitFor.
+    std::unique_ptr<files::TAtomicFile> TakeZip(int index, std::uint32_t& zipCrc) {
+        std::lock_guard lock(mutex_);
+        TSlot& slot = slots_[index];
+        if (slot.error) std::rethrow_exception(slot.error);
+        zipCrc = slot.zipCrc;
+        return std::move(slot.zip);
+    }
+
+    // The bar's position while `placed` zips are in place.
+    std::int64_t Position(int placed) {
+        std::int64_t position = OuterProgressPosition(placed, 0);
+        std::lock_guard lock(mutex_);
+        const int last = std::min(lastWanted_.load(), static_cast<int>(slots_.size()) - 1);
+        for (int i = placed; i <= last; ++i)
+            if (slots_[i].state == TSlotState::Running || slots_[i].state == TSlotState::Written)
+                position += std::clamp(slots_[i].percent.load(std::memory_order_relaxed), 0, 100);
+        return position;
+    }
+    // The job most recently started, or -1.
+    int LatestStarted() const { return latestStarted_.load(); }
+
+private:
+    static bool Ended(const TSlot& slot) {
+        return slot.state == TSlotState::Written || slot.state == TSlotState::Failed;
+    }
+
+    void Finish() {
+        StopAfter(-1);
+        for (std::thread& worker : workers_)
+            if (worker.joinable()) worker.join();
+    }
+
+    void Work() {
+        TWorkerZip zip(model_);
+        for (;;) {
+            const int index = next_.fetch_add(1);
+            if (index >= static_cast<int>(jobs_.size()) || index > lastWanted_.load()) return;
+            Run(zip, index);
+        }
+    }
+
+    void Run(TWorkerZip& zip, int index) {
+        const TOuterVolumeJob& job = jobs_[index];
+        TSlot& slot = slots_[index];
+        {
+            std::lock_guard lock(mutex_);
+            slot.state = TSlotState::Running;
+            int latest = latestStarted_.load();
+            while (latest < index && !latestStarted_.compare_exchange_weak(latest, index)) {}
+        }
+        std::unique_ptr<files::TAtomicFile> written;
+        std::exception_ptr error;
+        try {
+            TVolumeEvents events(
+                zip,
+                [this, index, &slot](int percent) {
+                    if (index > lastWanted_.load())
+                        throw EUserCanceled("User canceled Zip operation.");
+                    slot.percent.store(percent, std::memory_order_relaxed);
+                },
+                false);
+            events.SetVolume(job.volumePath);
+            zip.SetZipName(job.zipPath);
+            zip.FilesList() = job.files;
+            written = zip.ZipFilesUncommitted();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (error) {
+                slot.error = error;
+                slot.state = TSlotState::Failed;
+                StopAfter(index);  // those after it would not have been written in turn
+            } else {
+                slot.zip = std::move(written);
+                slot.zipCrc = zip.zipCrc;
+                slot.state = TSlotState::Written;
+            }
+        }
+        ended_.notify_all();
+        // A zip discarded here (cancelled, or written past a stop) takes its temporary file with
+        // it.
+    }
+
+    const TZipWriter& model_;
+    const std::vector<TOuterVolumeJob>& jobs_;
+    std::vector<TSlot> slots_;
+    std::atomic<int> next_{0};
+    std::atomic<int> lastWanted_{std::numeric_limits<int>::max()};
+    std::atomic<int> latestStarted_{-1};
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::vector<std::thread> workers_;  // last: the workers start once the rest is ready
+};
+
+}  // namespace
+
+TPoolOutcome ZipOnPool(const TZipWriter& model, const std::vector<TOuterVolumeJob>& jobs,
+                       int workers, IOuterProgress& progress, ui::IStatusText& statusBar) {
+    TPoolOutcome outcome;
+    TPool pool(model, jobs, workers);
+    int shownLabel = -1;
+    bool stopping = false;
+    auto pumped = std::chrono::steady_clock::now();
+    for (int index = 0; index < static_cast<int>(jobs.size()); ++index) {
+        for (bool ended = false; !ended;) {
+            ended = pool.WaitFor(index, Tick);
+            const int latest = pool.LatestStarted();
+            if (latest > shownLabel) {
+                shownLabel = latest;
+                progress.SetLabel("currently zipping disk " + jobs[latest].zipText);
+                statusBar.SetText("internal packager: currently zipping disk " +
+                                  jobs[latest].zipText);
+            }
+            progress.SetPosition(pool.Position(index));
+            const auto now = std::chrono::steady_clock::now();
+            if (now - pumped >= Tick) {
+                ui::DoProcessMessages();
+                pumped = now;
+            }
+            if (!stopping && progress.AbortRequested()) {
+                // The zip being waited for is the lowest-numbered one running: it is finished.
+                stopping = true;
+                pool.StopAfter(index);
+            }
+        }
+        std::uint32_t zipCrc = 0;
+        std::unique_ptr<files::TAtomicFile> zip = pool.TakeZip(index, zipCrc);
+        zip->Commit();
+        CheckZipHoldsVolume(jobs[index].zipPath, jobs[index].volumePath);
+        DeleteOrThrow(jobs[index].volumePath);
+        outcome.zipCrcs.push_back(zipCrc);
+        progress.SetPosition(OuterProgressPosition(index + 1, 0));
+        if (stopping || progress.AbortRequested()) {
+            outcome.aborted = true;
+            pool.StopAfter(index);
+            break;
+        }
+    }
+    return outcome;
+}

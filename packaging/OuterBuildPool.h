@@ -1,0 +1,28 @@
+// The outer build's zips on a pool of worker threads. Each worker has a writer and a deflater
+// of its own and writes the zips it takes to their temporary files; the calling thread puts
+// them in place in volume order (rename, check, delete the volume), so a volume goes only
+// after its own zip, and shows the progress from the workers' counters. The workers touch no
+// widget and pump no messages: the calling thread pumps them several times a second while it
+// waits.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "packaging/OuterBuild.h"
+#include "packaging/OuterVolume.h"
+
+struct TPoolOutcome {
+    bool aborted = false;
+    // The CRC-32 of each zip put in place, as the writer wrote its bytes, in volume order.
+    std::vector<std::uint32_t> zipCrcs;
+};
+
+// Writes the jobs' zips, up to `workers` at a time, each worker's writer set up as `model`.
+// The bar stands at 100 for each zip in place plus the running zips' shares; the label names
+// the zip most recently started. When the user stops the build the lowest-numbered zip not yet
+// in place is finished and put in place and the others are discarded, their volumes kept. When
+// a zip fails those before it are still finished and put in place, those after it discarded,
+// and its exception is raised: the folder is left as the zips written in turn would leave it.
+TPoolOutcome ZipOnPool(const TZipWriter& model, const std::vector<TOuterVolumeJob>& jobs,
+                       int workers, IOuterProgress& progress, ui::IStatusText& statusBar);

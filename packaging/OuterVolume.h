@@ -1,0 +1,64 @@
+// One volume's share of the outer build: what its zip holds and is called, and the steps that
+// put a written zip in place. The build runs them in turn or, one zip per worker thread, on a
+// pool (packaging/OuterBuildPool.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zip/ZipWriter.h"
+
+class TCompression;
+struct TOuterRelease;
+
+// What one zip is written from; a job reads only its own inputs, so jobs may run side by side.
+struct TOuterVolumeJob {
+    std::string volumePath;          // the volume in the release folder
+    std::string zipPath;             // the zip beside it
+    std::string zipText;             // the zip's file name, as the label shows it
+    std::vector<std::string> files;  // what the zip holds, in entry order: the volume first
+    std::string dizPath;             // the file_id.diz among `files`, saved for the first disk
+    std::string dizText;             // what this zip's file_id.diz holds
+    bool ownDiz = false;             // it differs from the one saved (a later disk's number)
+};
+
+// The file_id.diz of the zip of disk `disk` of `disks`: the one text of the release, or with
+// disk numbers that disk's own.
+std::string OuterDizText(const TOuterRelease& release, int disk, int disks);
+
+// The jobs for the volumes the driver finds, in volume order.
+std::vector<TOuterVolumeJob> OuterVolumeJobs(TCompression& driver, const TOuterRelease& release);
+
+// The writer's events as a volume's zip needs them, for as long as this lives; the writer's
+// own handlers come back afterwards. A volume that is not there or cannot be read ends the
+// zip before it is written; the NFO, the file_id.diz and the additional file are left out as
+// the writer leaves them out. `onPercent` gets the zip's share done. With `keepCrc` the writer
+// keeps the CRC-32 of each zip's bytes (KeepOutputCrc) meanwhile.
+class TVolumeEvents {
+public:
+    TVolumeEvents(TZipWriter& zip, std::function<void(int percent)> onPercent, bool keepCrc);
+    ~TVolumeEvents();
+    TVolumeEvents(const TVolumeEvents&) = delete;
+    TVolumeEvents& operator=(const TVolumeEvents&) = delete;
+
+    void SetVolume(std::string path) { volume_ = std::move(path); }
+
+private:
+    TZipWriter& zip_;
+    decltype(TZipWriter::OnTotalPercentDone) percent_;
+    decltype(TZipWriter::OnNoSuchFile) noSuchFile_;
+    decltype(TZipWriter::OnFileError) fileError_;
+    bool keepCrc_;
+    std::string volume_;
+};
+
+// The zip just written must hold the volume as it is on disk before the volume may go: its
+// directory, read back from the file, lists the volume with the file's size and CRC-32.
+// EInOutError when it does not.
+void CheckZipHoldsVolume(const std::string& zipPath, const std::string& volumePath);
+
+// Deletes a file the build is done with (a volume once its zip holds it, the saved texts at the
+// end); EInOutError when it cannot.
+void DeleteOrThrow(const std::string& path);
