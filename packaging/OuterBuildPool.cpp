@@ -218,7 +218,7 @@ TPoolOutcome ZipOnPool(const TZipWriter& model, const std::vector<TOuterVolumeJo
         CheckZipHoldsVolume(jobs[index].zipPath, jobs[index].volumePath);
         DeleteOrThrow(jobs[index].volumePath);
         outcome.zipCrcs.push_back(zipCrc);
-        progress.SetPosition(OuterProgressPosition(index + 1, 0));
+        progress.SetPosition(pool.Position(index + 1));
         if (stopping || progress.AbortRequested()) {
             outcome.aborted = true;
             pool.StopAfter(index);

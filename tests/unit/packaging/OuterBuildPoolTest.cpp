@@ -1,0 +1,267 @@
+// The outer build on worker threads against the same build written in turn: the same zips byte
+// for byte, and the same release folder after a stop or a failure. Built also under
+// ThreadSanitizer (scripts/test).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "../platform/TempFolder.h"
+#include "packaging/Compression.h"
+#include "packaging/OuterBuild.h"
+#include "platform/AtomicFile.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "zip/ZipTest.h"
+#include "zip/ZipWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int VolumeCount = 7;
+
+std::string VolumeName(int index) { return "cvt-dr.v" + std::to_string(10 + index); }
+
+// Volumes named in order up to the first missing one. Asked for the first, it gives the texts
+// the build has just written a fixed time, so that two builds can be compared byte for byte.
+class FakeVolumes final : public TCompression {
+public:
+    FakeVolumes(ui::IStatusText& status, std::string folder)
+        : TCompression(status), folder_(std::move(folder)) {}
+    std::string volumeFileName(int index) override {
+        if (index == 0)
+            for (const char* text : {"corvath98.nfo", "file_id.diz"})
+                if (files::FileExists(folder_ + text))
+                    fs::last_write_time(folder_ + text, Pinned());
+        const std::string path = folder_ + VolumeName(index);
+        return files::FileExists(path) ? path : std::string();
+    }
+    bool isGenerated() const override { return true; }
+    void fillChoices(ui::IChoiceList&, ui::IChoiceList&, ui::ITextBox&) override {}
+    void saveChoices(const std::string&, int, int) override {}
+
+    static fs::file_time_type Pinned() {
+        static const fs::file_time_type time =
+            fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+        return time;
+    }
+
+private:
+    std::string folder_;
+};
+
+class Status final : public ui::IStatusText {
+public:
+    void SetText(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+class Progress final : public IOuterProgress {
+public:
+    void SetLabel(const std::string& text) override { labels.push_back(text); }
+    void SetMaximum(std::int64_t value) override { maximum = value; }
+    void SetPosition(std::int64_t value) override {
+        if (value < position) wentBack = true;
+        position = value;
+        if (value >= abortAt) abort = true;
+    }
+    bool AbortRequested() override { return abort; }
+
+    std::vector<std::string> labels;
+    std::int64_t maximum = -1;
+    std::int64_t position = 0;
+    std::int64_t abortAt = std::numeric_limits<std::int64_t>::max();
+    bool abort = false;
+    bool wentBack = false;
+};
+
+// Which zips the fault hook fails, and at which step.
+std::atomic<files::AtomicStep> faultStep{files::AtomicStep::Flush};
+std::vector<std::string> faultZips;  // set before a build, read by its workers
+
+bool FailChosenZips(files::AtomicStep step, const std::string& path) {
+    if (step != faultStep.load()) return false;
+    return std::any_of(faultZips.begin(), faultZips.end(), [&](const std::string& zip) {
+        return files::ExtractFileName(path).rfind(zip, 0) == 0;
+    });
+}
+
+// The pumps the build makes, and whether one came from another thread than the test's.
+std::atomic<int> pumps{0};
+std::atomic<bool> pumpedElsewhere{false};
+std::thread::id testThread;
+void CountPump() {
+    ++pumps;
+    if (std::this_thread::get_id() != testThread) pumpedElsewhere = true;
+}
+
+class OuterBuildPoolTest : public testing::Test {
+protected:
+    OuterBuildPoolTest() {
+        // Volumes of a few hundred KiB, some compressible, some not, one empty, with fixed
+        // times; kept apart and copied in for each build.
+        files::ForceDirectories(temp / "pristine");
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < VolumeCount; ++i) {
+            std::string data;
+            const std::size_t size = i == 3 ? 0 : 150000 + 40000 * i;
+            for (std::size_t n = 0; n < size; ++n) {
+                seed = seed * 1103515245u + 12345u;
+                data += i % 2 ? char(seed >> 24) : "lorem ipsum dolor sit amet "[n % 27];
+            }
+            const std::string path = temp / "pristine" + Sep + VolumeName(i);
+            files::WriteFileAtomically(path, data);
+            fs::last_write_time(path, FakeVolumes::Pinned());
+        }
+        files::WriteFileAtomically(temp / "extra.txt", "the additional file");
+        fs::last_write_time(temp / "extra.txt", FakeVolumes::Pinned());
+        testThread = std::this_thread::get_id();
+        ui::SetProcessMessages(CountPump);
+    }
+    ~OuterBuildPoolTest() override {
+        ui::SetProcessMessages(nullptr);
+        files::SetAtomicFaultHook(nullptr);
+        faultZips.clear();
+    }
+
+    // A release folder of its own holding the volumes.
+    std::string Folder(const std::string& name) {
+        const std::string folder = temp / name + Sep;
+        files::ForceDirectories(folder);
+        for (int i = 0; i < VolumeCount; ++i)
+            fs::copy_file(temp / "pristine" + Sep + VolumeName(i), folder + VolumeName(i));
+        return folder;
+    }
+
+    TOuterOutcome Build(const std::string& folder, int jobs, Progress& progress) {
+        Status status;
+        FakeVolumes volumes(status, folder);
+        TZipWriter zip;  // set up as the window's
+        zip.SetZipAction(zaReplace);
+        zip.SetRecurse(true);
+        zip.SetIncompleteZipMode(izAssumeBad);
+        const TOuterRelease release{folder,
+                                    "cvt-dr",
+                                    "corvath98.nfo",
+                                    "file_id.diz",
+                                    {"NFO line 1", "", "NFO line 3"},
+                                    {"diz line"},
+                                    temp / "extra.txt"};
+        return BuildOuterPackage(zip, volumes, release, progress, status, jobs);
+    }
+
+    // Every file of the folder with its bytes.
+    static std::map<std::string, std::string> Contents(const std::string& folder) {
+        std::map<std::string, std::string> contents;
+        for (const files::DirEntry& entry : files::ListDirectory(folder))
+            contents[entry.name] = files::ReadFileBytes(folder + entry.name);
+        return contents;
+    }
+    static std::vector<std::string> Names(const std::map<std::string, std::string>& contents) {
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : contents) names.push_back(name);
+        return names;
+    }
+
+    const std::string Sep = std::string(1, files::PathDelim);
+    TempFolder temp;
+};
+
+TEST_F(OuterBuildPoolTest, FourWorkersWriteTheZipsOneWritesByteForByte) {
+    Progress inTurn;
+    ASSERT_EQ(Build(Folder("one"), 1, inTurn), TOuterOutcome::Done);
+    pumps = 0;
+    Progress onPool;
+    ASSERT_EQ(Build(Folder("four"), 4, onPool), TOuterOutcome::Done);
+
+    const auto one = Contents(temp / "one" + Sep);
+    const auto four = Contents(temp / "four" + Sep);
+    ASSERT_EQ(one.size(), std::size_t{VolumeCount});
+    EXPECT_EQ(Names(four), Names(one));
+    for (const auto& [name, bytes] : one) {
+        EXPECT_TRUE(four.at(name) == bytes) << name << " differs";
+        EXPECT_TRUE(TestZipArchive(temp / "four" + Sep + name).problems.empty()) << name;
+    }
+
+    // The bar over 100 units a volume, never going back; the label names zips, then the end.
+    EXPECT_EQ(onPool.maximum, VolumeCount * 100);
+    EXPECT_EQ(onPool.position, VolumeCount * 100);
+    EXPECT_FALSE(onPool.wentBack);
+    EXPECT_EQ(onPool.labels.front().rfind("currently zipping disk cvt-dr0", 0), 0u);
+    EXPECT_EQ(onPool.labels.back(), "done.");
+    // Messages are pumped on a timer by the waiting thread, never by a worker.
+    EXPECT_FALSE(pumpedElsewhere);
+}
+
+TEST_F(OuterBuildPoolTest, AStopLeavesTheFolderAsTheBuildInTurnWould) {
+    // Asked for once the bar reaches one volume's worth: in turn that is the end of the first
+    // zip; on the pool the first zip is the lowest running then, or already in place.
+    std::map<std::string, std::string> expected;
+    for (int jobs : {1, 4}) {
+        Progress progress;
+        progress.abortAt = 100;
+        const std::string folder = Folder("stop" + std::to_string(jobs));
+        EXPECT_EQ(Build(folder, jobs, progress), TOuterOutcome::Aborted) << jobs;
+        EXPECT_EQ(progress.labels.back(), "aborted. press OK to continue.");
+        const auto contents = Contents(folder);
+        if (jobs == 1) {
+            expected = contents;
+            ASSERT_EQ(expected.count("cvt-dr01.zip"), 1u);
+            ASSERT_EQ(expected.size(), std::size_t{VolumeCount});  // one zip, six volumes
+        } else {
+            EXPECT_EQ(Names(contents), Names(expected));
+            EXPECT_TRUE(contents == expected) << "the kept volumes or the zip differ";
+        }
+    }
+}
+
+TEST_F(OuterBuildPoolTest, AFailureLeavesTheFolderAsTheBuildInTurnWouldAndNamesTheFirst) {
+    struct Case {
+        files::AtomicStep step;
+        std::vector<std::string> zips;
+    };
+    const Case cases[] = {
+        {files::AtomicStep::Flush, {"cvt-dr03.zip"}},                  // written, not on disk
+        {files::AtomicStep::Create, {"cvt-dr03.zip"}},                 // no file at all
+        {files::AtomicStep::Flush, {"cvt-dr05.zip", "cvt-dr03.zip"}},  // the first one reported
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        faultStep = c.step;
+        faultZips = c.zips;
+        files::SetAtomicFaultHook(FailChosenZips);
+        std::map<std::string, std::string> expected;
+        for (int jobs : {1, 4}) {
+            const std::string folder = Folder("fail" + std::to_string(n++));
+            Progress progress;
+            try {
+                Build(folder, jobs, progress);
+                ADD_FAILURE() << "the build went on with " << jobs;
+            } catch (const Exception& e) {
+                EXPECT_NE(std::string(e.what()).find("cvt-dr03.zip"), std::string::npos)
+                    << e.what();
+            }
+            const auto contents = Contents(folder);
+            if (jobs == 1) {
+                expected = contents;
+                ASSERT_EQ(expected.count("cvt-dr02.zip"), 1u);
+                ASSERT_EQ(expected.count("cvt-dr03.zip"), 0u);
+            } else {
+                EXPECT_EQ(Names(contents), Names(expected));
+                EXPECT_TRUE(contents == expected) << "the kept volumes or zips differ";
+            }
+        }
+    }
+}
+
+TEST(OuterJobs, ZeroMeansEveryCore) {
+    EXPECT_EQ(OuterJobs(3), 3);
+    EXPECT_EQ(OuterJobs(0), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+}
+
+}  // namespace
