@@ -686,5 +686,6 @@ void TmainForm::createZips() {
         release.dizTemplate = LoadLines(regStorage_->ReadStr(setting::CleanFileIdDiz));
         release.tags = tagRows();
     }
-    BuildOuterPackage(Zip, *currentCompression_, release, *progressForm_, *statusBar_);
+    BuildOuterPackage(Zip, *currentCompression_, release, *progressForm_, *statusBar_,
+                      OuterJobs(regStorage_->ReadInt(setting::ZipJobs)));
 }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -100,7 +101,12 @@ QWidget* TOptionForm::buildGeneralPage() {
     grid->addWidget(groupEdit, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Short name:"), box), 1, 0);
     grid->addWidget(shortGroupEdit, 1, 1, Qt::AlignLeft);
-    grid->setRowStretch(2, 1);
+    zipJobsSpin = new QSpinBox(box);
+    zipJobsSpin->setRange(0, 256);
+    zipJobsSpin->setSpecialValueText(QStringLiteral("one per core"));
+    grid->addWidget(new QLabel(QStringLiteral("Zips written at a time:"), box), 2, 0);
+    grid->addWidget(zipJobsSpin, 2, 1, Qt::AlignLeft);
+    grid->setRowStretch(3, 1);
 
     // What the outer build adds to each release.
     auto* extras = new QGroupBox(QStringLiteral("Release extras"), page);
@@ -263,6 +269,7 @@ void TOptionForm::FormShow() {
 
     groupEdit->setText(FromStd(preferences.groupName));
     shortGroupEdit->setText(FromStd(preferences.shortName));
+    zipJobsSpin->setValue(preferences.zipJobs);
     cleanFileIdDizEdit->setText(FromStd(preferences.cleanFileIdDiz));
     cleanNFOEdit->setText(FromStd(preferences.cleanNFO));
     otherFilesEdit->setText(FromStd(preferences.otherFile));
@@ -275,6 +282,7 @@ void TOptionForm::okButtonClick() {
     TPreferences preferences;
     preferences.groupName = ToStd(groupEdit->text());
     preferences.shortName = ToStd(shortGroupEdit->text());
+    preferences.zipJobs = zipJobsSpin->value();
     preferences.cleanFileIdDiz = ToStd(cleanFileIdDizEdit->text());
     preferences.cleanNFO = ToStd(cleanNFOEdit->text());
     preferences.otherFile = ToStd(otherFilesEdit->text());

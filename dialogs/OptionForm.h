@@ -1,5 +1,6 @@
 // TOptionForm: the preferences dialog. It edits the settings the user configures (group names,
-// template and additional-file paths, base folder, tag names and default values), reading them
+// the zips written at a time, template and additional-file paths, base folder, tag names and
+// default values), reading them
 // afresh each time it is shown and writing them all back on OK.
 #pragma once
 
@@ -10,6 +11,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
@@ -40,6 +42,7 @@ public:
     QLineEdit* shortGroupEdit;
     QCheckBox* sfvCheckBox;
     QCheckBox* diskNumbersCheckBox;
+    QSpinBox* zipJobsSpin;  // 0 shows as one for each core
     QLineEdit* cleanNFOEdit;
     QToolButton* nfoSpeedButton;
     QLineEdit* cleanFileIdDizEdit;

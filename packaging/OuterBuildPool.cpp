@@ -5,14 +5,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
-#include "zip/Crc32FileStream.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -34,13 +36,35 @@ public:
         SetRootDir(model.RootDir());
         SetDestDir(model.DestDir());
         SetDoProcessMessages(false);
+        SetKeepOutputCrc(true);
     }
-    std::uint32_t zipCrc = 0;
+};
 
-protected:
-    std::unique_ptr<TBufferStream> CreateOutputStream(const std::string& path) override {
-        return std::make_unique<TCrc32FileStream>(path, zipCrc);
+// A zip whose file_id.diz is its own (a later disk's number) cannot take the one saved in the
+// release folder while other zips are written: its text goes into a folder of the zip's own
+// beside it, under the same name, for as long as the zip is written.
+class TOwnDiz {
+public:
+    explicit TOwnDiz(const TOuterVolumeJob& job)
+        : folder_(job.zipPath + ".diz" + files::PathDelim),
+          path_(folder_ + files::ExtractFileName(job.dizPath)) {
+        if (!files::ForceDirectories(folder_))
+            throw EFCreateError("Cannot create the folder \"" + folder_ +
+                                "\": " + files::LastErrorText());
+        files::WriteFileAtomically(path_, job.dizText);
     }
+    ~TOwnDiz() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    TOwnDiz(const TOwnDiz&) = delete;
+    TOwnDiz& operator=(const TOwnDiz&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string folder_;
+    std::string path_;
 };
 
 enum class TSlotState { Waiting, Running, Written, Failed };
@@ -149,6 +173,8 @@ private:
             events.SetVolume(job.volumePath);
             zip.SetZipName(job.zipPath);
             zip.FilesList() = job.files;
+            std::optional<TOwnDiz> ownDiz;
+            if (job.ownDiz) zip.FilesList()[2] = ownDiz.emplace(job).Path();
             written = zip.ZipFilesUncommitted();
         } catch (...) {
             error = std::current_exception();
@@ -161,7 +187,7 @@ private:
                 StopAfter(index);  // those after it would not have been written in turn
             } else {
                 slot.zip = std::move(written);
-                slot.zipCrc = zip.zipCrc;
+                slot.zipCrc = zip.OutputCrc();
                 slot.state = TSlotState::Written;
             }
         }
@@ -189,16 +215,15 @@ TPoolOutcome ZipOnPool(const TZipWriter& model, const std::vector<TOuterVolumeJo
     TPool pool(model, jobs, workers);
     int shownLabel = -1;
     bool stopping = false;
-    auto pumped = std::chrono::steady_clock::now();
+    auto pumped = std::chrono::steady_clock::now() - Tick;  // the first wake pumps
     for (int index = 0; index < static_cast<int>(jobs.size()); ++index) {
         for (bool ended = false; !ended;) {
             ended = pool.WaitFor(index, Tick);
-            const int latest = pool.LatestStarted();
-            if (latest > shownLabel) {
-                shownLabel = latest;
-                progress.SetLabel("currently zipping disk " + jobs[latest].zipText);
-                statusBar.SetText("internal packager: currently zipping disk " +
-                                  jobs[latest].zipText);
+            // Each zip is named as it starts, so that the label names the latest.
+            for (const int latest = pool.LatestStarted(); shownLabel < latest;) {
+                const std::string& zipText = jobs[++shownLabel].zipText;
+                progress.SetLabel("currently zipping disk " + zipText);
+                statusBar.SetText("internal packager: currently zipping disk " + zipText);
             }
             progress.SetPosition(pool.Position(index));
             const auto now = std::chrono::steady_clock::now();

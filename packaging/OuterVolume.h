@@ -15,13 +15,15 @@ struct TOuterRelease;
 
 // What one zip is written from; a job reads only its own inputs, so jobs may run side by side.
 struct TOuterVolumeJob {
-    std::string volumePath;          // the volume in the release folder
-    std::string zipPath;             // the zip beside it
-    std::string zipText;             // the zip's file name, as the label shows it
-    std::vector<std::string> files;  // what the zip holds, in entry order: the volume first
-    std::string dizPath;             // the file_id.diz among `files`, saved for the first disk
-    std::string dizText;             // what this zip's file_id.diz holds
-    bool ownDiz = false;             // it differs from the one saved (a later disk's number)
+    std::string volumePath;  // the volume in the release folder
+    std::string zipPath;     // the zip beside it
+    std::string zipText;     // the zip's file name, as the label shows it
+    // What the zip holds, in entry order: the volume, the NFO, the file_id.diz and the
+    // additional file.
+    std::vector<std::string> files;
+    std::string dizPath;  // the file_id.diz among `files`, saved for the first disk
+    std::string dizText;  // what this zip's file_id.diz holds
+    bool ownDiz = false;  // it differs from the one saved (a later disk's number)
 };
 
 // The file_id.diz of the zip of disk `disk` of `disks`: the one text of the release, or with

@@ -1,5 +1,8 @@
 #include "settings/Preferences.h"
 
+#include <algorithm>
+
+#include "platform/Exception.h"
 #include "settings/CommaList.h"
 
 TPreferences ReadPreferences(const std::string& key) {
@@ -26,6 +29,13 @@ TPreferences ReadPreferences(const std::string& key) {
     };
     preferences.writeSfv = flag(setting::WriteSfv);
     preferences.diskNumbers = flag(setting::DiskNumbers);
+    if (open && registry.ValueExists(setting::ZipJobs.name)) {
+        try {
+            preferences.zipJobs = std::max(registry.ReadInteger(setting::ZipJobs.name), 0);
+        } catch (const ERegistryException&) {
+            // A text or another type: the default, as the outer build reads it.
+        }
+    }
     return preferences;
 }
 
@@ -49,4 +59,5 @@ void WritePreferences(const TPreferences& preferences, const std::string& key) {
     for (const auto& [name, text] : PreferenceTexts(preferences)) registry.WriteString(name, text);
     registry.WriteBool(setting::WriteSfv.name, preferences.writeSfv);
     registry.WriteBool(setting::DiskNumbers.name, preferences.diskNumbers);
+    registry.WriteInteger(setting::ZipJobs.name, preferences.zipJobs);
 }

@@ -60,6 +60,9 @@ inline constexpr IntSetting CheckNfoWidth{"checkNfoWidth", 80};
 inline constexpr FlagSetting WriteSfv{"writeSfv", false};
 inline constexpr FlagSetting DiskNumbers{"diskNumbers", false};
 
+// How many zips the outer build writes at a time; 0 is one for each core, 1 one after the other.
+inline constexpr IntSetting ZipJobs{"zipJobs", 0};
+
 inline constexpr TextSetting GroupName{"GroupName", "Corvath PC"};
 inline constexpr TextSetting ShortName{"ShortName", "CVT"};
 

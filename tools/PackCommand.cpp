@@ -26,6 +26,7 @@ struct PackArguments {
     ReleaseArguments release;
     bool yes = false, force = false;
     bool sfv = false, diskNumbers = false;
+    int jobs = 0;  // zips written at a time; 0 for one a core
 };
 
 // The findings on standard error, which keeps standard output for the release folder.
@@ -122,7 +123,7 @@ int Run(const PackArguments& a) {
     status.SetQuiet(true);
     {
         TCliProgress progress(terminal);
-        BuildOuterPackage(zip, driver, outer, progress, status);
+        BuildOuterPackage(zip, driver, outer, progress, status, OuterJobs(a.jobs));
     }
     std::cout << folder << "\n";
     return 0;
@@ -134,6 +135,11 @@ TCommandRun AddPackCommand(CLI::App& app) {
     auto a = std::make_shared<PackArguments>();
     CLI::App* pack = app.add_subcommand("pack", "Makes a whole release from a source folder");
     AddReleaseOptions(*pack, a->release);
+    pack->add_option("--jobs", a->jobs,
+                     "The zips written at a time, 1 for one after the other (default: one for "
+                     "each core)")
+        ->type_name("N")
+        ->check(CLI::Validator(CLI::PositiveNumber).description(""));
     pack->add_flag("--sfv", a->sfv,
                    "Write <outer name>.sfv with the CRC of every zip (default: the stored "
                    "preference)");

@@ -157,8 +157,9 @@ def arj_road(cli, work):
     check(again.stdout == b'', 'question: stdout %r' % again.stdout)
     check({n: open(os.path.join(folder, n), 'rb').read() for n in names} == before,
           'question: the zips changed')
+    # One zip at a time, as the window writes them with its preference at 1.
     yes = pack(cli, ['--source', 'source', '--archiver', 'arj', '--base', 'base', '--yes',
-                     '--tag', 'Release-Name=Some Great Game'], work, registry)
+                     '--jobs', '1', '--tag', 'Release-Name=Some Great Game'], work, registry)
     check(yes.returncode == 0, '--yes: exit status %d: %s' % (yes.returncode, yes.stderr))
     check(sorted(os.listdir(folder)) == names, '--yes: the release folder holds %s' %
           sorted(os.listdir(folder)))
@@ -232,6 +233,7 @@ def failures_of_the_command_line(cli, work):
         (['--source', 'source', '--archiver', 'arj', '--volume-size', '1'], 2,
          '--volume-size 1 is not a choice of arj: 0 1440kb', None),
         (['--source', 'source', '--outer', 'toolong'], 2, "'toolong' is longer than 6", None),
+        (['--source', 'source', '--jobs', '0'], 2, '--jobs', None),
         (['--source', 'source', '--tag', 'Nosuch=1'], 2, 'there is no tag named Nosuch', None),
         (['--source', 'source', '--release-notes', 'missing.txt'], 2, 'missing.txt', None),
         (['--archiver', 'arj'], 2, '--source is required', None),

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "dialogs/OptionForm.h"
 #include "platform/Files.h"
 #include "settings/CommaList.h"
+#include "settings/RegStorage.h"
 
 namespace {
 
@@ -63,6 +65,7 @@ TEST_F(OptionFormTest, FirstShowingShowsTheDefaults) {
     EXPECT_EQ(form.cleanFileIdDizEdit->text(), QStringLiteral("clean/file_id.diz"));
     EXPECT_EQ(form.otherFilesEdit->text(), QStringLiteral("otherfiles/tolva98.nfo"));
     EXPECT_EQ(form.packagedEdit->text(), QStringLiteral("output/"));
+    EXPECT_EQ(form.zipJobsSpin->text(), QStringLiteral("one per core"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Veldrin - Options"));
     EXPECT_EQ(form.size(), QSize(424, 303));
     EXPECT_FALSE(SettingsExist());
@@ -73,6 +76,7 @@ TEST_F(OptionFormTest, OkStoresEveryBoxAsTyped) {
         f.groupEdit->setText(QStringLiteral("Tolva"));
         f.shortGroupEdit->clear();
         f.packagedEdit->setText(QStringLiteral("C:\\out\\"));
+        f.zipJobsSpin->setValue(3);
         return PressOk(f);
     });
     EXPECT_EQ(result, QDialog::Accepted);
@@ -84,11 +88,15 @@ TEST_F(OptionFormTest, OkStoresEveryBoxAsTyped) {
     EXPECT_EQ(Stored("tagFields"),
               "Release-Name,Date,Supplier,Cracker,Packager,Protection,OS,Disks");
     EXPECT_EQ(Stored("tagValues"), ",,,,,serial,Win32,");
+    TRegStorage store;
+    ASSERT_TRUE(store.OpenSettings());
+    EXPECT_EQ(store.ReadInt(setting::ZipJobs), 3);  // a number, as the outer build reads it
 
     // Shown again, the stored texts come back; an empty one shows its default.
     Show([&](TOptionForm& f) { return PressCancel(f); });
     EXPECT_EQ(form.groupEdit->text(), QStringLiteral("Tolva"));
     EXPECT_EQ(form.shortGroupEdit->text(), QStringLiteral("CVT"));
+    EXPECT_EQ(form.zipJobsSpin->value(), 3);
 }
 
 TEST_F(OptionFormTest, TheReleaseExtrasStartOffAndAreStoredAsFlags) {

@@ -106,6 +106,7 @@ protected:
         form.createInnerPackageButton->click();
         dialogs.informations.clear();
     }
+    void EscapeDuringTheFirstZip(int zipJobs, int pressAt);
     // Presses "&Create" with Yes to the checks' question, should they ask it.
     void CreateOuter(TmainForm& form) {
         dialogs.answers = {true};
@@ -204,13 +205,15 @@ TEST_F(OuterPackageTest, TheExtrasTickedInThePreferencesDriveTheBuild) {
     EXPECT_EQ(ParseSfv(files::ReadFileBytes(release + "cvt-dr.sfv")).lines, crcs);
 }
 
-TEST_F(OuterPackageTest, EscapeDuringAZipIsHandledThenAndActedOnAfterIt) {
-    TmainForm& form = StartPacking(1);
+// Presses during the first zip, at the message pump's call `pressAt`, with the preference of
+// `zipJobs` zips at a time.
+void OuterPackageTest::EscapeDuringTheFirstZip(int zipJobs, int pressAt) {
+    TmainForm& form = StartPacking(1, {{"zipJobs", "dword:" + std::to_string(zipJobs)}});
     InnerWithStandIn(form, 3 * 4096);  // three volumes of 4 KiB, each zipped in pieces
     ASSERT_EQ(form.currentCompression()->volumeCount(), 3);
 
     bool zipWritten = true;
-    Pump::at = 2;
+    Pump::at = pressAt;
     Pump::hook = [&] {
         // Inside the first zip: both presses are taken, neither closes the dialog.
         QTest::mouseClick(progress.cancelButton, Qt::LeftButton);
@@ -231,7 +234,7 @@ TEST_F(OuterPackageTest, EscapeDuringAZipIsHandledThenAndActedOnAfterIt) {
         return dialog.result();
     }};
     CreateOuter(form);
-    EXPECT_GE(Pump::calls, 2);
+    EXPECT_GE(Pump::calls, pressAt);
     EXPECT_FALSE(zipWritten) << "the press was handled only after the zip";
     EXPECT_EQ(Names(release),
               (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
@@ -253,6 +256,16 @@ TEST_F(OuterPackageTest, EscapeDuringAZipIsHandledThenAndActedOnAfterIt) {
     EXPECT_EQ(Names(release),
               (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
     EXPECT_EQ(titles, std::vector<QString>{QStringLiteral("Progress")});
+}
+
+TEST_F(OuterPackageTest, EscapeDuringAZipIsHandledThenAndActedOnAfterIt) {
+    EscapeDuringTheFirstZip(1, 2);
+}
+
+// On worker threads the dialog pumps its messages while it waits for the first zip, and the
+// stop leaves the folder as above: the first zip in place, the others discarded.
+TEST_F(OuterPackageTest, EscapeDuringZipsOnWorkerThreadsLeavesTheFolderAsInTurn) {
+    EscapeDuringTheFirstZip(4, 1);
 }
 
 TEST_F(OuterPackageTest, ADialogShownAgainStartsWithItsFirstTexts) {

@@ -192,8 +192,7 @@ TEST_F(OuterBuildPoolTest, FourWorkersWriteTheZipsOneWritesByteForByte) {
     EXPECT_EQ(onPool.maximum, VolumeCount * 100);
     EXPECT_EQ(onPool.position, VolumeCount * 100);
     EXPECT_FALSE(onPool.wentBack);
-    EXPECT_EQ(onPool.labels.front().rfind("currently zipping disk cvt-dr0", 0), 0u);
-    EXPECT_EQ(onPool.labels.back(), "done.");
+    EXPECT_EQ(onPool.labels, inTurn.labels);  // each zip named as it starts, then the end
     // Messages are pumped on a timer by the waiting thread, never by a worker.
     EXPECT_FALSE(pumpedElsewhere);
 }

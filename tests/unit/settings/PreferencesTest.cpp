@@ -53,6 +53,7 @@ TEST(Preferences, WriteCreatesTheKeyAndStoresEveryFieldAsText) {
                        {"Release Name", "OS", ""},
                        {"x", "Some \"Big\" Game"}};
     typed.diskNumbers = true;
+    typed.zipJobs = 3;
     WritePreferences(typed, Key);
 
     TRegistry reg;
@@ -67,6 +68,7 @@ TEST(Preferences, WriteCreatesTheKeyAndStoresEveryFieldAsText) {
     EXPECT_EQ(reg.GetDataType("diskNumbers"), RegDataType::Integer);
     EXPECT_TRUE(reg.ReadBool("diskNumbers"));
     EXPECT_FALSE(reg.ReadBool("writeSfv"));
+    EXPECT_EQ(reg.ReadInteger("zipJobs"), 3);  // as the outer build reads it
 
     // Read back, the empty texts give their defaults and the trailing empty name is dropped.
     TPreferences expected = typed;
@@ -82,4 +84,16 @@ TEST(Preferences, AValueOfAnotherTypeIsARegistryError) {
     ASSERT_TRUE(reg.OpenKey(Key, true));
     reg.WriteInteger("ShortName", 3);
     EXPECT_THROW(ReadPreferences(Key), ERegistryException);
+}
+
+TEST(Preferences, ZipsAtATimeReadAsOnePerCoreUnlessANumberOfZeroOrMore) {
+    RegistrySandbox sandbox;
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, true));
+    reg.WriteString("zipJobs", "4");
+    EXPECT_EQ(ReadPreferences(Key).zipJobs, 0);
+    reg.WriteInteger("zipJobs", -2);
+    EXPECT_EQ(ReadPreferences(Key).zipJobs, 0);
+    reg.WriteInteger("zipJobs", 1);
+    EXPECT_EQ(ReadPreferences(Key).zipJobs, 1);
 }
