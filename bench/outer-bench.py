@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""Compares the outer build with a shell loop of Info-ZIP `zip -6 -X` making the same zips: 20
-volumes of 1.44 MB random bytes, each zipped with an NFO, a file_id.diz and an additional file
-into its own numbered zip, the volume deleted afterwards.
+"""Compares the outer build with Info-ZIP `zip -6 -X` making the same zips: VOLUMES volumes of
+1.44 MB (random bytes, or text that compresses), each zipped with an NFO, a file_id.diz and an
+additional file into its own numbered zip, the volume deleted afterwards.
 
-Both sides start from the same pristine folder: the volumes are linked into a fresh release
-folder (zips of the run before removed) and each is deleted once zipped, so both do the same
-file work. The commands run in turn (A B A B ...) RUNS times; the medians of the wall times and
-of the ratios pair by pair are reported. The build is a Release build in build/bench (or
---build DIR). Target: the outer build no slower than the shell loop.
+The outer build runs with each number of zips at a time in --jobs; it is paired with a shell loop
+of `zip` for 1, and with the same loop under `xargs -P J` for J > 1 (0 stands for one per core,
+for both sides). Both sides start from the same pristine folder: the volumes are linked into a
+fresh release folder (zips of the run before removed) and each is deleted once zipped, so both do
+the same file work. Each pair runs in turn (A B A B ...) RUNS times; the medians of the wall times
+and of the ratios pair by pair are reported, and each build's median against the build at 1.
 
-usage: bench/outer-bench.py [--runs N] [--build DIR] [--work DIR] [--print-commands]
+Targets (random volumes): at 1 at most 0.10x the loop; at 4 at most 0.10x the loop under
+`xargs -P4`. Text volumes: at 4 at most 0.35x the build at 1, at 15 at most 0.15x. The build is a
+Release build in build/bench (or --build DIR).
+
+usage: bench/outer-bench.py [--volumes N] [--kind random|text] [--jobs 1,4,0] [--runs N]
+                            [--build DIR] [--work DIR] [--print-commands]
 """
 import argparse
 import os
@@ -22,8 +28,9 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-VOLUMES = 20
 VOLUME_SIZE = 1457664  # 1.44 MB, as a disk holds it
+WORDS = ('the release group packs and ships every disk with its notes while readers unpack '
+         'install crack run setup copy files folder program version update fix patch').split()
 
 
 def build(folder):
@@ -35,14 +42,27 @@ def build(folder):
     return os.path.join(folder, 'bin', 'outerbuild')
 
 
-def make_pristine(folder):
+def volume_bytes(rng, kind, lines):
+    if kind == 'random':
+        return rng.randbytes(VOLUME_SIZE)
+    # Lines drawn from a pool of word lines: text that compresses about as a readme does.
+    text = b''.join(rng.choices(lines, k=VOLUME_SIZE // 40))
+    while len(text) < VOLUME_SIZE:
+        text += b''.join(rng.choices(lines, k=1000))
+    return text[:VOLUME_SIZE]
+
+
+def make_pristine(folder, volumes, kind):
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(20)
-    for i in range(VOLUMES):
+    lines = [(' '.join(rng.choice(WORDS) for _ in range(rng.randint(6, 12))) + '\r\n').encode()
+             for _ in range(20000)]
+    for i in range(volumes):
         path = os.path.join(folder, 'vol.%03d' % i)
+        data = volume_bytes(rng, kind, lines)
         if not os.path.exists(path):
             with open(path, 'wb') as f:
-                f.write(rng.randbytes(VOLUME_SIZE))
+                f.write(data)
     nfo = '\r\n'.join('%-78s' % ('  release notes line %d' % n) for n in range(60))
     texts = {'corvath98.nfo': nfo, 'file_id.diz': '\r\n'.join(['demo release [xx/20]'] * 8),
              'extra.nfo': nfo.replace('release', 'group')}
@@ -51,55 +71,79 @@ def make_pristine(folder):
             f.write(text)
 
 
-def shell_loop(pristine, release):
+def shell_loop(pristine, release, volumes, processes):
     """The same zips by Info-ZIP: link the volume, zip the four files under their bare names,
-    delete the volume."""
+    delete the volume; one after the other, or `processes` at a time under xargs -P."""
     q = shlex.quote
+    one = ('n=$(printf %03d $i); d=$(printf %02d $((i + 1))); ln {p}/vol.$n {r}/vol.$n && '
+           'zip -6 -X -q -j {r}/cvt-dr$d.zip {r}/vol.$n {r}/corvath98.nfo {r}/file_id.diz '
+           '{p}/extra.nfo && rm {r}/vol.$n').format(r=q(release), p=q(pristine))
+    if processes == 1:
+        each = 'for i in $(seq 0 {last}); do {one} || exit 1; done'.format(last=volumes - 1,
+                                                                           one=one)
+    else:
+        each = 'seq 0 {last} | xargs -P {n} -I@ sh -c {body}'.format(
+            last=volumes - 1, n=processes, body=q('i=@; ' + one))
     return ('rm -rf {r} && mkdir -p {r} && cp {p}/corvath98.nfo {p}/file_id.diz {r}/ && '
-            'for i in $(seq 0 {last}); do n=$(printf %03d $i); d=$(printf %02d $((i + 1))); '
-            'ln {p}/vol.$n {r}/vol.$n && '
-            'zip -6 -X -q -j {r}/cvt-dr$d.zip {r}/vol.$n {r}/corvath98.nfo {r}/file_id.diz '
-            '{p}/extra.nfo && rm {r}/vol.$n || exit 1; done; '
-            'rm {r}/corvath98.nfo {r}/file_id.diz').format(r=q(release), p=q(pristine),
-                                                           last=VOLUMES - 1)
+            '{each} && rm {r}/corvath98.nfo {r}/file_id.diz').format(
+                r=q(release), p=q(pristine), each=each)
+
+
+def timed(command):
+    start = time.perf_counter()
+    subprocess.run(command, check=True)
+    return time.perf_counter() - start
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    parser.add_argument('--runs', type=int, default=7)
+    parser.add_argument('--volumes', type=int, default=200)
+    parser.add_argument('--kind', choices=('random', 'text'), default='random')
+    parser.add_argument('--jobs', default='1,4,0')
+    parser.add_argument('--runs', type=int, default=5)
     parser.add_argument('--build', default=os.path.join(ROOT, 'build', 'bench'))
     parser.add_argument('--work', default=None)
     parser.add_argument('--print-commands', action='store_true',
-                        help='prepare the data, print both commands and stop')
+                        help='prepare the data, print each pair of commands and stop')
     args = parser.parse_args()
+    jobs = [int(j) if int(j) > 0 else os.cpu_count() for j in args.jobs.split(',')]
 
     outer = build(args.build)
     work = args.work or tempfile.mkdtemp(prefix='veldrin-outer-bench-')
-    pristine = os.path.join(work, 'pristine')
-    make_pristine(pristine)
-    ours = [outer, pristine, os.path.join(work, 'ours'), str(VOLUMES)]
-    theirs = ['sh', '-c', shell_loop(pristine, os.path.join(work, 'theirs'))]
+    pristine = os.path.join(work, 'pristine-%s-%d' % (args.kind, args.volumes))
+    make_pristine(pristine, args.volumes, args.kind)
+    pairs = []
+    for j in jobs:
+        ours = [outer, pristine, os.path.join(work, 'ours'), str(args.volumes), str(j)]
+        theirs = ['sh', '-c', shell_loop(pristine, os.path.join(work, 'theirs'), args.volumes, j)]
+        pairs.append((j, ours, theirs))
     if args.print_commands:
-        print(' '.join(shlex.quote(a) for a in ours))
-        print(' '.join(shlex.quote(a) for a in theirs))
+        for _, ours, theirs in pairs:
+            print(' '.join(shlex.quote(a) for a in ours))
+            print(' '.join(shlex.quote(a) for a in theirs))
         return 0
 
-    times = {'outer build': [], 'zip -6 -X loop': []}
-    for _ in range(args.runs):
-        for name, command in (('outer build', ours), ('zip -6 -X loop', theirs)):
-            start = time.perf_counter()
-            subprocess.run(command, check=True)
-            times[name].append(time.perf_counter() - start)
-    ratios = [a / b for a, b in zip(times['outer build'], times['zip -6 -X loop'])]
-    print('%d volumes of %d bytes (medians of %d alternated runs)' % (VOLUMES, VOLUME_SIZE,
-                                                                     args.runs))
-    for name, values in times.items():
-        print('  %-16s %.3f s' % (name, statistics.median(values)))
-    print('  ratio            %.3f (target: at most 1)' % statistics.median(ratios))
+    print('%d %s volumes of %d bytes (medians of %d alternated runs)' % (
+        args.volumes, args.kind, VOLUME_SIZE, args.runs))
+    serial = None
+    for j, ours, theirs in pairs:
+        a, b = [], []
+        for _ in range(args.runs):
+            a.append(timed(ours))
+            b.append(timed(theirs))
+        loop = 'zip loop' if j == 1 else 'xargs -P%d' % j
+        median = statistics.median(a)
+        serial = median if j == 1 else serial
+        line = '  jobs %-3d outer build %7.3f s  %-11s %7.3f s  ratio %.3f' % (
+            j, median, loop, statistics.median(b),
+            statistics.median(x / y for x, y in zip(a, b)))
+        if serial and j != 1:
+            line += '  against jobs 1 %.3f' % (median / serial)
+        print(line)
     for side in ('ours', 'theirs'):
         sizes = sum(os.path.getsize(os.path.join(work, side, f))
                     for f in os.listdir(os.path.join(work, side)))
-        print('  %-16s %d bytes of zips' % (side, sizes))
+        print('  %-6s %d bytes of zips' % (side, sizes))
     return 0
 
 

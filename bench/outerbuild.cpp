@@ -1,9 +1,10 @@
 // The outer build alone, for the outer-build benchmark: the volumes named vol.NNN in the pristine
 // folder are linked into the release folder, any zips of an earlier run removed, and the build
 // zips each with the NFO, the file_id.diz and the additional file, deleting the volume. The NFO
-// and file_id.diz are read from the pristine folder as lines.
+// and file_id.diz are read from the pristine folder as lines. JOBS zips are written at a time (1
+// by default; 0 for one per core).
 //
-// usage: outerbuild PRISTINE RELEASE COUNT
+// usage: outerbuild PRISTINE RELEASE COUNT [JOBS]
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -57,13 +58,14 @@ public:
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 4) {
-        std::cerr << "usage: outerbuild PRISTINE RELEASE COUNT\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: outerbuild PRISTINE RELEASE COUNT [JOBS]\n";
         return 2;
     }
     const std::string pristine = files::IncludeTrailingDelimiter(argv[1]);
     const std::string folder = files::IncludeTrailingDelimiter(files::FullPath(argv[2]));
     const int count = std::stoi(argv[3]);
+    const int jobs = OuterJobs(argc == 5 ? std::stoi(argv[4]) : 1);
     fs::create_directories(folder);
     for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
     for (int i = 0; i < count; ++i)
@@ -84,7 +86,7 @@ int main(int argc, char* argv[]) {
                                 LoadLines(pristine + "file_id.diz"),
                                 pristine + "extra.nfo"};
     try {
-        BuildOuterPackage(zip, volumes, release, progress, status);
+        BuildOuterPackage(zip, volumes, release, progress, status, jobs);
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;
