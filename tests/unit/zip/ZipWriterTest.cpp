@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "ZipWriterTestSupport.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/UiSeams.h"
 #include "zip/EntryName.h"
@@ -82,6 +83,31 @@ TEST_F(ZipWriter, OuterPackageVolumeGetsFourBareEntriesInOrder) {
     EXPECT_EQ(fresh.EndCentral().TotalEntries, 4);
     EXPECT_EQ(zip.EndCentral().CentralDirectoryOffset, fresh.EndCentral().CentralDirectoryOffset);
     EXPECT_TRUE(Leftovers(rel).empty());
+}
+
+// Written without the rename: the archive is not there until Commit, which puts the same bytes
+// in place as ZipFiles does; a zip dropped uncommitted leaves nothing behind.
+TEST_F(ZipWriter, UncommittedZipIsInPlaceOnlyOnceCommitted) {
+    PutVolumeFiles();
+    const std::string inTurn = rel + "cvt-dr01.zip";
+    ASSERT_EQ(Zip(inTurn, VolumeList()), 4);
+
+    const std::string archive = rel + "cvt-dr02.zip";
+    for (bool commit : {false, true}) {
+        zip.SetZipName(archive);
+        zip.FilesList() = VolumeList();
+        std::unique_ptr<files::TAtomicFile> written = zip.ZipFilesUncommitted();
+        const std::string temp = written->Path();
+        EXPECT_TRUE(files::FileExists(temp));
+        EXPECT_FALSE(files::FileExists(archive));
+        if (commit)
+            written->Commit();
+        else
+            written.reset();
+        EXPECT_FALSE(files::FileExists(temp));
+        EXPECT_EQ(files::FileExists(archive), commit);
+    }
+    EXPECT_EQ(files::ReadFileBytes(archive), files::ReadFileBytes(inTurn));
 }
 
 TEST_F(ZipWriter, SameCallAgainReplacesEveryEntryAtItsPlaceAndKeepsTheOthers) {
