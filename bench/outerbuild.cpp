@@ -4,7 +4,11 @@
 // and file_id.diz are read from the pristine folder as lines. JOBS zips are written at a time (1
 // by default; 0 for one per core).
 //
+// The build's own wall time (without the linking and removing around it) goes to standard
+// error.
+//
 // usage: outerbuild PRISTINE RELEASE COUNT [JOBS]
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -86,7 +90,10 @@ int main(int argc, char* argv[]) {
                                 LoadLines(pristine + "file_id.diz"),
                                 pristine + "extra.nfo"};
     try {
+        const auto start = std::chrono::steady_clock::now();
         BuildOuterPackage(zip, volumes, release, progress, status, jobs);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "outer build: %.3f s\n", took.count());
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;

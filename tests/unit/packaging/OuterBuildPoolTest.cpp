@@ -103,8 +103,8 @@ void CountPump() {
 class OuterBuildPoolTest : public testing::Test {
 protected:
     OuterBuildPoolTest() {
-        // Volumes of a few hundred KiB, some compressible, some not, one empty, with fixed
-        // times; kept apart and copied in for each build.
+        // Volumes of a few hundred KiB, some compressible, some not, one empty; kept apart and
+        // copied in for each build.
         files::ForceDirectories(temp / "pristine");
         std::uint32_t seed = 12345;
         for (int i = 0; i < VolumeCount; ++i) {
@@ -116,7 +116,6 @@ protected:
             }
             const std::string path = temp / "pristine" + Sep + VolumeName(i);
             files::WriteFileAtomically(path, data);
-            fs::last_write_time(path, FakeVolumes::Pinned());
         }
         files::WriteFileAtomically(temp / "extra.txt", "the additional file");
         fs::last_write_time(temp / "extra.txt", FakeVolumes::Pinned());
@@ -133,8 +132,11 @@ protected:
     std::string Folder(const std::string& name) {
         const std::string folder = temp / name + Sep;
         files::ForceDirectories(folder);
-        for (int i = 0; i < VolumeCount; ++i)
+        for (int i = 0; i < VolumeCount; ++i) {
+            // A copy takes the time of its making: the fixed one goes back on.
             fs::copy_file(temp / "pristine" + Sep + VolumeName(i), folder + VolumeName(i));
+            fs::last_write_time(folder + VolumeName(i), FakeVolumes::Pinned());
+        }
         return folder;
     }
 
