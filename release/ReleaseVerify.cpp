@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <regex>
@@ -20,12 +19,6 @@ namespace {
 
 // The entry whose disks field is checked; the default name of the program's own template.
 const char* const FileIdDizName = "file_id.diz";
-
-std::string Hex8(std::uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
-    return text;
-}
 
 bool HasExtension(const std::string& name, const char* extension) {
     return SameTextAscii(files::ExtractFileExt(name), extension);
@@ -254,8 +247,8 @@ SfvSeries CheckSfvFiles(const std::string& folder, const std::vector<std::string
         if (!crc)
             report.Add(name, "cannot be read to compare it with " + item.sfv);
         else if (*crc != item.line.crc)
-            report.Add(name, "CRC-32 is " + Hex8(*crc) + ", " + item.sfv + " lists " +
-                                 Hex8(item.line.crc));
+            report.Add(name, "CRC-32 is " + Crc32Text(*crc) + ", " + item.sfv + " lists " +
+                                 Crc32Text(item.line.crc));
     }
     if (sfvs.empty()) return series;
 

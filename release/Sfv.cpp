@@ -4,6 +4,7 @@
 
 #include "platform/Files.h"
 #include "release/TextLines.h"
+#include "zip/ZipTest.h"
 
 namespace {
 
@@ -25,11 +26,7 @@ std::string ComposeSfv(const std::vector<TSfvLine>& lines, const std::tm& writte
                   written.tm_year + 1900, written.tm_mon + 1, written.tm_mday, written.tm_hour,
                   written.tm_min, written.tm_sec);
     std::string text = std::string(header) + ";\r\n";
-    for (const TSfvLine& line : lines) {
-        char crc[16];
-        std::snprintf(crc, sizeof crc, " %08X\r\n", static_cast<unsigned>(line.crc));
-        text += line.name + crc;
-    }
+    for (const TSfvLine& line : lines) text += line.name + " " + Crc32Text(line.crc) + "\r\n";
     return text;
 }
 

@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::size_t Block = 256 * 1024;
 
-std::string Hex8(std::uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
-    return text;
-}
-
 // Reads the archive front to back and keeps the CRC-32 of every byte on the way, so the file's
 // own CRC costs no second read. A read before the front (entries that overlap) seeks aside.
 class TArchiveCursor {
@@ -130,7 +124,7 @@ std::string TestEntry(TArchiveCursor& cursor, TInflater& inflater, const TZipHea
         return std::to_string(produced) + " bytes, the archive says " +
                std::to_string(entry.UncompressedSize);
     if (crc != entry.Crc32)
-        return "CRC-32 is " + Hex8(crc) + ", the archive says " + Hex8(entry.Crc32);
+        return "CRC-32 is " + Crc32Text(crc) + ", the archive says " + Crc32Text(entry.Crc32);
     return {};
 }
 
@@ -209,4 +203,10 @@ TZipTestResult TestZipArchive(const std::string& path, const std::string& keepEn
         result.problems.push_back({{}, e.what()});
     }
     return result;
+}
+
+std::string Crc32Text(std::uint32_t crc) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(crc));
+    return text;
 }

@@ -25,3 +25,6 @@ struct TZipTestResult {
 // unreadable archive: that is a problem of the result. Safe to call from several threads at
 // once for different archives; it lets no window messages be handled.
 TZipTestResult TestZipArchive(const std::string& path, const std::string& keepEntry = {});
+
+// The CRC-32 as test reports and SFV files write it: eight upper-case hexadecimal digits.
+std::string Crc32Text(std::uint32_t crc);
