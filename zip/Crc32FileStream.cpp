@@ -5,17 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
+#include "zip/Crc32.h"
 
-std::uint32_t Crc32Of(std::uint32_t crc, const unsigned char* bytes, std::size_t count) {
-    while (count > 0) {  // zlib counts in uInt
-        const auto piece = static_cast<uInt>(std::min<std::size_t>(count, 1u << 30));
-        crc = static_cast<std::uint32_t>(crc32(crc, bytes, piece));
-        bytes += piece;
-        count -= piece;
-    }
-    return crc;
-}
+namespace {
 
 // A raw CRC (no pre- and post-conditioning) carried on through `count` zero bytes. zlib takes
 // the count as z_off_t, which is 32 bits on Windows, hence the pieces.
@@ -56,7 +48,8 @@ std::size_t TCrc32FileStream::RawWrite(std::uint64_t offset, const void* buffer,
         // CRC-32 is affine in the message: the CRCs of two messages of one length differ by the
         // raw CRC of their difference. For the replaced run that is crc32(before) ^
         // crc32(after); the bytes after the run carry it on as zeros would.
-        const std::uint32_t change = Crc32Of(0, before.data(), kept) ^ Crc32Of(0, bytes, kept);
+        const std::uint32_t change =
+            Crc32Update(0, before.data(), kept) ^ Crc32Update(0, bytes, kept);
         crc_ ^= CarriedThroughZeros(change, length_ - offset - kept);
     }
     if (written > replaced) Append(offset + replaced, bytes + replaced, written - replaced);
@@ -68,10 +61,10 @@ void TCrc32FileStream::Append(std::uint64_t offset, const unsigned char* bytes, 
     while (length_ < offset) {
         const auto n =
             static_cast<std::size_t>(std::min<std::uint64_t>(offset - length_, sizeof zeros));
-        crc_ = Crc32Of(crc_, zeros, n);
+        crc_ = Crc32Update(crc_, zeros, n);
         length_ += n;
     }
-    crc_ = Crc32Of(crc_, bytes, count);
+    crc_ = Crc32Update(crc_, bytes, count);
     length_ += count;
 }
 
@@ -80,6 +73,6 @@ std::uint32_t Crc32OfFile(const std::string& path) {
     std::vector<unsigned char> block(256 * 1024);
     std::uint32_t crc = 0;
     while (const std::size_t n = file.Read(block.data(), block.size()))
-        crc = Crc32Of(crc, block.data(), n);
+        crc = Crc32Update(crc, block.data(), n);
     return crc;
 }

@@ -1,11 +1,10 @@
 // Linux: names are UTF-8 in the program; the archive holds plain ASCII as it is, other names as
 // UTF-8 with bit 11, and names from other tools in whatever form their host used.
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdint>
 
 #include "platform/CodePage.h"
+#include "zip/Crc32.h"
 #include "zip/EntryNameNative.h"
 #include "zip/LittleEndian.h"
 
@@ -29,9 +28,7 @@ bool UnicodePathOf(const std::string& extra, const std::string& stored, std::str
         const std::size_t size = le::Get16(p + at + 2);
         if (at + 4 + size > extra.size()) return false;
         if (id == UnicodePathExtraId && size >= 5 && p[at + 4] == 1) {
-            const auto crc =
-                static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(stored.data()),
-                                                 static_cast<uInt>(stored.size())));
+            const std::uint32_t crc = Crc32Update(0, stored.data(), stored.size());
             if (le::Get32(p + at + 5) != crc) return false;  // the name was changed since
             name.assign(extra, at + 9, size - 5);
             return codepage::IsValidUtf8(name);

@@ -8,6 +8,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 #include "zip/BufferedStream.h"
+#include "zip/Crc32.h"
 #include "zip/LittleEndian.h"
 #include "zip/ZipReader.h"
 
@@ -52,7 +53,7 @@ private:
         }
     }
     void Count(const unsigned char* bytes, std::size_t count) {
-        crc_ = static_cast<std::uint32_t>(crc32(crc_, bytes, static_cast<uInt>(count)));
+        crc_ = Crc32Update(crc_, bytes, count);
         front_ += count;
     }
 
@@ -92,7 +93,7 @@ std::string TestEntry(TArchiveCursor& cursor, TInflater& inflater, const TZipHea
     std::uint32_t crc = 0;
     bool ended = false;
     const auto take = [&](const unsigned char* bytes, std::size_t count) {
-        crc = static_cast<std::uint32_t>(crc32(crc, bytes, static_cast<uInt>(count)));
+        crc = Crc32Update(crc, bytes, count);
         produced += count;
         if (kept) kept->append(reinterpret_cast<const char*>(bytes), count);
     };

@@ -1,7 +1,5 @@
 #include "zip/ZipWriter.h"
 
-#include <zlib.h>
-
 #include <deque>
 #include <optional>
 #include <unordered_map>
@@ -13,6 +11,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/UiSeams.h"
+#include "zip/Crc32.h"
 #include "zip/Crc32FileStream.h"
 #include "zip/Deflate.h"
 #include "zip/DosDateTime.h"
@@ -515,8 +514,7 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
             }
             OnTotalPercentDone(*this, percent);
         }
-        call.crc = static_cast<std::uint32_t>(
-            crc32(call.crc, static_cast<const Bytef*>(buffer), static_cast<uInt>(got)));
+        call.crc = Crc32Update(call.crc, buffer, got);
         return got;
     };
     const TDeflateWriteFn write = [&](const void* buffer, std::size_t count) {

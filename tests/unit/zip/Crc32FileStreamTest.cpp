@@ -1,11 +1,12 @@
-// The CRC-keeping file stream: its CRC must be that of the file as it ends up on disk, whatever
-// the order of the writes, and the zip writer's output through it must carry the CRC a reader
-// of the finished zip computes.
+// The library's CRC-32 must give zlib's values, whole or in pieces. The CRC-keeping file stream:
+// its CRC must be that of the file as it ends up on disk, whatever the order of the writes, and
+// the zip writer's output through it must carry the CRC a reader of the finished zip computes.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "ZipWriterTestSupport.h"
+#include "zip/Crc32.h"
 #include "zip/Crc32FileStream.h"
 
 using namespace ziptest;
@@ -15,6 +16,21 @@ namespace {
 std::uint32_t Crc32OfText(const std::string& bytes) {
     return static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+TEST(Crc32Update, AgreesWithZlibWholeAndInPieces) {
+    const std::string random = Pseudorandom(5000, 11);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"empty", ""}, {"one byte", "\xA5"}, {"random bytes", random}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Crc32Update(0, c.bytes.data(), c.bytes.size()), Crc32OfText(c.bytes));
+    }
+    // Carried on from a CRC so far, split at an odd offset.
+    const std::uint32_t head = Crc32Update(0, random.data(), 1237);
+    EXPECT_EQ(Crc32Update(head, random.data() + 1237, random.size() - 1237), Crc32OfText(random));
 }
 
 TEST(Crc32FileStream, CrcFollowsAppendsOverwritesAndGaps) {
