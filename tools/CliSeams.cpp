@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "tools/Console.h"
+
 void TCliDialogs::Information(const std::string& text) {
     lastInformation_ = text;
     std::cerr << text << "\n";
@@ -73,6 +75,8 @@ void TCliProgress::SetPosition(std::int64_t position) {
     if (!terminal_) return;
     if (percent() != shownPercent_) draw();
 }
+
+bool TCliProgress::AbortRequested() { return console::StopRequested(); }
 
 // A build without volumes is done at once.
 int TCliProgress::percent() const {

@@ -74,7 +74,8 @@ public:
     void SetLabel(const std::string& text) override;
     void SetMaximum(std::int64_t maximum) override;
     void SetPosition(std::int64_t position) override;
-    bool AbortRequested() override { return false; }
+    // An interrupt asked the run to stop (console::StopOnInterrupt).
+    bool AbortRequested() override;
 
 private:
     int percent() const;

@@ -24,4 +24,19 @@ private:
     int saved_ = -1;
 };
 
+// While it lives, the first interrupt (Ctrl-C or SIGTERM; on Windows Ctrl-C or Ctrl-Break) does
+// not end the program: it writes `notice` to standard error and makes StopRequested() true, so
+// that the command stops at its next safe point. A second interrupt ends the program as the
+// system does. One lives at a time.
+class StopOnInterrupt {
+public:
+    explicit StopOnInterrupt(std::string notice);
+    ~StopOnInterrupt();
+    StopOnInterrupt(const StopOnInterrupt&) = delete;
+    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+};
+
+// Whether an interrupt asked the command to stop; read from any thread.
+bool StopRequested();
+
 }  // namespace console

@@ -1,14 +1,61 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
 #include "tools/Console.h"
 
 namespace console {
+
+namespace {
+
+// What the signal handler touches: a lock-free flag and a text set before it is installed.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+std::string stopNotice;
+struct sigaction savedInterrupt, savedTerminate;
+
+void Restore() {
+    sigaction(SIGINT, &savedInterrupt, nullptr);
+    sigaction(SIGTERM, &savedTerminate, nullptr);
+}
+
+extern "C" void OnInterrupt(int) {
+    const int savedErrno = errno;
+    stopRequested.store(true);
+    Restore();  // the handlers from before, so that a second interrupt ends the program
+    [[maybe_unused]] ssize_t written = write(STDERR_FILENO, stopNotice.data(), stopNotice.size());
+    errno = savedErrno;
+}
+
+void Catch(int signal, struct sigaction& saved) {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // the zip workers' reads and writes go on undisturbed
+    sigaction(signal, &action, &saved);
+    // A signal ignored from the start (a job a script put in the background) stays ignored.
+    if (saved.sa_handler == SIG_IGN) sigaction(signal, &saved, nullptr);
+}
+
+}  // namespace
+
+StopOnInterrupt::StopOnInterrupt(std::string notice) {
+    stopNotice = std::move(notice);
+    stopRequested.store(false);
+    Catch(SIGINT, savedInterrupt);
+    Catch(SIGTERM, savedTerminate);
+}
+
+StopOnInterrupt::~StopOnInterrupt() { Restore(); }
+
+bool StopRequested() { return stopRequested.load(); }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 

@@ -1,11 +1,39 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "tools/Console.h"
 
 namespace console {
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+std::string stopNotice;
+
+// The system calls it on a thread of its own.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    if (stopRequested.exchange(true)) return FALSE;  // the second one ends the program
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), stopNotice.data(), DWORD(stopNotice.size()), &written,
+              nullptr);
+    return TRUE;
+}
+
+}  // namespace
+
+StopOnInterrupt::StopOnInterrupt(std::string notice) {
+    stopNotice = std::move(notice);
+    stopRequested.store(false);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+StopOnInterrupt::~StopOnInterrupt() { SetConsoleCtrlHandler(OnConsoleControl, FALSE); }
+
+bool StopRequested() { return stopRequested.load(); }
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 

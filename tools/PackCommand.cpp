@@ -26,7 +26,8 @@ struct PackArguments {
     ReleaseArguments release;
     bool yes = false, force = false;
     bool sfv = false, diskNumbers = false;
-    int jobs = 0;  // zips written at a time; 0 for one a core
+    int jobs = 0;                      // zips written at a time
+    CLI::Option* jobsGiven = nullptr;  // else the stored preference decides
 };
 
 // The findings on standard error, which keeps standard output for the release folder.
@@ -65,6 +66,12 @@ int Run(const PackArguments& a) {
     TCliDialogs dialogs(a.yes);
     TDialogsInstalled installed(dialogs);
     TCliStatus status(terminal);
+    // A stop goes where the window's Cancel goes: between the zips. The archiver is not
+    // stopped (the window cannot stop it either); a Ctrl-C on a terminal reaches it anyway.
+    console::StopOnInterrupt interrupt(
+        std::string(terminal ? "\n" : "") +
+        "veldrin-cli pack: stopping; the archiver or the zip being written is finished first "
+        "(Ctrl-C again ends the run at once)\n");
 
     TRegStorage store;
     CliRelease release = ReadRelease(a.release, store, status, false);
@@ -78,6 +85,7 @@ int Run(const PackArguments& a) {
     ReportFindings(before);
     if (!a.force) RefuseErrors(before, "nothing was packed");
 
+    if (console::StopRequested()) throw Exception("stopped; nothing was packed");
     std::optional<int> count;
     {
         driver.OnWaiting = [&status](std::chrono::milliseconds elapsed) {
@@ -87,6 +95,9 @@ int Run(const PackArguments& a) {
         count = BuildInnerPackage(driver, release.request);
         status.EndWaiting();
     }
+    if (console::StopRequested())
+        throw Exception("stopped after the archiver; what it made stays in " +
+                        release.releaseFolder);
     if (!count) throw Exception(dialogs.LastInformation());
     if (!driver.LastRun()) throw Exception(dialogs.LastInformation());  // nothing was run
     if (!driver.LastRun()->Started() || driver.LastRun()->exitCode != 0)
@@ -121,10 +132,15 @@ int Run(const PackArguments& a) {
     outer.dizTemplate = release.fileIdDizTemplate;
     outer.tags = document.tags;
     status.SetQuiet(true);
+    const int jobs = a.jobsGiven->count() ? a.jobs : store.ReadInt(setting::ZipJobs);
+    TOuterOutcome outcome;
     {
         TCliProgress progress(terminal);
-        BuildOuterPackage(zip, driver, outer, progress, status, OuterJobs(a.jobs));
+        outcome = BuildOuterPackage(zip, driver, outer, progress, status, OuterJobs(jobs));
     }
+    if (outcome == TOuterOutcome::Aborted)
+        throw Exception("stopped; the zips made are complete, the volumes not zipped stay in " +
+                        folder);
     std::cout << folder << "\n";
     return 0;
 }
@@ -135,11 +151,11 @@ TCommandRun AddPackCommand(CLI::App& app) {
     auto a = std::make_shared<PackArguments>();
     CLI::App* pack = app.add_subcommand("pack", "Makes a whole release from a source folder");
     AddReleaseOptions(*pack, a->release);
-    pack->add_option("--jobs", a->jobs,
-                     "The zips written at a time, 1 for one after the other (default: one for "
-                     "each core)")
-        ->type_name("N")
-        ->check(CLI::Validator(CLI::PositiveNumber).description(""));
+    a->jobsGiven = pack->add_option("--jobs", a->jobs,
+                                    "The zips written at a time, 1 for one after the other "
+                                    "(default: the stored preference, else one for each core)")
+                       ->type_name("N")
+                       ->check(CLI::Validator(CLI::PositiveNumber).description(""));
     pack->add_flag("--sfv", a->sfv,
                    "Write <outer name>.sfv with the CRC of every zip (default: the stored "
                    "preference)");
@@ -156,7 +172,11 @@ TCommandRun AddPackCommand(CLI::App& app) {
         "(exit status 1) unless --force is given. Then runs the archiver in the source folder,\n"
         "sets \"disks\" to the number of volumes, generates the NFO and file_id.diz from the\n"
         "templates, checks what the number changes (an error ends the run, the volumes kept)\n"
-        "and zips each volume with both. Prints the release folder last.\n\n" +
+        "and zips each volume with both. Prints the release folder last.\n\n"
+        "Ctrl-C (or SIGTERM) stops the run as the window's Cancel does: the zip being written\n"
+        "is finished, the volumes not yet zipped stay in the release folder, and the run ends\n"
+        "with exit status 1. During the archiver the run stops once it has ended. A second\n"
+        "Ctrl-C ends the run at once.\n\n" +
         ArchiverChoicesText());
     return [a] { return Run(*a); };
 }

@@ -11,9 +11,9 @@
 namespace {
 
 constexpr const char* ExitStatusText =
-    "Exit status: 0 on success, 1 when the command fails (the reason on standard error) or when\n"
-    "check or verify finds an error, 2 for a command line that cannot be used and for a question\n"
-    "of pack that --yes did not answer.";
+    "Exit status: 0 on success, 1 when the command fails or is stopped (the reason on standard\n"
+    "error) or when check or verify finds an error, 2 for a command line that cannot be used\n"
+    "(also none at all) and for a question of pack that --yes did not answer.";
 
 }  // namespace
 
@@ -34,6 +34,11 @@ int main(int argc, char** argv) {
         commands.back().app->set_help_all_flag();  // --help-all belongs to the program
     }
 
+    // Without a command the program says which it has.
+    if (argc < 2) {
+        std::cerr << app.help();
+        return 2;
+    }
     // CLI11 would call a word that names no command a missing one.
     if (argc > 1 && argv[1][0] != '-') {
         bool known = false;
