@@ -6,9 +6,10 @@ additional file into its own numbered zip, the volume deleted afterwards.
 The outer build runs with each number of zips at a time in --jobs; it is paired with a shell loop
 of `zip` for 1, and with the same loop under `xargs -P J` for J > 1 (0 stands for one per core,
 for both sides). Both sides start from the same pristine folder: the volumes are linked into a
-fresh release folder (zips of the run before removed) and each is deleted once zipped, so both do
-the same file work. Each pair runs in turn (A B A B ...) RUNS times; the medians of the wall times
-and of the ratios pair by pair are reported, and each build's median against the build at 1.
+fresh release folder and each is deleted once zipped, so both do the same file work; the zips of
+the run before are deleted, and the disk flushed, before the clock starts. Each pair runs in turn
+(A B A B ...) RUNS times; the medians of the wall times and of the ratios pair by pair are
+reported, and each build's median against the build at 1.
 
 Targets (random volumes): at 1 at most 0.10x the loop; at 4 at most 0.10x the loop under
 `xargs -P4`. Text volumes: at 4 at most 0.35x the build at 1, at 15 at most 0.15x. The build is a
@@ -89,7 +90,11 @@ def shell_loop(pristine, release, volumes, processes):
                 r=q(release), p=q(pristine), each=each)
 
 
-def timed(command):
+def timed(command, folder):
+    """The command's wall time, its output folder emptied beforehand and everything on the disk:
+    deleting the zips of the run before is not part of either build."""
+    subprocess.run(['rm', '-rf', folder], check=True)
+    os.sync()
     start = time.perf_counter()
     subprocess.run(command, check=True)
     return time.perf_counter() - start
@@ -129,8 +134,8 @@ def main():
     for j, ours, theirs in pairs:
         a, b = [], []
         for _ in range(args.runs):
-            a.append(timed(ours))
-            b.append(timed(theirs))
+            a.append(timed(ours, os.path.join(work, 'ours')))
+            b.append(timed(theirs, os.path.join(work, 'theirs')))
         loop = 'zip loop' if j == 1 else 'xargs -P%d' % j
         median = statistics.median(a)
         serial = median if j == 1 else serial

@@ -12,39 +12,6 @@
 
 namespace {
 
-// The zips one after the other on the calling thread, through the caller's writer; true when
-// the user stopped the build. `zipCrcs` gets the CRC-32 of each zip put in place.
-bool ZipInTurn(TZipWriter& zip, const std::vector<TOuterVolumeJob>& jobs, bool keepCrcs,
-               IOuterProgress& progress, ui::IStatusText& statusBar,
-               std::vector<std::uint32_t>& zipCrcs) {
-    int zippedCount = 0;
-    TVolumeEvents events(
-        zip,
-        [&progress, &zippedCount](int percent) {
-            progress.SetPosition(OuterProgressPosition(zippedCount, percent));
-        },
-        keepCrcs);
-    for (const TOuterVolumeJob& job : jobs) {
-        progress.SetLabel("currently zipping disk " + job.zipText);
-        events.SetVolume(job.volumePath);
-        // The file_id.diz of a disk of its own replaces the one saved for the first.
-        if (job.ownDiz) files::WriteFileAtomically(job.dizPath, job.dizText);
-        zip.FilesList().clear();
-        zip.SetZipName(job.zipPath);
-        zip.FilesList() = job.files;
-        statusBar.SetText("internal packager: currently zipping disk " + job.zipText);
-        zip.ZipFiles();
-
-        CheckZipHoldsVolume(zip.ZipName(), job.volumePath);
-        zipCrcs.push_back(zip.OutputCrc());
-        DeleteOrThrow(job.volumePath);
-        ++zippedCount;
-        progress.SetPosition(std::int64_t{zippedCount} * OuterUnitsPerVolume);
-        if (progress.AbortRequested()) return true;
-    }
-    return false;
-}
-
 void WriteReleaseSfv(const std::string& path, const std::vector<TSfvLine>& lines) {
     std::tm now{};
     files::LocalTime(std::time(nullptr), now);
@@ -89,15 +56,10 @@ TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOu
     const std::vector<TOuterVolumeJob> jobs = OuterVolumeJobs(driver, release);
     progress.SetPosition(0);
     progress.SetMaximum(std::int64_t{volumeCount} * OuterUnitsPerVolume);
-    bool aborted = false;
-    std::vector<std::uint32_t> zipCrcs;
-    if (jobCount > 1 && jobs.size() > 1) {
-        TPoolOutcome outcome = ZipOnPool(zip, jobs, jobCount, progress, statusBar);
-        aborted = outcome.aborted;
-        zipCrcs = std::move(outcome.zipCrcs);
-    } else {
-        aborted = ZipInTurn(zip, jobs, release.writeSfv, progress, statusBar, zipCrcs);
-    }
+    const TPoolOutcome outcome =
+        ZipOnPool(zip, jobs, std::max(jobCount, 1), release.writeSfv, progress, statusBar);
+    const bool aborted = outcome.aborted;
+    const std::vector<std::uint32_t>& zipCrcs = outcome.zipCrcs;
     progress.SetLabel(aborted ? "aborted. press OK to continue." : "done.");
     DeleteOrThrow(nfoPath);
     DeleteOrThrow(dizPath);

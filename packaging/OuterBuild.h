@@ -41,8 +41,7 @@ public:
     virtual void SetLabel(const std::string& text) = 0;
     virtual void SetMaximum(std::int64_t maximum) = 0;
     virtual void SetPosition(std::int64_t position) = 0;
-    // Read between two volumes when the zips are written in turn; several times a second while
-    // they are written on worker threads.
+    // Read several times a second while the zips are written, and after each is put in place.
     virtual bool AbortRequested() = 0;
 };
 
@@ -67,14 +66,12 @@ int OuterJobs(int wanted);
 // being zipped, those after it and the saved texts in the release folder: a volume that is
 // missing from the release folder or cannot be read, a zip that cannot be written, and a zip
 // that, read back, does not hold the volume's bytes (size and CRC-32) all end the build so.
-// With `writeSfv` it sets the writer's KeepOutputCrc for the build and gives the caller's
-// setting back afterwards.
 //
-// With `jobCount` 1 the zips are written one after the other through `zip`, which pumps the
-// window's messages as it writes. With more, up to that many are written at a time on worker
-// threads, each through a writer set up as `zip` is, and put in place on the calling thread in
-// volume order (packaging/OuterBuildPool.h); the zips come out the same byte for byte, and a
-// stop or a failure leaves the release folder as it would be had they been written in turn.
+// Up to `jobCount` zips (at least one) are written at a time on worker threads, each through a
+// writer set up as `zip` is, and put in place on the calling thread in volume order
+// (packaging/OuterBuildPool.h), which pumps the window's messages meanwhile. The zips come out
+// the same byte for byte whatever the number, and a stop or a failure leaves the release folder
+// as it would be had they been written one after the other.
 TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOuterRelease& release,
                                 IOuterProgress& progress, ui::IStatusText& statusBar,
                                 int jobCount = 1);

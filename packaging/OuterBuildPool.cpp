@@ -20,12 +20,14 @@ namespace {
 
 // How often the waiting thread shows the progress and pumps the window's messages.
 constexpr std::chrono::milliseconds Tick{50};
+// At most this many written zips are put in place together, with one flush of the folder.
+constexpr int MaxRun = 16;
 
-// A worker's writer: set up as the caller's, silent, keeping the CRC of the zip's bytes as it
-// writes them.
+// A worker's writer: set up as the caller's and silent; with `keepCrc` it keeps the CRC of the
+// zip's bytes as it writes them.
 class TWorkerZip final : public TZipWriter {
 public:
-    explicit TWorkerZip(const TZipWriter& model) {
+    TWorkerZip(const TZipWriter& model, bool keepCrc) {
         SetPackLevel(model.PackLevel());
         SetStorePaths(model.StorePaths());
         SetRelativePaths(model.RelativePaths());
@@ -36,7 +38,7 @@ public:
         SetRootDir(model.RootDir());
         SetDestDir(model.DestDir());
         SetDoProcessMessages(false);
-        SetKeepOutputCrc(true);
+        SetKeepOutputCrc(keepCrc);
     }
 };
 
@@ -81,8 +83,9 @@ struct TSlot {
 
 class TPool {
 public:
-    TPool(const TZipWriter& model, const std::vector<TOuterVolumeJob>& jobs, int workers)
-        : model_(model), jobs_(jobs), slots_(jobs.size()) {
+    TPool(const TZipWriter& model, const std::vector<TOuterVolumeJob>& jobs, int workers,
+          bool keepCrcs)
+        : model_(model), jobs_(jobs), keepCrcs_(keepCrcs), slots_(jobs.size()) {
         const int count = std::clamp(workers, 1, static_cast<int>(jobs.size()));
         try {
             for (int i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
@@ -107,6 +110,15 @@ public:
     bool WaitFor(int index, std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex_);
         return ended_.wait_for(lock, timeout, [&] { return Ended(slots_[index]); });
+    }
+    // The end of the run of written zips that starts at job `index`, `limit` long at most. Only
+    // after WaitFor.
+    int WrittenRunEnd(int index, int limit) {
+        std::lock_guard lock(mutex_);
+        int end = index + 1;
+        const int last = std::min(index + limit, static_cast<int>(slots_.size()));
+        while (end < last && slots_[end].state == TSlotState::Written) ++end;
+        return end;
     }
     // Job `index`'s written zip, handed over, or its failure raised. Only after WaitFor.
     std::unique_ptr<files::TAtomicFile> TakeZip(int index, std::uint32_t& zipCrc) {
@@ -142,7 +154,7 @@ private:
     }
 
     void Work() {
-        TWorkerZip zip(model_);
+        TWorkerZip zip(model_, keepCrcs_);
         for (;;) {
             const int index = next_.fetch_add(1);
             if (index >= static_cast<int>(jobs_.size()) || index > lastWanted_.load()) return;
@@ -162,20 +174,18 @@ private:
         std::unique_ptr<files::TAtomicFile> written;
         std::exception_ptr error;
         try {
-            TVolumeEvents events(
-                zip,
-                [this, index, &slot](int percent) {
-                    if (index > lastWanted_.load())
-                        throw EUserCanceled("User canceled Zip operation.");
-                    slot.percent.store(percent, std::memory_order_relaxed);
-                },
-                false);
+            TVolumeEvents events(zip, [this, index, &slot](int percent) {
+                if (index > lastWanted_.load()) throw EUserCanceled("User canceled Zip operation.");
+                slot.percent.store(percent, std::memory_order_relaxed);
+            });
             events.SetVolume(job.volumePath);
             zip.SetZipName(job.zipPath);
             zip.FilesList() = job.files;
             std::optional<TOwnDiz> ownDiz;
             if (job.ownDiz) zip.FilesList()[2] = ownDiz.emplace(job).Path();
             written = zip.ZipFilesUncommitted();
+            CheckZipHoldsVolume(*written, job.volumePath);
+            written->StartSync();
         } catch (...) {
             error = std::current_exception();
         }
@@ -198,6 +208,7 @@ private:
 
     const TZipWriter& model_;
     const std::vector<TOuterVolumeJob>& jobs_;
+    const bool keepCrcs_;
     std::vector<TSlot> slots_;
     std::atomic<int> next_{0};
     std::atomic<int> lastWanted_{std::numeric_limits<int>::max()};
@@ -207,16 +218,42 @@ private:
     std::vector<std::thread> workers_;  // last: the workers start once the rest is ready
 };
 
+// Puts the written zips of jobs `first` to `end` in place, in order, with one flush of the folder,
+// then deletes their volumes. A zip that failed, or cannot be put in place, ends the run: those
+// before it are finished, and its exception is raised.
+void PutRunInPlace(TPool& pool, const std::vector<TOuterVolumeJob>& jobs, int first, int end,
+                   IOuterProgress& progress, TPoolOutcome& outcome) {
+    std::exception_ptr failure;
+    int placed = first;
+    for (; placed < end; ++placed) {
+        try {
+            std::uint32_t zipCrc = 0;
+            pool.TakeZip(placed, zipCrc)->Rename();
+            outcome.zipCrcs.push_back(zipCrc);
+        } catch (...) {
+            failure = std::current_exception();
+            break;
+        }
+    }
+    if (placed > first) files::SyncFolderOf(jobs[first].zipPath);
+    for (int index = first; index < placed; ++index) {
+        DeleteOrThrow(jobs[index].volumePath);
+        progress.SetPosition(pool.Position(index + 1));
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 TPoolOutcome ZipOnPool(const TZipWriter& model, const std::vector<TOuterVolumeJob>& jobs,
-                       int workers, IOuterProgress& progress, ui::IStatusText& statusBar) {
+                       int workers, bool keepCrcs, IOuterProgress& progress,
+                       ui::IStatusText& statusBar) {
     TPoolOutcome outcome;
-    TPool pool(model, jobs, workers);
+    TPool pool(model, jobs, workers, keepCrcs);
     int shownLabel = -1;
     bool stopping = false;
     auto pumped = std::chrono::steady_clock::now() - Tick;  // the first wake pumps
-    for (int index = 0; index < static_cast<int>(jobs.size()); ++index) {
+    for (int index = 0; index < static_cast<int>(jobs.size());) {
         for (bool ended = false; !ended;) {
             ended = pool.WaitFor(index, Tick);
             // Each zip is named as it starts, so that the label names the latest.
@@ -237,16 +274,12 @@ TPoolOutcome ZipOnPool(const TZipWriter& model, const std::vector<TOuterVolumeJo
                 pool.StopAfter(index);
             }
         }
-        std::uint32_t zipCrc = 0;
-        std::unique_ptr<files::TAtomicFile> zip = pool.TakeZip(index, zipCrc);
-        zip->Commit();
-        CheckZipHoldsVolume(jobs[index].zipPath, jobs[index].volumePath);
-        DeleteOrThrow(jobs[index].volumePath);
-        outcome.zipCrcs.push_back(zipCrc);
-        progress.SetPosition(pool.Position(index + 1));
+        const int end = stopping ? index + 1 : pool.WrittenRunEnd(index, MaxRun);
+        PutRunInPlace(pool, jobs, index, end, progress, outcome);
+        index = end;
         if (stopping || progress.AbortRequested()) {
             outcome.aborted = true;
-            pool.StopAfter(index);
+            pool.StopAfter(index - 1);
             break;
         }
     }

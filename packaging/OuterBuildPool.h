@@ -1,9 +1,11 @@
 // The outer build's zips on a pool of worker threads. Each worker has a writer and a deflater
-// of its own and writes the zips it takes to their temporary files; the calling thread puts
-// them in place in volume order (rename, check, delete the volume), so a volume goes only
-// after its own zip, and shows the progress from the workers' counters. The workers touch no
-// widget and pump no messages: the calling thread pumps them several times a second while it
-// waits.
+// of its own, writes the zips it takes to their temporary files and reads each back to check
+// that it holds its volume; the calling thread puts them in place in volume order (flush to the
+// disk, rename, delete the volume), so a volume goes only after its own zip is safely on the
+// disk, and shows the progress from the workers' counters. Waiting for the disk thus overlaps
+// the writing of the next zips, and zips written meanwhile are put in place together with one
+// flush of the folder. The workers touch no widget and pump no messages: the calling thread
+// pumps them several times a second while it waits.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +20,13 @@ struct TPoolOutcome {
     std::vector<std::uint32_t> zipCrcs;
 };
 
-// Writes the jobs' zips, up to `workers` at a time, each worker's writer set up as `model`.
-// The bar stands at 100 for each zip in place plus the running zips' shares; the label names
-// the zip most recently started. When the user stops the build the lowest-numbered zip not yet
-// in place is finished and put in place and the others are discarded, their volumes kept. When
-// a zip fails those before it are still finished and put in place, those after it discarded,
-// and its exception is raised: the folder is left as the zips written in turn would leave it.
+// Writes the jobs' zips, up to `workers` at a time, each worker's writer set up as `model`; with
+// `keepCrcs` each zip's CRC-32 is kept. The bar stands at 100 for each zip in place plus the
+// running zips' shares; the label names the zip most recently started. When the user stops the
+// build the lowest-numbered zip not yet in place is finished and put in place and the others are
+// discarded, their volumes kept. When a zip fails those before it are still finished and put in
+// place, those after it discarded, and its exception is raised: the folder is left as the zips
+// written in turn would leave it.
 TPoolOutcome ZipOnPool(const TZipWriter& model, const std::vector<TOuterVolumeJob>& jobs,
-                       int workers, IOuterProgress& progress, ui::IStatusText& statusBar);
+                       int workers, bool keepCrcs, IOuterProgress& progress,
+                       ui::IStatusText& statusBar);

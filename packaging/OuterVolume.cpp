@@ -36,14 +36,11 @@ std::vector<TOuterVolumeJob> OuterVolumeJobs(TCompression& driver, const TOuterR
     return jobs;
 }
 
-TVolumeEvents::TVolumeEvents(TZipWriter& zip, std::function<void(int percent)> onPercent,
-                             bool keepCrc)
+TVolumeEvents::TVolumeEvents(TZipWriter& zip, std::function<void(int percent)> onPercent)
     : zip_(zip),
       percent_(std::exchange(zip.OnTotalPercentDone, nullptr)),
       noSuchFile_(std::exchange(zip.OnNoSuchFile, nullptr)),
-      fileError_(std::exchange(zip.OnFileError, nullptr)),
-      keepCrc_(zip.KeepOutputCrc()) {
-    if (keepCrc) zip.SetKeepOutputCrc(true);
+      fileError_(std::exchange(zip.OnFileError, nullptr)) {
     zip.OnTotalPercentDone = [onPercent = std::move(onPercent)](TZipReader&, int percent) {
         onPercent(percent);
     };
@@ -60,10 +57,9 @@ TVolumeEvents::~TVolumeEvents() {
     zip_.OnTotalPercentDone = std::move(percent_);
     zip_.OnNoSuchFile = std::move(noSuchFile_);
     zip_.OnFileError = std::move(fileError_);
-    zip_.SetKeepOutputCrc(keepCrc_);
 }
 
-void CheckZipHoldsVolume(const std::string& zipPath, const std::string& volumePath) {
+void CheckZipHoldsVolume(const files::TAtomicFile& zip, const std::string& volumePath) {
     const std::string volumeName = files::ExtractFileName(volumePath);
     files::DirEntry info;
     if (!files::GetEntryInfo(volumePath, info))
@@ -72,7 +68,7 @@ void CheckZipHoldsVolume(const std::string& zipPath, const std::string& volumePa
 
     TZipReader reader;
     reader.SetDoProcessMessages(false);
-    reader.SetZipName(zipPath);
+    reader.SetZipName(zip.Path());
     reader.OpenArchive();
     for (int i = 0; i < reader.EntryCount(); ++i) {
         const TZipHeaderInfo& entry = reader.Entry(i);
@@ -80,7 +76,7 @@ void CheckZipHoldsVolume(const std::string& zipPath, const std::string& volumePa
         if (entry.UncompressedSize == info.size && entry.Crc32 == crc) return;
         break;
     }
-    throw EInOutError("\"" + zipPath + "\" does not hold the volume \"" + volumeName +
+    throw EInOutError("\"" + zip.Target() + "\" does not hold the volume \"" + volumeName +
                       "\" as it is on disk; the volume is kept.");
 }
 

@@ -1,5 +1,5 @@
 // One volume's share of the outer build: what its zip holds and is called, and the steps that
-// put a written zip in place. The build runs them in turn or, one zip per worker thread, on a
+// check a written zip and put it in place. The build runs them, one zip per worker thread, on a
 // pool (packaging/OuterBuildPool.h).
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "zip/ZipWriter.h"
 
 class TCompression;
@@ -36,11 +37,10 @@ std::vector<TOuterVolumeJob> OuterVolumeJobs(TCompression& driver, const TOuterR
 // The writer's events as a volume's zip needs them, for as long as this lives; the writer's
 // own handlers come back afterwards. A volume that is not there or cannot be read ends the
 // zip before it is written; the NFO, the file_id.diz and the additional file are left out as
-// the writer leaves them out. `onPercent` gets the zip's share done. With `keepCrc` the writer
-// keeps the CRC-32 of each zip's bytes (KeepOutputCrc) meanwhile.
+// the writer leaves them out. `onPercent` gets the zip's share done.
 class TVolumeEvents {
 public:
-    TVolumeEvents(TZipWriter& zip, std::function<void(int percent)> onPercent, bool keepCrc);
+    TVolumeEvents(TZipWriter& zip, std::function<void(int percent)> onPercent);
     ~TVolumeEvents();
     TVolumeEvents(const TVolumeEvents&) = delete;
     TVolumeEvents& operator=(const TVolumeEvents&) = delete;
@@ -52,14 +52,13 @@ private:
     decltype(TZipWriter::OnTotalPercentDone) percent_;
     decltype(TZipWriter::OnNoSuchFile) noSuchFile_;
     decltype(TZipWriter::OnFileError) fileError_;
-    bool keepCrc_;
     std::string volume_;
 };
 
-// The zip just written must hold the volume as it is on disk before the volume may go: its
-// directory, read back from the file, lists the volume with the file's size and CRC-32.
-// EInOutError when it does not.
-void CheckZipHoldsVolume(const std::string& zipPath, const std::string& volumePath);
+// The zip just written, not yet in place, must hold the volume as it is on disk before the
+// volume may go: its directory, read back from the file, lists the volume with the file's size
+// and CRC-32. EInOutError, naming the zip, when it does not.
+void CheckZipHoldsVolume(const files::TAtomicFile& zip, const std::string& volumePath);
 
 // Deletes a file the build is done with (a volume once its zip holds it, the saved texts at the
 // end); EInOutError when it cannot.

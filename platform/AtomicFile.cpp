@@ -72,12 +72,20 @@ void TAtomicFile::Sync() {
     synced_ = true;
 }
 
+void TAtomicFile::StartSync() {
+    if (!synced_ && Open()) native::StartSync(handle_);
+}
+
 void TAtomicFile::Commit() {
+    Rename();
+    SyncFolderOf(target_);
+}
+
+void TAtomicFile::Rename() {
     Sync();
     if (Faulted(AtomicStep::Rename, path_) || !native::RenameOver(path_, target_))
         throw EInOutError("Cannot replace file " + Quoted(target_) + ". " + LastErrorText());
     finished_ = true;
-    native::SyncFolder(ExtractFileDir(target_));
 }
 
 bool TAtomicFile::CommitIfAbsent() {
@@ -93,9 +101,11 @@ bool TAtomicFile::CommitIfAbsent() {
     }
     finished_ = true;
     DeleteFile(path_);  // where the system made a second name rather than moving the file
-    native::SyncFolder(ExtractFileDir(target_));
+    SyncFolderOf(target_);
     return true;
 }
+
+void SyncFolderOf(const std::string& path) { native::SyncFolder(ExtractFileDir(path)); }
 
 void WriteFileAtomically(const std::string& path, const std::string& bytes) {
     TAtomicFile file(path);

@@ -30,9 +30,15 @@ public:
     // caller may take on a thread of its own; Commit then only renames. EInOutError when it
     // fails. No bytes may be written after it.
     void Sync();
+    // Starts writing the temporary file to the disk and returns at once (Linux), so that a later
+    // Sync mostly finds the work done. No bytes may be written after it.
+    void StartSync();
     // Flushes the temporary file to disk (unless Sync did), renames it over the target and makes
     // the rename durable. EInOutError when a step fails; the temporary file is then deleted.
     void Commit();
+    // Commit without its last step, for a caller that puts several files in place with one
+    // folder flush: the rename is durable once SyncFolderOf has run for the target.
+    void Rename();
     // The same, except that an existing target is kept: false (and the temporary file
     // deleted) when a file of the target's name exists by then.
     bool CommitIfAbsent();
@@ -46,6 +52,9 @@ private:
     bool synced_ = false;    // on the disk and closed
     bool finished_ = false;  // committed, or deleted by CommitIfAbsent
 };
+
+// Makes the renames into the folder of `path` durable (Linux; on Windows each is as it happens).
+void SyncFolderOf(const std::string& path);
 
 // The steps of a replacement, as the fault-injection hook below names them.
 enum class AtomicStep { Create, Write, Flush, Rename };

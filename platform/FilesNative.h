@@ -26,6 +26,8 @@ bool CreateNew(const std::string& path, const std::string& permissionsOf, bool& 
 std::intptr_t OpenForAppend(const std::string& path);
 bool WriteAll(std::intptr_t handle, const void* data, std::size_t count);
 bool SyncFile(std::intptr_t handle);  // flushes the file's data to the disk
+// Starts writing the file's data to the disk without waiting for it (Linux; nothing on Windows).
+void StartSync(std::intptr_t handle);
 bool CloseFile(std::intptr_t handle);
 // Renames `from` over `to` in one step that is on the disk when it returns (Windows), or once
 // SyncFolder has run (Linux).

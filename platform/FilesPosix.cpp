@@ -202,6 +202,11 @@ bool native::WriteAll(std::intptr_t handle, const void* data, std::size_t count)
 
 bool native::SyncFile(std::intptr_t handle) { return fsync(int(handle)) == 0; }
 
+// A failure here only means that the later fsync does all the work.
+void native::StartSync(std::intptr_t handle) {
+    sync_file_range(int(handle), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool native::CloseFile(std::intptr_t handle) { return close(int(handle)) == 0; }
 
 bool native::RenameOver(const std::string& from, const std::string& to) {

@@ -180,6 +180,8 @@ bool native::SyncFile(std::intptr_t handle) {
     return FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0;
 }
 
+void native::StartSync(std::intptr_t) {}
+
 bool native::CloseFile(std::intptr_t handle) {
     return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
 }

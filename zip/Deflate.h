@@ -25,7 +25,7 @@ public:
     // The entry is judged in stretches, each ended by a block boundary. A stretch compressed at
     // the level that came out no smaller than its input is followed by StoredStretch bytes in
     // stored blocks, then ProbeBytes at the level again to see whether the data compresses now.
-    static constexpr std::uint64_t ProbeBytes = 32 * 1024;
+    static constexpr std::uint64_t ProbeBytes = 16 * 1024;
     static constexpr std::uint64_t CompressedStretch = 1024 * 1024;
     static constexpr std::uint64_t StoredStretch = 1024 * 1024;
 

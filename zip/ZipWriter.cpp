@@ -220,7 +220,6 @@ std::unique_ptr<files::TAtomicFile> TZipWriter::ZipFilesUncommitted() {
     TRestoreReaderSettings restore(*this);
     TZipCall call;
     WriteToTemporary(call);
-    call.temp->Sync();
     return std::move(call.temp);
 }
 

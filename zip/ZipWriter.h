@@ -87,9 +87,10 @@ public:
     // reached through a symbolic link is written where the link points.
     int ZipFiles();
     // ZipFiles without its last step, for a caller that puts the archive in place itself, later
-    // and perhaps on another thread: the archive written to its temporary file and flushed to
-    // disk, the old archive closed. Commit on the answer renames it over the archive; dropping
-    // it discards it. Dispose does not apply, and the reader side keeps no directory.
+    // and perhaps on another thread: the archive written to its temporary file and closed, the
+    // old archive closed. Commit on the answer flushes it to the disk and renames it over the
+    // archive; dropping it discards it. Dispose does not apply, and the reader side keeps no
+    // directory.
     std::unique_ptr<files::TAtomicFile> ZipFilesUncommitted();
 
     // The name (Directory followed by Filename, platform separators) under which the file at

@@ -106,7 +106,7 @@ protected:
         form.createInnerPackageButton->click();
         dialogs.informations.clear();
     }
-    void EscapeDuringTheFirstZip(int zipJobs, int pressAt);
+    void EscapeDuringTheFirstZip(int zipJobs);
     // Presses "&Create" with Yes to the checks' question, should they ask it.
     void CreateOuter(TmainForm& form) {
         dialogs.answers = {true};
@@ -205,15 +205,15 @@ TEST_F(OuterPackageTest, TheExtrasTickedInThePreferencesDriveTheBuild) {
     EXPECT_EQ(ParseSfv(files::ReadFileBytes(release + "cvt-dr.sfv")).lines, crcs);
 }
 
-// Presses during the first zip, at the message pump's call `pressAt`, with the preference of
-// `zipJobs` zips at a time.
-void OuterPackageTest::EscapeDuringTheFirstZip(int zipJobs, int pressAt) {
+// Presses during the first zip, at the first pump of the dialog's messages while it waits, with
+// the preference of `zipJobs` zips at a time.
+void OuterPackageTest::EscapeDuringTheFirstZip(int zipJobs) {
     TmainForm& form = StartPacking(1, {{"zipJobs", "dword:" + std::to_string(zipJobs)}});
     InnerWithStandIn(form, 3 * 4096);  // three volumes of 4 KiB, each zipped in pieces
     ASSERT_EQ(form.currentCompression()->volumeCount(), 3);
 
     bool zipWritten = true;
-    Pump::at = pressAt;
+    Pump::at = 1;
     Pump::hook = [&] {
         // Inside the first zip: both presses are taken, neither closes the dialog.
         QTest::mouseClick(progress.cancelButton, Qt::LeftButton);
@@ -234,7 +234,7 @@ void OuterPackageTest::EscapeDuringTheFirstZip(int zipJobs, int pressAt) {
         return dialog.result();
     }};
     CreateOuter(form);
-    EXPECT_GE(Pump::calls, pressAt);
+    EXPECT_GE(Pump::calls, 1);
     EXPECT_FALSE(zipWritten) << "the press was handled only after the zip";
     EXPECT_EQ(Names(release),
               (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
@@ -258,14 +258,14 @@ void OuterPackageTest::EscapeDuringTheFirstZip(int zipJobs, int pressAt) {
     EXPECT_EQ(titles, std::vector<QString>{QStringLiteral("Progress")});
 }
 
-TEST_F(OuterPackageTest, EscapeDuringAZipIsHandledThenAndActedOnAfterIt) {
-    EscapeDuringTheFirstZip(1, 2);
+// The dialog pumps its messages while it waits for the first zip; the stop is acted on once
+// that zip is in place, and the others are discarded.
+TEST_F(OuterPackageTest, EscapeDuringTheOneZipAtATimeIsActedOnOnceItIsInPlace) {
+    EscapeDuringTheFirstZip(1);
 }
 
-// On worker threads the dialog pumps its messages while it waits for the first zip, and the
-// stop leaves the folder as above: the first zip in place, the others discarded.
-TEST_F(OuterPackageTest, EscapeDuringZipsOnWorkerThreadsLeavesTheFolderAsInTurn) {
-    EscapeDuringTheFirstZip(4, 1);
+TEST_F(OuterPackageTest, EscapeDuringFourZipsAtATimeLeavesTheFolderAsOneAtATime) {
+    EscapeDuringTheFirstZip(4);
 }
 
 TEST_F(OuterPackageTest, ADialogShownAgainStartsWithItsFirstTexts) {

@@ -1,6 +1,7 @@
-// The outer build on worker threads against the same build written in turn: the same zips byte
-// for byte, and the same release folder after a stop or a failure. Built also under
-// ThreadSanitizer (scripts/test).
+// The outer build four zips at a time against the same build one zip at a time: the same zips
+// byte for byte, and the same release folder after a stop or a failure, which one at a time
+// leaves as a stop or a failure at that zip must. Built also under ThreadSanitizer
+// (scripts/test).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -199,9 +200,9 @@ TEST_F(OuterBuildPoolTest, FourWorkersWriteTheZipsOneWritesByteForByte) {
     EXPECT_FALSE(pumpedElsewhere);
 }
 
-TEST_F(OuterBuildPoolTest, AStopLeavesTheFolderAsTheBuildInTurnWould) {
-    // Asked for once the bar reaches one volume's worth: in turn that is the end of the first
-    // zip; on the pool the first zip is the lowest running then, or already in place.
+TEST_F(OuterBuildPoolTest, AStopLeavesTheFolderAsOneZipAtATimeWould) {
+    // Asked for once the bar reaches one volume's worth: the first zip is the lowest running
+    // then, or already in place.
     std::map<std::string, std::string> expected;
     for (int jobs : {1, 4}) {
         Progress progress;
@@ -221,7 +222,7 @@ TEST_F(OuterBuildPoolTest, AStopLeavesTheFolderAsTheBuildInTurnWould) {
     }
 }
 
-TEST_F(OuterBuildPoolTest, AFailureLeavesTheFolderAsTheBuildInTurnWouldAndNamesTheFirst) {
+TEST_F(OuterBuildPoolTest, AFailureLeavesTheFolderAsOneZipAtATimeWouldAndNamesTheFirst) {
     struct Case {
         files::AtomicStep step;
         std::vector<std::string> zips;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "../platform/RegistrySandbox.h"
 #include "PackagingFakes.h"
+#include "packaging/OuterVolume.h"
 #include "packaging/RarCompression.h"
 #include "platform/Exception.h"
 #include "release/Sfv.h"
@@ -138,13 +140,14 @@ TEST_F(OuterBuildTest, EachVolumeBecomesAZipWithTheTextsAndIsThenDeleted) {
               "NFO line 1\r\n\r\nNFO line 3");
     EXPECT_EQ(TestZipArchive(release + "cvt-dr02.zip", "file_id.diz").keptEntry, "diz");
 
-    // 100 units a volume; the second zip done, the bar stands at 200 when the third begins.
+    // 100 units a volume; the bar never goes back, and is full by the end.
     EXPECT_EQ(progress.maximum, 300);
     EXPECT_EQ(progress.labels,
               (std::vector<std::string>{"currently zipping disk cvt-dr01.zip",
                                         "currently zipping disk cvt-dr02.zip",
                                         "currently zipping disk cvt-dr03.zip", "done."}));
-    EXPECT_EQ(progress.positionAtLabel, (std::vector<std::int64_t>{0, 100, 200, 300}));
+    EXPECT_TRUE(std::is_sorted(progress.positionAtLabel.begin(), progress.positionAtLabel.end()));
+    EXPECT_EQ(progress.positionAtLabel.back(), 300);
     EXPECT_EQ(status.texts,
               (std::vector<std::string>{
                   "internal packager: preparing to zip the files to create the final release...",
@@ -232,33 +235,42 @@ TEST_F(OuterBuildTest, AZipThatCannotBeWrittenEndsTheBuildKeepingTheVolumeAndTex
     // A folder in the way of the second zip.
     files::ForceDirectories(release + "cvt-dr02.zip");
     files::WriteFileAtomically(release + "cvt-dr02.zip" + Sep + "in-the-way", "");
-    EXPECT_THROW(Build(Release()), Exception);
-    EXPECT_EQ(ReleaseFiles(),
-              (std::vector<std::string>{"corvath98.nfo", "cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip",
-                                        "cvt-dr02.zip", "file_id.diz"}));
-    EXPECT_EQ(progress.labels.back(), "currently zipping disk cvt-dr02.zip");
-    EXPECT_EQ(status.texts.back(), "internal packager: currently zipping disk cvt-dr02.zip");
-}
-
-TEST_F(OuterBuildTest, AVolumeIsKeptUnlessItsZipHoldsItsBytes) {
-    MakeVolumes();
-    // The volume grows after the writer read it: the zip does not hold it as it is.
-    zip.OnEndZip = [](TZipWriter&, const std::string& name, std::uint32_t, std::uint32_t,
-                      std::uint64_t) {
-        if (files::ExtractFileName(name) == "cvt-dr.r00")
-            files::WriteFileAtomically(name, files::ReadFileBytes(name) + "more");
-    };
     try {
         Build(Release());
         ADD_FAILURE() << "the build went on";
     } catch (const Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("does not hold the volume \"cvt-dr.r00\""),
+        EXPECT_NE(std::string(e.what()).find("cvt-dr02.zip"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReleaseFiles(),
+              (std::vector<std::string>{"corvath98.nfo", "cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip",
+                                        "cvt-dr02.zip", "file_id.diz"}));
+    // The label names the zip last started: the one that failed, or the next, begun meanwhile.
+    EXPECT_NE(progress.labels.back().find("currently zipping disk cvt-dr0"), std::string::npos);
+    EXPECT_NE(progress.labels.back(), "currently zipping disk cvt-dr01.zip");
+}
+
+// Before its volume may go, a written zip is read back: it must hold the volume as it is on disk.
+TEST_F(OuterBuildTest, AZipIsRefusedUnlessItHoldsTheVolumeAsItIsOnDisk) {
+    MakeVolumes();
+    const std::string volume = release + "cvt-dr.r00";
+    zip.SetRootDir(release);
+    zip.SetZipName(release + "cvt-dr02.zip");
+    zip.FilesList() = {"cvt-dr.r00", "corvath98.nfo"};
+    files::WriteFileAtomically(release + "corvath98.nfo", "NFO");
+    const std::unique_ptr<files::TAtomicFile> written = zip.ZipFilesUncommitted();
+    EXPECT_NO_THROW(CheckZipHoldsVolume(*written, volume));
+
+    // The volume grew after the writer read it.
+    files::WriteFileAtomically(volume, files::ReadFileBytes(volume) + "more");
+    try {
+        CheckZipHoldsVolume(*written, volume);
+        ADD_FAILURE() << "the changed volume passed";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find(
+                      "\"" + release + "cvt-dr02.zip\" does not hold the volume \"cvt-dr.r00\""),
                   std::string::npos)
             << e.what();
     }
-    EXPECT_TRUE(files::FileExists(release + "cvt-dr.r00"));
-    EXPECT_FALSE(files::FileExists(release + "cvt-dr.rar"));
-    EXPECT_TRUE(zip.OnEndZip) << "the caller's handlers come back";
 }
 
 TEST_F(OuterBuildTest, AVolumeThatCannotBeReadOrIsMissingEndsTheBuild) {
