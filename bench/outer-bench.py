@@ -11,6 +11,9 @@ the run before are deleted, and the disk flushed, before the clock starts. Each 
 (A B A B ...) RUNS times; the medians of the wall times and of the ratios pair by pair are
 reported, and each build's median against the build at 1.
 
+Under each pair, the disk floor: the same zips' bytes written from memory, flushed and renamed
+as many at a time, so that a build bound by the disk shows as one.
+
 Targets (random volumes): at 1 at most 0.10x the loop; at 4 at most 0.10x the loop under
 `xargs -P4`. Text volumes: at 4 at most 0.35x the build at 1, at 15 at most 0.15x. The build is a
 Release build in build/bench (or --build DIR).
@@ -19,6 +22,7 @@ usage: bench/outer-bench.py [--volumes N] [--kind random|text] [--jobs 1,4,0] [-
                             [--build DIR] [--work DIR] [--print-commands]
 """
 import argparse
+import concurrent.futures
 import os
 import random
 import shlex
@@ -90,6 +94,31 @@ def shell_loop(pristine, release, volumes, processes):
                 r=q(release), p=q(pristine), each=each)
 
 
+def disk_floor(zips, folder, writers):
+    """What making the zips durable alone costs: their bytes written from memory into new files,
+    `writers` at a time, each file flushed to disk and renamed and the folder flushed, as the
+    build does before it deletes a volume; no reading, no compressing."""
+    subprocess.run(['rm', '-rf', folder], check=True)
+    os.makedirs(folder)
+    os.sync()
+    start = time.perf_counter()
+
+    def write(index):
+        path = os.path.join(folder, 'z%03d.zip' % index)
+        fd = os.open(path + '.tmp', os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+        os.write(fd, zips[index])
+        os.fsync(fd)
+        os.close(fd)
+        os.rename(path + '.tmp', path)
+
+    with concurrent.futures.ThreadPoolExecutor(writers) as pool:
+        list(pool.map(write, range(len(zips))))
+    fd = os.open(folder, os.O_RDONLY)
+    os.fsync(fd)
+    os.close(fd)
+    return time.perf_counter() - start
+
+
 def timed(command, folder):
     """The command's wall time, its output folder emptied beforehand and everything on the disk:
     deleting the zips of the run before is not part of either build."""
@@ -145,6 +174,13 @@ def main():
         if serial and j != 1:
             line += '  against jobs 1 %.3f' % (median / serial)
         print(line)
+        ours_folder = os.path.join(work, 'ours')
+        zips = [open(os.path.join(ours_folder, f), 'rb').read()
+                for f in sorted(os.listdir(ours_folder)) if f.endswith('.zip')]
+        floor = statistics.median(disk_floor(zips, os.path.join(work, 'floor'), j)
+                                  for _ in range(args.runs))
+        print('  %-8s disk floor  %7.3f s  (the same zips\' bytes flushed, %d at a time)' % (
+            '', floor, j))
     for side in ('ours', 'theirs'):
         sizes = sum(os.path.getsize(os.path.join(work, side, f))
                     for f in os.listdir(os.path.join(work, side)))
