@@ -72,7 +72,8 @@ def ended(run, label):
 
 
 def stopped_outer_build(cli, work, label, options, threads):
-    """Stops the run once its first zip exists. The run is halted meanwhile (SIGSTOP), so that
+    """Stops the run once its first zip exists; `threads` is the main thread and one a zip at a
+    time. The run is halted meanwhile (SIGSTOP), so that
     the signal comes while the zips after the first are still being written."""
     run, folder = start_pack(cli, work, label, ['--source', 'source', '--archiver', 'arj',
                                                 '--compression', '0'] + options)
@@ -147,7 +148,7 @@ def main():
             f.write(random.Random(6).randbytes(2_000_000))
 
         # The stored preference, one zip at a time, where all cores would be the default.
-        stopped_outer_build(cli, work, 'stored', [], 1)
+        stopped_outer_build(cli, work, 'stored', [], 2)
         # --jobs over the stored preference.
         stopped_outer_build(cli, work, 'jobs', ['--jobs', '3'], 4)
         stopped_archiver(cli, standins, work)
