@@ -69,6 +69,11 @@ private:
     std::string path_;
 };
 
+// The workers to start for `wanted` and the number of jobs: one at least, no more than jobs.
+int WorkerCount(int wanted, std::size_t jobs) {
+    return std::min(std::max(wanted, 1), static_cast<int>(jobs));
+}
+
 enum class TSlotState { Waiting, Running, Written, Failed };
 
 // One job's place in the pool. `percent` is the worker's counter; the rest changes under the
@@ -85,10 +90,16 @@ class TPool {
 public:
     TPool(const TZipWriter& model, const std::vector<TOuterVolumeJob>& jobs, int workers,
           bool keepCrcs)
-        : model_(model), jobs_(jobs), keepCrcs_(keepCrcs), slots_(jobs.size()) {
-        const int count = std::clamp(workers, 1, static_cast<int>(jobs.size()));
+        : model_(model),
+          jobs_(jobs),
+          keepCrcs_(keepCrcs),
+          slots_(jobs.size()),
+          // Room for every worker to have a zip written and one being written while a whole
+          // run is put in place: the workers seldom wait, and the runs stay long.
+          lead_(2 * WorkerCount(workers, jobs.size()) + MaxRun) {
         try {
-            for (int i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
+            for (int i = 0; i < WorkerCount(workers, jobs.size()); ++i)
+                workers_.emplace_back([this] { Work(); });
         } catch (...) {
             Finish();
             throw;
@@ -101,8 +112,14 @@ public:
 
     // No zip after `last` is started, and those running are cancelled.
     void StopAfter(int last) {
-        int wanted = lastWanted_.load();
-        while (last < wanted && !lastWanted_.compare_exchange_weak(wanted, last)) {}
+        std::lock_guard lock(mutex_);
+        StopAfterLocked(last);
+    }
+    // `count` zips are in place: the workers may go on to the zips within reach of them.
+    void Placed(int count) {
+        std::lock_guard lock(mutex_);
+        placed_ = count;
+        room_.notify_all();
     }
 
     // Waits up to `timeout` for the zip of job `index` to be written or to fail; true once it
@@ -147,6 +164,22 @@ private:
         return slot.state == TSlotState::Written || slot.state == TSlotState::Failed;
     }
 
+    void StopAfterLocked(int last) {
+        int wanted = lastWanted_.load();
+        while (last < wanted && !lastWanted_.compare_exchange_weak(wanted, last)) {}
+        room_.notify_all();
+    }
+
+    // Waits until job `index` is less than `lead_` zips ahead of those in place, so that the
+    // written zips waiting for their turn (each an open file, and disk space beside its volume)
+    // stay a few dozen however far the disk lags behind the workers; false once the job is not
+    // wanted.
+    bool WaitForRoom(int index) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return index < placed_ + lead_ || index > lastWanted_.load(); });
+        return index <= lastWanted_.load();
+    }
+
     void Finish() {
         StopAfter(-1);
         for (std::thread& worker : workers_)
@@ -157,7 +190,7 @@ private:
         TWorkerZip zip(model_, keepCrcs_);
         for (;;) {
             const int index = next_.fetch_add(1);
-            if (index >= static_cast<int>(jobs_.size()) || index > lastWanted_.load()) return;
+            if (index >= static_cast<int>(jobs_.size()) || !WaitForRoom(index)) return;
             Run(zip, index);
         }
     }
@@ -194,7 +227,7 @@ private:
             if (error) {
                 slot.error = error;
                 slot.state = TSlotState::Failed;
-                StopAfter(index);  // those after it would not have been written in turn
+                StopAfterLocked(index);  // those after it would not have been written in turn
             } else {
                 slot.zip = std::move(written);
                 slot.zipCrc = zip.OutputCrc();
@@ -213,8 +246,11 @@ private:
     std::atomic<int> next_{0};
     std::atomic<int> lastWanted_{std::numeric_limits<int>::max()};
     std::atomic<int> latestStarted_{-1};
+    const int lead_;
+    int placed_ = 0;
     std::mutex mutex_;
     std::condition_variable ended_;
+    std::condition_variable room_;
     std::vector<std::thread> workers_;  // last: the workers start once the rest is ready
 };
 
@@ -238,6 +274,7 @@ void PutRunInPlace(TPool& pool, const std::vector<TOuterVolumeJob>& jobs, int fi
     if (placed > first) files::SyncFolderOf(jobs[first].zipPath);
     for (int index = first; index < placed; ++index) {
         DeleteOrThrow(jobs[index].volumePath);
+        pool.Placed(index + 1);
         progress.SetPosition(pool.Position(index + 1));
     }
     if (failure) std::rethrow_exception(failure);

@@ -92,6 +92,20 @@ bool FailChosenZips(files::AtomicStep step, const std::string& path) {
     });
 }
 
+// A disk slow to flush: each zip's flush waits, and meanwhile the zips not yet in place (their
+// temporary files in `slowFolder`) are counted.
+std::string slowFolder;
+std::size_t mostWaiting = 0;
+bool SlowFlush(files::AtomicStep step, const std::string& path) {
+    if (step != files::AtomicStep::Flush || path.rfind(slowFolder, 0) != 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::size_t waiting = 0;
+    for (const files::DirEntry& entry : files::ListDirectory(slowFolder))
+        if (entry.name.find(".zip.tmp.") != std::string::npos) ++waiting;
+    mostWaiting = std::max(mostWaiting, waiting);
+    return false;
+}
+
 // The pumps the build makes, and whether one came from another thread than the test's.
 std::atomic<int> pumps{0};
 std::atomic<bool> pumpedElsewhere{false};
@@ -259,6 +273,21 @@ TEST_F(OuterBuildPoolTest, AFailureLeavesTheFolderAsOneZipAtATimeWouldAndNamesTh
             }
         }
     }
+}
+
+// However far the disk lags behind, the workers run no further ahead of the zips in place than
+// two zips each and a run of 16: few files open, and little disk taken beside the volumes not
+// yet deleted.
+TEST_F(OuterBuildPoolTest, WorkersRunOnlySoFarAheadOfASlowDisk) {
+    slowFolder = Folder("slow");
+    for (int i = VolumeCount; i < 30; ++i)
+        files::WriteFileAtomically(slowFolder + VolumeName(i), "volume " + std::to_string(i));
+    mostWaiting = 0;
+    files::SetAtomicFaultHook(SlowFlush);
+    Progress progress;
+    ASSERT_EQ(Build(slowFolder, 1, progress), TOuterOutcome::Done);
+    EXPECT_GE(mostWaiting, 2u);
+    EXPECT_LE(mostWaiting, 18u);
 }
 
 TEST(OuterJobs, ZeroMeansEveryCore) {
