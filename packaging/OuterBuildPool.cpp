@@ -254,20 +254,46 @@ private:
     std::vector<std::thread> workers_;  // last: the workers start once the rest is ready
 };
 
+// Pumps the window's messages, at most every Tick, and tells whether the user asked to stop.
+class TStopWatch {
+public:
+    explicit TStopWatch(IOuterProgress& progress) : progress_(progress) {}
+    bool StopAsked() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - pumped_ >= Tick) {
+            ui::DoProcessMessages();
+            pumped_ = now;
+        }
+        return progress_.AbortRequested();
+    }
+
+private:
+    IOuterProgress& progress_;
+    std::chrono::steady_clock::time_point pumped_ = std::chrono::steady_clock::now() - Tick;
+};
+
 // Puts the written zips of jobs `first` to `end` in place, in order, with one flush of the folder,
-// then deletes their volumes. A zip that failed, or cannot be put in place, ends the run: those
-// before it are finished, and its exception is raised.
-void PutRunInPlace(TPool& pool, const std::vector<TOuterVolumeJob>& jobs, int first, int end,
-                   IOuterProgress& progress, TPoolOutcome& outcome) {
+// then deletes their volumes; returns the job after the last one put in place. A stop asked for
+// meanwhile ends the run after the zip being put in place, the others left to be discarded. A
+// zip that failed, or cannot be put in place, ends the run too: those before it are finished,
+// and its exception is raised.
+int PutRunInPlace(TPool& pool, const std::vector<TOuterVolumeJob>& jobs, int first, int end,
+                  TStopWatch& stopWatch, IOuterProgress& progress, TPoolOutcome& outcome) {
     std::exception_ptr failure;
     int placed = first;
-    for (; placed < end; ++placed) {
+    while (placed < end) {
         try {
             std::uint32_t zipCrc = 0;
             pool.TakeZip(placed, zipCrc)->Rename();
             outcome.zipCrcs.push_back(zipCrc);
         } catch (...) {
             failure = std::current_exception();
+            break;
+        }
+        ++placed;
+        // A slow disk takes a while over a run: the window keeps answering.
+        if (placed < end && stopWatch.StopAsked()) {
+            pool.StopAfter(placed - 1);
             break;
         }
     }
@@ -278,6 +304,7 @@ void PutRunInPlace(TPool& pool, const std::vector<TOuterVolumeJob>& jobs, int fi
         progress.SetPosition(pool.Position(index + 1));
     }
     if (failure) std::rethrow_exception(failure);
+    return placed;
 }
 
 }  // namespace
@@ -287,9 +314,9 @@ TPoolOutcome ZipOnPool(const TZipWriter& model, const std::vector<TOuterVolumeJo
                        ui::IStatusText& statusBar) {
     TPoolOutcome outcome;
     TPool pool(model, jobs, workers, keepCrcs);
+    TStopWatch stopWatch(progress);  // its first call pumps
     int shownLabel = -1;
     bool stopping = false;
-    auto pumped = std::chrono::steady_clock::now() - Tick;  // the first wake pumps
     for (int index = 0; index < static_cast<int>(jobs.size());) {
         for (bool ended = false; !ended;) {
             ended = pool.WaitFor(index, Tick);
@@ -300,20 +327,14 @@ TPoolOutcome ZipOnPool(const TZipWriter& model, const std::vector<TOuterVolumeJo
                 statusBar.SetText("internal packager: currently zipping disk " + zipText);
             }
             progress.SetPosition(pool.Position(index));
-            const auto now = std::chrono::steady_clock::now();
-            if (now - pumped >= Tick) {
-                ui::DoProcessMessages();
-                pumped = now;
-            }
-            if (!stopping && progress.AbortRequested()) {
+            if (stopWatch.StopAsked() && !stopping) {
                 // The zip being waited for is the lowest-numbered one running: it is finished.
                 stopping = true;
                 pool.StopAfter(index);
             }
         }
         const int end = stopping ? index + 1 : pool.WrittenRunEnd(index, MaxRun);
-        PutRunInPlace(pool, jobs, index, end, progress, outcome);
-        index = end;
+        index = PutRunInPlace(pool, jobs, index, end, stopWatch, progress, outcome);
         if (stopping || progress.AbortRequested()) {
             outcome.aborted = true;
             pool.StopAfter(index - 1);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "../platform/TempFolder.h"
 #include "packaging/Compression.h"
@@ -62,16 +63,23 @@ public:
     std::vector<std::string> texts;
 };
 
+// A stop asked for from outside the build's own reports (by the fault hook below).
+std::atomic<bool> stopAsked{false};
+
 class Progress final : public IOuterProgress {
 public:
     void SetLabel(const std::string& text) override { labels.push_back(text); }
     void SetMaximum(std::int64_t value) override { maximum = value; }
     void SetPosition(std::int64_t value) override {
+        // The first report comes while the zips are written: waiting there lets them all be.
+        if (const auto wait = std::exchange(firstWait, std::chrono::milliseconds{0});
+            wait.count() > 0)
+            std::this_thread::sleep_for(wait);
         if (value < position) wentBack = true;
         position = value;
         if (value >= abortAt) abort = true;
     }
-    bool AbortRequested() override { return abort; }
+    bool AbortRequested() override { return abort || stopAsked; }
 
     std::vector<std::string> labels;
     std::int64_t maximum = -1;
@@ -79,6 +87,7 @@ public:
     std::int64_t abortAt = std::numeric_limits<std::int64_t>::max();
     bool abort = false;
     bool wentBack = false;
+    std::chrono::milliseconds firstWait{0};
 };
 
 // Which zips the fault hook fails, and at which step.
@@ -103,6 +112,14 @@ bool SlowFlush(files::AtomicStep step, const std::string& path) {
     for (const files::DirEntry& entry : files::ListDirectory(slowFolder))
         if (entry.name.find(".zip.tmp.") != std::string::npos) ++waiting;
     mostWaiting = std::max(mostWaiting, waiting);
+    return false;
+}
+
+// Asks for a stop while cvt-dr02.zip is put in place.
+bool StopAtSecondRename(files::AtomicStep step, const std::string& path) {
+    if (step == files::AtomicStep::Rename &&
+        files::ExtractFileName(path).rfind("cvt-dr02.zip", 0) == 0)
+        stopAsked = true;
     return false;
 }
 
@@ -273,6 +290,25 @@ TEST_F(OuterBuildPoolTest, AFailureLeavesTheFolderAsOneZipAtATimeWouldAndNamesTh
             }
         }
     }
+}
+
+// All seven zips are written when the calling thread first looks, and are put in place as one
+// run; a stop asked for during the second ends the run there: the zips after it are discarded
+// and their volumes kept, as when the stop comes while the third zip is written.
+TEST_F(OuterBuildPoolTest, AStopDuringARunEndsItAfterTheZipBeingPutInPlace) {
+    const std::string folder = Folder("run");
+    stopAsked = false;
+    files::SetAtomicFaultHook(StopAtSecondRename);
+    Progress progress;
+    progress.firstWait = std::chrono::milliseconds(500);
+    EXPECT_EQ(Build(folder, 4, progress), TOuterOutcome::Aborted);
+    EXPECT_TRUE(stopAsked);
+    std::vector<std::string> expected{"cvt-dr01.zip", "cvt-dr02.zip"};
+    for (int i = 2; i < VolumeCount; ++i) expected.push_back(VolumeName(i));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(Contents(folder)), expected);
+    for (const char* zip : {"cvt-dr01.zip", "cvt-dr02.zip"})
+        EXPECT_TRUE(TestZipArchive(folder + zip).problems.empty()) << zip;
 }
 
 // However far the disk lags behind, the workers run no further ahead of the zips in place than
