@@ -158,6 +158,7 @@ protected:
         ui::SetProcessMessages(nullptr);
         files::SetAtomicFaultHook(nullptr);
         faultZips.clear();
+        stopAsked = false;
     }
 
     // A release folder of its own holding the volumes.
@@ -297,7 +298,6 @@ TEST_F(OuterBuildPoolTest, AFailureLeavesTheFolderAsOneZipAtATimeWouldAndNamesTh
 // and their volumes kept, as when the stop comes while the third zip is written.
 TEST_F(OuterBuildPoolTest, AStopDuringARunEndsItAfterTheZipBeingPutInPlace) {
     const std::string folder = Folder("run");
-    stopAsked = false;
     files::SetAtomicFaultHook(StopAtSecondRename);
     Progress progress;
     progress.firstWait = std::chrono::milliseconds(500);
