@@ -110,6 +110,16 @@ bool IsTextType(std::uint32_t type) {
     return type == RegSz || type == RegExpandSz || type == RegMultiSz;
 }
 
+// Earlier builds of the program wrote a hex(1) or hex(2) text as its own bytes (UTF-8, or the
+// bytes as given), without a terminating zero; the next write turns it into UTF-16LE. Such a text
+// holds no zero byte, while UTF-16LE text of this build or of a registry export does: its
+// terminating zero, or for a value stored without one, the high byte of any character below
+// U+0100. So an odd number of bytes or no zero byte at all marks the earlier form.
+bool IsEarlierBuildText(const RegValue& value) {
+    return (value.type == RegSz || value.type == RegExpandSz) &&
+           (value.data.size() % 2 != 0 || value.data.find('\0') == std::string::npos);
+}
+
 std::string FormatData(const RegValue& value) {
     char buffer[16];
     if (value.type == RegSz && FitsInQuotes(value.data)) return Quote(value.data);
@@ -269,7 +279,7 @@ Hive ParseHive(const std::string& input) {
                 list += Trim(lines[i]);
             }
             value = RegValue{std::uint32_t(type), ParseBytes(list, lineNo)};
-            if (IsTextType(value.type)) {
+            if (IsTextType(value.type) && !IsEarlierBuildText(value)) {
                 std::optional<std::string> text = codepage::Utf16LeToUtf8(value.data);
                 if (!text) Fail(lineNo, "a text value is not UTF-16LE (an odd number of bytes)");
                 if (value.type != RegMultiSz && !text->empty() && text->back() == '\0')

@@ -118,6 +118,20 @@ TEST_F(HiveFile, ADamagedFileIsSetAsideAndReported) {
     EXPECT_EQ(files::ReadFileBytes(hive + ".bad.1"), "[broken\n");
 }
 
+TEST_F(HiveFile, SettingsOfTheEarlierBuildAreKeptAndTheNextWriteMigratesThem) {
+    const std::string hive = sandbox.HiveFile();
+    // As the earlier build wrote a text holding a line break: its bytes, without a zero.
+    files::WriteFileAtomically(hive, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER" +
+                                         Key + "]\n\"lines\"=hex(1):61,0a,62\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, false));
+    EXPECT_EQ(reg.ReadString("lines"), "a\nb");
+    reg.WriteInteger("other", 1);
+    EXPECT_FALSE(files::FileExists(hive + ".bad"));
+    EXPECT_NE(files::ReadFileBytes(hive).find("\"lines\"=hex(1):61,00,0a,00,62,00,00,00\n"),
+              std::string::npos);
+}
+
 TEST_F(HiveFile, ReadsNeedNoLockAndFailedWritesNameTheFile) {
     const std::string hive = sandbox.HiveFile();
     {

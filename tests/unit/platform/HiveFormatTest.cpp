@@ -78,6 +78,53 @@ TEST(HiveFormat, ReadsWhatEditorsAndOtherWritersProduce) {
     EXPECT_TRUE(ParseHive("\n\n").Keys().empty());
 }
 
+// Text values in hex form as each writer has them, read, and written again by the next change.
+TEST(HiveFormat, ReadsHexTextsOfEveryWriterAndRewritesThemAsUtf16Le) {
+    struct Case {
+        const char* writer;
+        std::string data;
+        RegValue value;
+        std::string rewritten;  // empty: as read
+    };
+    const Case cases[] = {
+        // The earlier build: the text's own bytes, without a terminating zero.
+        {"earlier, line break",
+         "hex(1):61,0a,62",
+         {RegSz, "a\nb"},
+         "hex(1):61,00,0a,00,62,00,00,00"},
+        {"earlier, expandable", "hex(2):25,31", {RegExpandSz, "%1"}, "hex(2):25,00,31,00,00,00"},
+        {"earlier, not UTF-8",
+         "hex(1):e9,74,c3,a9",
+         {RegSz, "\xE9t\xC3\xA9"},
+         "hex(1):e9,dc,74,00,e9,00,00,00"},
+        {"this build", "hex(1):61,00,0a,00,62,00,00,00", {RegSz, "a\nb"}, ""},
+        {"this build, not UTF-8", "hex(1):e9,dc,74,00,e9,00,00,00", {RegSz, "\xE9t\xC3\xA9"}, ""},
+        {"export", "hex(2):25,00,54,00,4d,00,50,00,25,00,00,00", {RegExpandSz, "%TMP%"}, ""},
+        {"export of a value stored without its zero",
+         "hex(2):25,00,31,00",
+         {RegExpandSz, "%1"},
+         "hex(2):25,00,31,00,00,00"},
+        // Valid both ways. An earlier text ending in two zero bytes (which no box of the program
+        // gives) is taken as UTF-16LE; an export of a value stored without its zero and without
+        // any character below U+0100 is taken as bytes.
+        {"both, earlier \"ab\\0\\0\"", "hex(1):61,62,00,00", {RegSz, "\u6261"}, "\"\u6261\""},
+        {"both, export without its zero",
+         "hex(2):2d,4e,87,65",
+         {RegExpandSz,
+          "-N\x87"
+          "e"},
+         "hex(2):2d,00,4e,00,87,dc,65,00,00,00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        const std::string key = "\n[HKEY_CURRENT_USER\\X]\n\"v\"=";
+        Hive hive = ParseHive(Header + key + c.data + "\n");
+        EXPECT_EQ(*hive.Find("HKEY_CURRENT_USER\\X")->Find("v"), c.value);
+        const std::string rewritten = c.rewritten.empty() ? c.data : c.rewritten;
+        EXPECT_EQ(FormatHive(hive), Header + key + rewritten + "\n");
+    }
+}
+
 TEST(HiveFormat, RejectsWhatItCannotReadNamingTheLine) {
     struct Case {
         std::string text;
@@ -97,7 +144,7 @@ TEST(HiveFormat, RejectsWhatItCannotReadNamingTheLine) {
         {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=hex:1,zz\n", "line 3"},
         {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=hex(q):00\n", "line 3"},
         {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=hex:00,\\\n", "line 3"},
-        {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=hex(2):41,00,00\n", "line 3"},  // odd length
+        {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=hex(7):41,00,00\n", "line 3"},  // odd length
         {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"=-\n", "line 3"},
         {Header + "[HKEY_CURRENT_USER\\X]\nv=\"x\"\n", "line 3"},
         {Header + "[HKEY_CURRENT_USER\\X]\n\"v\"\n", "line 3"},
