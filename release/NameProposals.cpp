@@ -1,36 +1,18 @@
 #include "release/NameProposals.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/CodePage.h"
 
 namespace {
 
-// Byte length of the character that starts at `text[i]`: strings are UTF-8 on Linux, so a
-// character there may take several bytes; on Windows every ANSI character is one byte.
-std::size_t CharLength(const std::string& text, std::size_t i) {
-#ifdef _WIN32
-    (void)text;
-    (void)i;
-    return 1;
-#else
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    std::size_t length = 1;
-    while (length < n && i + length < text.size() &&
-           (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
-        ++length;
-    return length;
-#endif
-}
-
-std::size_t CharCount(const std::string& text) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) ++count;
-    return count;
-}
+// Characters as the libraries' strings hold them: UTF-8 on Linux, where one may take several
+// bytes, the ANSI code page on Windows.
+std::size_t CharCount(const std::string& text) { return codepage::SplitCharacters(text).size(); }
 
 // The character at byte offset i, or empty text at the end.
 std::string CharAt(const std::string& text, std::size_t i) {
-    return i < text.size() ? text.substr(i, CharLength(text, i)) : std::string();
+    std::vector<codepage::TextCharacter> rest = codepage::SplitCharacters(text.substr(i));
+    return rest.empty() ? std::string() : rest.front().bytes;
 }
 
 }  // namespace
