@@ -17,12 +17,36 @@ constexpr unsigned ScanMessageInterval = 10240;
 constexpr std::uint64_t DataDescriptorSize = 16;
 constexpr std::uint32_t Zip64LocatorSignature = 0x07064B50;
 constexpr std::uint64_t Zip64LocatorSize = 20;
+constexpr std::uint32_t Zip64EndSignature = 0x06064B50;
+// The ZIP64 end record without extensible data, the form every writer uses.
+constexpr std::uint64_t Zip64EndFixedSize = 56;
 
 bool SignatureAt(TStream& stream, std::uint64_t at, std::uint32_t signature) {
     unsigned char bytes[4];
-    if (at + sizeof bytes > stream.Size()) return false;
+    if (stream.Size() < sizeof bytes || at > stream.Size() - sizeof bytes) return false;
     stream.SetPosition(at);
     return stream.Read(bytes, sizeof bytes) == sizeof bytes && le::Get32(bytes) == signature;
+}
+
+// True when a ZIP64 end locator lies right before the end record at `record`: "PK\6\7", the
+// disk of the ZIP64 end record, that record's offset and the number of disks. Those 20 bytes
+// are normally the tail of the last central record (its name, extra field or comment), so they
+// count only when they are consistent: at least one disk, and the ZIP64 end record where the
+// offset points, or right before the locator when bytes were put in front of the archive (the
+// offset does not count them, as with the central directory).
+bool Zip64LocatorBefore(TStream& stream, std::uint64_t record) {
+    if (record < Zip64LocatorSize) return false;
+    const std::uint64_t at = record - Zip64LocatorSize;
+    unsigned char bytes[Zip64LocatorSize];
+    stream.SetPosition(at);
+    if (stream.Read(bytes, sizeof bytes) != sizeof bytes) return false;
+    std::uint32_t signature = 0, endRecordDisk = 0, offsetLow = 0, offsetHigh = 0, disks = 0;
+    le::Reader(bytes, sizeof bytes)(signature)(endRecordDisk)(offsetLow)(offsetHigh)(disks);
+    const std::uint64_t offset = (std::uint64_t{offsetHigh} << 32) | offsetLow;
+    if (signature != Zip64LocatorSignature || disks == 0) return false;
+    if (SignatureAt(stream, offset, Zip64EndSignature)) return true;
+    const std::uint64_t rightBefore = at >= Zip64EndFixedSize ? at - Zip64EndFixedSize : 0;
+    return rightBefore > offset && SignatureAt(stream, rightBefore, Zip64EndSignature);
 }
 
 // Reads on, one byte at a time through the stream's buffer, until the four bytes of `signature`
@@ -146,9 +170,7 @@ void TZipReader::RefuseZip64(TStream& stream) const {
                          end.EntriesOnThisDisk == 0xFFFF || end.TotalEntries == 0xFFFF ||
                          end.CentralDirectorySize == 0xFFFFFFFF ||
                          end.CentralDirectoryOffset == 0xFFFFFFFF;
-    // The ZIP64 end locator sits right before the end record.
-    if (markers || (record >= Zip64LocatorSize &&
-                    SignatureAt(stream, record - Zip64LocatorSize, Zip64LocatorSignature)))
+    if (markers || Zip64LocatorBefore(stream, record))
         throw EZipFormatError("\"" + zipName_ +
                               "\" uses ZIP64 records, which this program cannot read or update; "
                               "it was left as it was");

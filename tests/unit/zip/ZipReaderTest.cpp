@@ -321,8 +321,48 @@ TEST(ZipReader, DamagedDirectories) {
     ziptest::Patch16(longComment, endAt + 20, 65507);
     longComment += std::string(65507, 'c');
 
+    // The last central record's comment ends in the 20 bytes of a ZIP64 end locator ("PK\6\7",
+    // the disk of the ZIP64 end record, its offset and the number of disks), after `front`.
+    // `offset` counts from the start of the comment.
+    const auto lastCommentEndsInLocator = [&](const std::string& front, std::int64_t offset,
+                                              std::uint32_t disks) {
+        std::vector<FixtureEntry> entries = three;
+        entries.back().comment = front + std::string(20, '-');
+        const std::string path = dir.Path("locator.zip");
+        ziptest::BuildStoredArchive(path, entries);
+        std::string bytes = ziptest::ReadAll(path);
+        const std::size_t locator = bytes.size() - 22 - 20;
+        const std::int64_t comment = static_cast<std::int64_t>(locator - front.size());
+        bytes.replace(locator, 4, "PK\x06\x07");
+        ziptest::Patch32(bytes, locator + 4, 0);
+        ziptest::Patch32(bytes, locator + 8, static_cast<std::uint32_t>(comment + offset));
+        ziptest::Patch32(bytes, locator + 12, 0);
+        ziptest::Patch32(bytes, locator + 16, disks);
+        return bytes;
+    };
+    const std::string zip64Record = std::string("PK\x06\x06", 4) + std::string(52, '.');
+    // An offset of 2^64 - 2, which no sum with the record's length may wrap round.
+    std::string farPast = lastCommentEndsInLocator(zip64Record, 0, 1);
+    ziptest::Patch32(farPast, farPast.size() - 22 - 12, 0xFFFFFFFE);
+    ziptest::Patch32(farPast, farPast.size() - 22 - 8, 0xFFFFFFFF);
+    const std::string zip64Refused = "!\"" + dir.Path("damaged.zip") + "\" uses ZIP64";
+
     const Case cases[] = {
         {"intact", intact, izAssumeMulti, allThree, false, 0, true},
+        // Bytes that only look like a ZIP64 end locator are read past: no disks, or no ZIP64
+        // end record where the offset points, also an offset far past the end.
+        {"locator with no disks", lastCommentEndsInLocator(zip64Record, 0, 0), izAssumeMulti,
+         allThree, false, 0, true},
+        {"locator pointing at no ZIP64 record", lastCommentEndsInLocator(zip64Record, 1, 1),
+         izAssumeMulti, allThree, false, 0, true},
+        {"locator pointing past the end", farPast, izAssumeMulti, allThree, false, 0, true},
+        {"ZIP64 record where the locator points",
+         lastCommentEndsInLocator(zip64Record + "extended", 0, 1), izAssumeBad, zip64Refused, false,
+         0, false},
+        // An offset 100 bytes short, as a stub put in front leaves it: the record is found
+        // right before the locator.
+        {"ZIP64 record behind a stub", lastCommentEndsInLocator(zip64Record, -100, 1), izAssumeBad,
+         zip64Refused, false, 0, false},
         {"central offset off by one", wrongOffset, izAssumeMulti, allThree, true, 0, true},
         // The central records name offsets without the stub: the directory is found where it
         // ends, before the end record, and the offsets are shifted by the stub's length.

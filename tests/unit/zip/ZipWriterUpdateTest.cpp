@@ -135,9 +135,35 @@ z = zipfile.ZipFile('../in.zip', 'a')
 z.comment = b'made with PK\x05\x06\x01\x00 in its comment'
 z.close()")PY";
 
+// The last central record, b.txt's, ends in bytes that look like a ZIP64 end locator right
+// before the end record; unzip agrees it is an ordinary archive.
+const char* const LastCommentLikeZip64Locator = R"PY(python3 -c "
+import struct, zipfile
+with zipfile.ZipFile('../in.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    for n in ('a.txt', 'c.bin', 'b.txt'):
+        z.write(n)
+    z.getinfo('b.txt').comment = b'ends in PK\x06\x07' + struct.pack('<IQI', 0, 0, 0)
+" && unzip -tqq ../in.zip)PY";
+
+// ZIP64 made by Info-ZIP behind a stub, with the directory offset in the end record in place of
+// its 0xFFFFFFFF marker: only the locator tells.
+const char* const Zip64KnownByItsLocator = R"PY(zip -q -fz ../good.zip a.txt b.txt c.bin &&
+python3 -c "
+import struct
+data = bytearray(open('../good.zip', 'rb').read())
+end = len(data) - 22
+zip64 = struct.unpack('<Q', data[end - 12:end - 4])[0]
+data[end + 16:end + 20] = data[zip64 + 48:zip64 + 52]
+open('../in.zip', 'wb').write(b'MZ stub' + data)
+")PY";
+
 const Shape Shapes[] = {
     {"ZIP64 of Info-ZIP's zip -fz", "zip", "zip -q -fz ../in.zip a.txt b.txt c.bin", nullptr,
      "ZIP64", "b.txt"},
+    {"ZIP64 known by its locator only", "python3", Zip64KnownByItsLocator, nullptr, "ZIP64",
+     "b.txt"},
+    {"a last comment ending like a ZIP64 locator", "python3", LastCommentLikeZip64Locator, nullptr,
+     nullptr, "b.txt"},
     {"a stub in front", "zip",
      "zip -q ../good.zip a.txt b.txt c.bin && printf 'MZ stub PK\\003\\004 junk' | cat - "
      "../good.zip > ../in.zip",
