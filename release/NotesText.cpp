@@ -1,5 +1,7 @@
 #include "release/NotesText.h"
 
+#include <algorithm>
+
 #include "platform/CodePage.h"
 #include "release/TextLines.h"
 
@@ -7,9 +9,15 @@ namespace {
 
 using Characters = std::vector<codepage::TextCharacter>;
 
+// A piece of a line as the editor shows it: where it starts and how many characters it holds.
+struct Piece {
+    std::size_t start;
+    std::size_t length;
+};
+
 // The pieces of one line as the editor shows them with its words wrapped at `column`.
-std::vector<Characters> WrapLine(const Characters& line, std::size_t column) {
-    std::vector<Characters> pieces;
+std::vector<Piece> WrapLine(const Characters& line, std::size_t column) {
+    std::vector<Piece> pieces;
     std::size_t start = 0;
     while (line.size() - start > column) {
         // The last blank inside the column ends the piece; the blanks after it hang past the
@@ -18,24 +26,23 @@ std::vector<Characters> WrapLine(const Characters& line, std::size_t column) {
         std::size_t blank = end;
         while (blank > start && line[blank].code != ' ') --blank;
         if (line[blank].code != ' ') {
-            pieces.emplace_back(line.begin() + long(start), line.begin() + long(end));
+            pieces.push_back({start, column});
             start = end;
             continue;
         }
         std::size_t next = blank;
         while (next < line.size() && line[next].code == ' ') ++next;
         if (next == line.size()) break;  // only blanks follow: they stay on this line
-        std::size_t kept = std::min(next, end);
-        pieces.emplace_back(line.begin() + long(start), line.begin() + long(kept));
+        pieces.push_back({start, std::min(next, end) - start});
         start = next;
     }
-    Characters rest(line.begin() + long(start), line.end());
-    if (rest.size() > column) {
-        std::size_t text = rest.size();
-        while (text > 0 && rest[text - 1].code == ' ') --text;
-        rest.resize(std::max(column, text));
+    std::size_t rest = line.size() - start;
+    if (rest > column) {
+        std::size_t text = rest;
+        while (text > 0 && line[start + text - 1].code == ' ') --text;
+        rest = std::max(column, text);
     }
-    pieces.push_back(std::move(rest));
+    pieces.push_back({start, rest});
     return pieces;
 }
 
@@ -47,23 +54,29 @@ NotesLines NotesFromText(const std::string& text, std::optional<std::size_t> wra
     std::string body = text;
     if (body.compare(0, bom.size(), bom) == 0) body.erase(0, bom.size());
     NotesLines notes;
-    for (const std::string& line : SplitLines(body)) {
-        Characters characters = codepage::SplitCharacters(line);
-        std::vector<Characters> pieces;
-        if (wrapColumn && *wrapColumn > 0)
-            pieces = WrapLine(characters, *wrapColumn);
-        else
-            pieces.push_back(std::move(characters));
-        for (const Characters& piece : pieces) {
+    const std::vector<std::string> lines = SplitLines(body);
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        const Characters characters = codepage::SplitCharacters(lines[line]);
+        const std::vector<Piece> pieces = wrapColumn && *wrapColumn > 0
+                                              ? WrapLine(characters, *wrapColumn)
+                                              : std::vector<Piece>{{0, characters.size()}};
+        for (const Piece& piece : pieces) {
             std::string typed, cp437;
-            for (const codepage::TextCharacter& ch : piece) {
-                typed += ch.bytes;
-                int byte = codepage::UnicodeToCp437(ch.code, true);
+            for (std::size_t i = piece.start; i < piece.start + piece.length; ++i) {
+                typed += characters[i].bytes;
+                int byte = codepage::UnicodeToCp437(characters[i].code, true);
                 cp437 += byte < 0 ? '?' : static_cast<char>(byte);
             }
             notes.typed.push_back(std::move(typed));
             notes.cp437.push_back(std::move(cp437));
+            notes.starts.push_back({line + 1, piece.start + 1});
         }
     }
     return notes;
+}
+
+TextPlace PlaceInText(const NotesLines& notes, TextPlace place) {
+    if (place.line == 0 || place.line > notes.starts.size()) return place;
+    const TextPlace start = notes.starts[place.line - 1];
+    return {start.line, place.column == 0 ? 0 : start.column + place.column - 1};
 }

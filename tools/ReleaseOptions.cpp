@@ -209,12 +209,12 @@ CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatu
     document.tags = ReleaseTags(store, a.tags);
     release.nfoTemplate = LoadLines(store.ReadStr(setting::CleanNFO));
     release.fileIdDizTemplate = LoadLines(store.ReadStr(setting::CleanFileIdDiz));
-    NotesLines releaseNotes = ReadNotes(releaseNotesPath, NotesWrapColumn(release.nfoTemplate));
-    NotesLines installNotes = ReadNotes(installNotesPath, std::nullopt);
-    document.releaseNotes = std::move(releaseNotes.cp437);
-    document.releaseNotesTyped = std::move(releaseNotes.typed);
-    document.installNotes = std::move(installNotes.cp437);
-    document.installNotesTyped = std::move(installNotes.typed);
+    release.releaseNotes = ReadNotes(releaseNotesPath, NotesWrapColumn(release.nfoTemplate));
+    release.installNotes = ReadNotes(installNotesPath, std::nullopt);
+    document.releaseNotes = release.releaseNotes.cp437;
+    document.releaseNotesTyped = release.releaseNotes.typed;
+    document.installNotes = release.installNotes.cp437;
+    document.installNotesTyped = release.installNotes.typed;
 
     release.names =
         ProposePackagingNames(document.getTag("release-name", ""),
@@ -241,7 +241,19 @@ void GenerateTexts(CliRelease& release) {
 }
 
 std::vector<Finding> CheckGenerated(const CliRelease& release) {
-    return CheckRelease(release.document,
-                        {release.nfoTemplate, release.fileIdDizTemplate, release.releaseFolder,
-                         release.names.outerFiles, release.limits});
+    std::vector<Finding> findings = CheckRelease(
+        release.document, {release.nfoTemplate, release.fileIdDizTemplate, release.releaseFolder,
+                           release.names.outerFiles, release.limits});
+    // The checks count the lines of the notes as the editors wrap them; the user edits the files.
+    for (Finding& finding : findings) {
+        const NotesLines* notes =
+            finding.place.source == FindingSource::ReleaseNotes   ? &release.releaseNotes
+            : finding.place.source == FindingSource::InstallNotes ? &release.installNotes
+                                                                  : nullptr;
+        if (notes == nullptr) continue;
+        const TextPlace place = PlaceInText(*notes, {finding.place.line, finding.place.column});
+        finding.place.line = place.line;
+        finding.place.column = place.column;
+    }
+    return findings;
 }

@@ -9,6 +9,7 @@
 #include "packaging/Compression.h"
 #include "packaging/InnerBuild.h"
 #include "release/NameProposals.h"
+#include "release/NotesText.h"
 #include "release/ReleaseChecks.h"
 #include "release/ReleaseDocument.h"
 #include "settings/RegStorage.h"
@@ -42,6 +43,7 @@ struct CliRelease {
     std::unique_ptr<TCompression> driver;
     ReleaseDocument document;  // the tags and the notes; the NFO and file_id.diz once generated
     std::vector<std::string> nfoTemplate, fileIdDizTemplate;
+    NotesLines releaseNotes, installNotes;  // the notes files as the editors would hold them
     PackagingNames names;
     TInnerBuildRequest request;
     std::string releaseFolder;  // as the inner build forms it
@@ -60,5 +62,6 @@ CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatu
 // The NFO and file_id.diz generated from the templates with the document's tags and notes.
 void GenerateTexts(CliRelease& release);
 
-// The release checks on the release with its texts generated.
+// The release checks on the release with its texts generated; the findings in the notes name
+// the lines and columns of the notes files.
 std::vector<Finding> CheckGenerated(const CliRelease& release);

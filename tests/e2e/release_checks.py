@@ -3,8 +3,8 @@
 
 usage: release_checks.py VELDRIN-CLI
 
-A release whose file_id.diz template has a line of 46 columns and whose release notes hold a
-"\u20ac": check prints both findings in the compilers' form and exits 1 writing nothing, pack
+A release whose file_id.diz template has a line of 46 columns and whose release notes hold
+"\u20ac" twice: check prints the findings in the compilers' form and exits 1 writing nothing, pack
 refuses the release before the archiver runs, pack --force packs it. Exits 77 (the test is
 skipped) when arj or unzip is missing.
 """
@@ -22,7 +22,10 @@ WIDE = ' Supplied, cracked and packed by Team Corvath!'
 EXPECTED = [
     'file_id.diz:2:46: error: line is 46 columns wide; file lists show only 45 columns of a '
     'file_id.diz',
-    'release-notes:1:14: error: "\u20ac" (U+20AC) in the release notes is not in code page 437: '
+    # The places in the notes file, although the editor wraps its first line at 69 columns.
+    'release-notes:1:86: error: "\u20ac" (U+20AC) in the release notes is not in code page 437: '
+    'it becomes "?"',
+    'release-notes:2:8: error: "\u20ac" (U+20AC) in the release notes is not in code page 437: '
     'it becomes "?"',
 ]
 
@@ -63,7 +66,7 @@ def checks_and_refusal(cli, work):
         f.write(b' [release-name                     ] [disks]\r\n' + WIDE.encode() + b'\r\n')
     # "\u00e9" is in code page 437 and no finding; "\u20ac" is not.
     with open(os.path.join(work, 'release.txt'), 'wb') as f:
-        f.write('caf\u00e9 costs 5 \u20ac\nsecond line\n'.encode('utf-8'))
+        f.write(('lorem ' * 12 + 'caf\u00e9 costs 5 \u20ac\nsecond \u20ac line\n').encode('utf-8'))
     registry = os.path.join(work, 'settings.reg')
     with open(registry, 'w', encoding='utf-8') as f:
         f.write('Windows Registry Editor Version 5.00\n\n'
@@ -91,8 +94,9 @@ def checks_and_refusal(cli, work):
     err = refused.stderr.decode('utf-8', 'replace')
     check(refused.returncode == 1, 'pack: exit status %d: %s' % (refused.returncode, err))
     check(all(line in err.splitlines() for line in EXPECTED), 'pack: the findings: ' + err)
-    check('the release checks found 2 errors (file_id.diz:2:46, release-notes:1:14); nothing '
-          'was packed (--force packs it anyway)' in err, 'pack: the refusal: ' + err)
+    check('the release checks found 3 errors (file_id.diz:2:46, release-notes:1:86, '
+          'release-notes:2:8); nothing was packed (--force packs it anyway)' in err,
+          'pack: the refusal: ' + err)
     check('Running arj.exe' not in err, 'pack ran the archiver: ' + err)
     check(refused.stdout == b'', 'pack: stdout %r' % refused.stdout)
     check(not os.path.exists(folder), 'pack made the release folder')
@@ -103,7 +107,7 @@ def checks_and_refusal(cli, work):
     if not check(forced.returncode == 0, 'pack --force: exit status %d: %s' %
                  (forced.returncode, err)):
         return
-    check(err.splitlines()[:2] == EXPECTED, 'pack --force: the findings first: ' + err)
+    check(err.splitlines()[:3] == EXPECTED, 'pack --force: the findings first: ' + err)
     check(forced.stdout.decode().splitlines()[-1:] == [folder + os.sep],
           'pack --force: stdout %r' % forced.stdout)
     check(os.listdir(folder) == ['cvt-sg01.zip'], 'pack --force: %s' % os.listdir(folder))

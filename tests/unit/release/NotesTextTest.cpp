@@ -40,6 +40,24 @@ TEST(NotesFromText, WrapsAtWordsWithinTheColumnAsTheEditorDoes) {
             << testing::PrintToString(c.text) << " at " << c.column;
 }
 
+TEST(NotesFromText, PlacesInTheWrappedLinesAreNamedInTheText) {
+    // The blanks at a wrap that pass the column are in no line, but count in the text.
+    const NotesLines notes = NotesFromText("abc        def\n\n" E_ACUTE "bc de fg", 5);
+    ASSERT_EQ(notes.cp437, (Lines{"abc  ", "def", "",
+                                  "\x82"
+                                  "bc ",
+                                  "de fg"}));
+    struct {
+        TextPlace wrapped, text;
+    } cases[] = {
+        {{1, 3}, {1, 3}}, {{2, 1}, {1, 12}}, {{2, 0}, {1, 0}},
+        {{4, 2}, {3, 2}}, {{5, 4}, {3, 8}},  {{9, 1}, {9, 1}},  // past the lines: as it was
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaceInText(notes, c.wrapped), c.text)
+            << c.wrapped.line << ":" << c.wrapped.column;
+}
+
 TEST(NotesFromText, ConvertsAsTheEditorsAndKeepsTheTypedLines) {
     // A byte order mark is no character of the notes.
     NotesLines notes = NotesFromText(
