@@ -29,7 +29,8 @@ TCommandRun AddCheckCommand(CLI::App& app) {
         CliRelease release = ReadRelease(*a, store, status, true);
         GenerateTexts(release);
         const std::vector<Finding> findings = CheckGenerated(release);
-        for (const Finding& finding : findings) std::cout << FormatFinding(finding, {}) << "\n";
+        for (const Finding& finding : findings)
+            std::cout << FormatFinding(finding, release.findingNames) << "\n";
         return HasError(findings) ? 1 : 0;
     };
 }

@@ -31,8 +31,8 @@ struct PackArguments {
 };
 
 // The findings on standard error, which keeps standard output for the release folder.
-void ReportFindings(const std::vector<Finding>& findings) {
-    for (const Finding& finding : findings) std::cerr << FormatFinding(finding, {}) << "\n";
+void ReportFindings(const std::vector<Finding>& findings, const FindingFileNames& names) {
+    for (const Finding& finding : findings) std::cerr << FormatFinding(finding, names) << "\n";
 }
 
 // The findings of `after` that `before` did not have.
@@ -46,13 +46,14 @@ std::vector<Finding> NewFindings(const std::vector<Finding>& after,
 }
 
 // Without --force a release with an error is not packed; the text names the errors' places.
-void RefuseErrors(const std::vector<Finding>& findings, const std::string& after) {
+void RefuseErrors(const std::vector<Finding>& findings, const FindingFileNames& names,
+                  const std::string& after) {
     std::size_t errors = 0;
     std::string places;
     for (const Finding& finding : findings) {
         if (finding.severity != Severity::Error) continue;
         ++errors;
-        const std::string line = FormatFinding(finding, {});
+        const std::string line = FormatFinding(finding, names);
         places += (places.empty() ? "" : ", ") + line.substr(0, line.find(": error: "));
     }
     if (errors == 0) return;
@@ -82,8 +83,8 @@ int Run(const PackArguments& a) {
     // number of volumes come again after the inner build.
     GenerateTexts(release);
     const std::vector<Finding> before = CheckGenerated(release);
-    ReportFindings(before);
-    if (!a.force) RefuseErrors(before, "nothing was packed");
+    ReportFindings(before, release.findingNames);
+    if (!a.force) RefuseErrors(before, release.findingNames, "nothing was packed");
 
     if (console::StopRequested()) throw Exception("stopped; nothing was packed");
     std::optional<int> count;
@@ -110,8 +111,8 @@ int Run(const PackArguments& a) {
     document.changeTag("disks", formatDiskNumber(*count));
     GenerateTexts(release);
     const std::vector<Finding> added = NewFindings(CheckGenerated(release), before);
-    ReportFindings(added);
-    if (!a.force) RefuseErrors(added, "the volumes stay in " + folder);
+    ReportFindings(added, release.findingNames);
+    if (!a.force) RefuseErrors(added, release.findingNames, "the volumes stay in " + folder);
 
     TZipWriter zip;  // set as the window's zip writer is
     zip.SetZipAction(zaReplace);

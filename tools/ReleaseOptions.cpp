@@ -209,6 +209,8 @@ CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatu
     document.tags = ReleaseTags(store, a.tags);
     release.nfoTemplate = LoadLines(store.ReadStr(setting::CleanNFO));
     release.fileIdDizTemplate = LoadLines(store.ReadStr(setting::CleanFileIdDiz));
+    if (!a.releaseNotes.empty()) release.findingNames.releaseNotes = a.releaseNotes;
+    if (!a.installNotes.empty()) release.findingNames.installNotes = a.installNotes;
     release.releaseNotes = ReadNotes(releaseNotesPath, NotesWrapColumn(release.nfoTemplate));
     release.installNotes = ReadNotes(installNotesPath, std::nullopt);
     document.releaseNotes = release.releaseNotes.cp437;

@@ -44,6 +44,7 @@ struct CliRelease {
     ReleaseDocument document;  // the tags and the notes; the NFO and file_id.diz once generated
     std::vector<std::string> nfoTemplate, fileIdDizTemplate;
     NotesLines releaseNotes, installNotes;  // the notes files as the editors would hold them
+    FindingFileNames findingNames;          // the notes' findings under the paths typed for them
     PackagingNames names;
     TInnerBuildRequest request;
     std::string releaseFolder;  // as the inner build forms it

@@ -109,7 +109,7 @@ def arj_road(cli, work):
     check(out and out[-1] == folder, 'arj: the last line is %r, not %r' % (out[-1:], folder))
     check('Running arj.exe to create inner files...' in err, 'arj: no running text: ' + err)
     # The snowman is not in code page 437: the release checks name it, and --force packs it.
-    check('release-notes:1:31: error: "\u2603" (U+2603)' in err, 'arj: no finding: ' + err)
+    check('release.txt:1:31: error: "\u2603" (U+2603)' in err, 'arj: no finding: ' + err)
     check(not os.path.exists(registry), 'arj: the settings were written')
     names = ['cvt-sg%02d.zip' % n for n in (1, 2, 3)]
     check(sorted(os.listdir(folder)) == names, 'arj: the release folder holds %s' %

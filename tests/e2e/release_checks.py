@@ -23,9 +23,9 @@ EXPECTED = [
     'file_id.diz:2:46: error: line is 46 columns wide; file lists show only 45 columns of a '
     'file_id.diz',
     # The places in the notes file, although the editor wraps its first line at 69 columns.
-    'release-notes:1:86: error: "\u20ac" (U+20AC) in the release notes is not in code page 437: '
+    'release.txt:1:86: error: "\u20ac" (U+20AC) in the release notes is not in code page 437: '
     'it becomes "?"',
-    'release-notes:2:8: error: "\u20ac" (U+20AC) in the release notes is not in code page 437: '
+    'release.txt:2:8: error: "\u20ac" (U+20AC) in the release notes is not in code page 437: '
     'it becomes "?"',
 ]
 
@@ -94,8 +94,8 @@ def checks_and_refusal(cli, work):
     err = refused.stderr.decode('utf-8', 'replace')
     check(refused.returncode == 1, 'pack: exit status %d: %s' % (refused.returncode, err))
     check(all(line in err.splitlines() for line in EXPECTED), 'pack: the findings: ' + err)
-    check('the release checks found 3 errors (file_id.diz:2:46, release-notes:1:86, '
-          'release-notes:2:8); nothing was packed (--force packs it anyway)' in err,
+    check('the release checks found 3 errors (file_id.diz:2:46, release.txt:1:86, '
+          'release.txt:2:8); nothing was packed (--force packs it anyway)' in err,
           'pack: the refusal: ' + err)
     check('Running arj.exe' not in err, 'pack ran the archiver: ' + err)
     check(refused.stdout == b'', 'pack: stdout %r' % refused.stdout)
