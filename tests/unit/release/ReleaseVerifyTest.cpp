@@ -15,7 +15,6 @@
 #include "release/ReleaseFolder.h"
 #include "release/ReleaseVerify.h"
 #include "release/Sfv.h"
-#include "zip/Crc32FileStream.h"
 #include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
 
@@ -52,17 +51,6 @@ std::string PythonCrc32(const std::string& path) {
 #endif
 }
 
-// A writer whose output goes through the CRC-keeping stream, as the outer build's does.
-class CrcWriter : public TZipWriter {
-public:
-    std::uint32_t crc = 0;
-
-protected:
-    std::unique_ptr<TBufferStream> CreateOutputStream(const std::string& path) override {
-        return std::make_unique<TCrc32FileStream>(path, crc);
-    }
-};
-
 // Three volumes zipped as the outer build zips them, each with the NFO and its own
 // file_id.diz, and the SFV from the CRCs taken while writing.
 class ReleaseVerify : public testing::Test {
@@ -72,7 +60,8 @@ protected:
         ReleaseDocument document;
         document.tags = {{"release-name", "Some.Game.Deluxe"}};
         std::ofstream(rel + "corvath98.nfo", std::ios::binary) << std::string(2000, '#') + "\r\n";
-        CrcWriter writer;
+        TZipWriter writer;  // keeping the CRC of the zips' bytes, as the outer build's does
+        writer.SetKeepOutputCrc(true);
         writer.SetRootDir(rel);
         writer.SetZipAction(zaReplace);
         std::vector<TSfvLine> sfv;
@@ -88,7 +77,7 @@ protected:
             writer.SetZipName(rel + zip);
             writer.FilesList() = {volume, "corvath98.nfo", "file_id.diz"};
             ASSERT_EQ(writer.ZipFiles(), 3);
-            sfv.push_back({zip, writer.crc});
+            sfv.push_back({zip, writer.OutputCrc()});
             files::DeleteFile(rel + volume);
         }
         files::DeleteFile(rel + "corvath98.nfo");

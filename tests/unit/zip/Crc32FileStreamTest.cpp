@@ -70,36 +70,26 @@ TEST(Crc32FileStream, CrcFollowsAppendsOverwritesAndGaps) {
     }
 }
 
-// A writer whose output goes through the CRC-keeping stream, as the outer build's does.
-class CrcWriter : public TZipWriter {
-public:
-    std::uint32_t crc = 0;
-
-protected:
-    std::unique_ptr<TBufferStream> CreateOutputStream(const std::string& path) override {
-        return std::make_unique<TCrc32FileStream>(path, crc);
-    }
-};
-
 TEST(Crc32FileStream, WriterOutputCarriesTheZipsCrc) {
     ScratchDir dir;
     dir.Write("vol.a01", Pseudorandom(200000, 3));
     dir.Write("notes.nfo", std::string(5000, 'n'));
     dir.Write("file_id.diz", "Some.Game [01/02]\r\n");
-    CrcWriter writer;
+    TZipWriter writer;  // keeping the CRC of the zip's bytes, as the outer build's does
+    writer.SetKeepOutputCrc(true);
     writer.SetRootDir(dir.Dir());
     writer.SetZipAction(zaReplace);
     const std::string archive = dir.Path("rel01.zip");
     writer.SetZipName(archive);
     writer.FilesList() = {"vol.a01", "notes.nfo", "file_id.diz"};
     ASSERT_EQ(writer.ZipFiles(), 3);
-    EXPECT_EQ(writer.crc, Crc32OfText(ReadAll(archive)));
+    EXPECT_EQ(writer.OutputCrc(), Crc32OfText(ReadAll(archive)));
 
     // An update copies the old entries over raw and replaces one.
     dir.Write("notes.nfo", std::string(7000, 'm'));
     writer.FilesList() = {"notes.nfo"};
     ASSERT_EQ(writer.ZipFiles(), 1);
-    EXPECT_EQ(writer.crc, Crc32OfText(ReadAll(archive)));
+    EXPECT_EQ(writer.OutputCrc(), Crc32OfText(ReadAll(archive)));
     EXPECT_TRUE(ReadersAccept(archive, {{"vol.a01", Pseudorandom(200000, 3)},
                                         {"notes.nfo", std::string(7000, 'm')},
                                         {"file_id.diz", "Some.Game [01/02]\r\n"}}));
