@@ -57,7 +57,7 @@ TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOu
     progress.SetPosition(0);
     progress.SetMaximum(std::int64_t{volumeCount} * OuterUnitsPerVolume);
     const TPoolOutcome outcome =
-        ZipOnPool(zip, jobs, std::max(jobCount, 1), release.writeSfv, progress, statusBar);
+        ZipOnPool(zip, jobs, jobCount, release.writeSfv, progress, statusBar);
     const bool aborted = outcome.aborted;
     const std::vector<std::uint32_t>& zipCrcs = outcome.zipCrcs;
     progress.SetLabel(aborted ? "aborted. press OK to continue." : "done.");

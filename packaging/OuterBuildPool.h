@@ -20,11 +20,11 @@ struct TPoolOutcome {
     std::vector<std::uint32_t> zipCrcs;
 };
 
-// Writes the jobs' zips, up to `workers` at a time, each worker's writer set up as `model`; with
-// `keepCrcs` each zip's CRC-32 is kept. The bar stands at 100 for each zip in place plus the
-// running zips' shares; the label names the zip most recently started. When the user stops the
-// build the lowest-numbered zip not yet in place is finished and put in place and the others are
-// discarded, their volumes kept. When a zip fails those before it are still finished and put in
+// Writes the jobs' zips, up to `workers` at a time (one at least), each worker's writer set up as
+// `model`; with `keepCrcs` each zip's CRC-32 is kept. The bar stands at 100 for each zip in place
+// plus the running zips' shares; the label names the zip most recently started. When the user stops
+// the build the lowest-numbered zip not yet in place is finished and put in place and the others
+// are discarded, their volumes kept. When a zip fails those before it are still finished and put in
 // place, those after it discarded, and its exception is raised: the folder is left as the zips
 // written in turn would leave it.
 TPoolOutcome ZipOnPool(const TZipWriter& model, const std::vector<TOuterVolumeJob>& jobs,
