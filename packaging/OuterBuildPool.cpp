@@ -22,6 +22,9 @@ namespace {
 constexpr std::chrono::milliseconds Tick{50};
 // At most this many written zips are put in place together, with one flush of the folder.
 constexpr int MaxRun = 16;
+// Beyond the zip each worker writes, the written zips waiting for their turn take at most about
+// this much disk (and one of them at least).
+constexpr std::uint64_t WaitingBytes = 64 << 20;
 
 // A worker's writer: set up as the caller's and silent; with `keepCrc` it keeps the CRC of the
 // zip's bytes as it writes them.
@@ -74,6 +77,18 @@ int WorkerCount(int wanted, std::size_t jobs) {
     return std::min(std::max(wanted, 1), static_cast<int>(jobs));
 }
 
+// How many zips ahead of those in place the workers may start: one each, and room for a zip
+// written by each and a whole run while a run is put in place, as far as WaitingBytes of zips
+// the size of the first volume allow. Small volumes keep the workers from waiting and the runs
+// long; a slow disk still cannot pile up open files and temporary zips beside the volumes.
+int ZipsAhead(int workers, const std::vector<TOuterVolumeJob>& jobs) {
+    files::DirEntry first;
+    const std::uint64_t volume =
+        !jobs.empty() && files::GetEntryInfo(jobs[0].volumePath, first) ? first.size : 0;
+    const std::uint64_t fit = WaitingBytes / std::max<std::uint64_t>(volume, 1);
+    return workers + static_cast<int>(std::clamp<std::uint64_t>(fit, 1, workers + MaxRun));
+}
+
 enum class TSlotState { Waiting, Running, Written, Failed };
 
 // One job's place in the pool. `percent` is the worker's counter; the rest changes under the
@@ -94,9 +109,7 @@ public:
           jobs_(jobs),
           keepCrcs_(keepCrcs),
           slots_(jobs.size()),
-          // Room for every worker to have a zip written and one being written while a whole
-          // run is put in place: the workers seldom wait, and the runs stay long.
-          lead_(2 * WorkerCount(workers, jobs.size()) + MaxRun) {
+          lead_(ZipsAhead(WorkerCount(workers, jobs.size()), jobs)) {
         try {
             for (int i = 0; i < WorkerCount(workers, jobs.size()); ++i)
                 workers_.emplace_back([this] { Work(); });
@@ -172,8 +185,7 @@ private:
 
     // Waits until job `index` is less than `lead_` zips ahead of those in place, so that the
     // written zips waiting for their turn (each an open file, and disk space beside its volume)
-    // stay a few dozen however far the disk lags behind the workers; false once the job is not
-    // wanted.
+    // stay few however far the disk lags behind the workers; false once the job is not wanted.
     bool WaitForRoom(int index) {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return index < placed_ + lead_ || index > lastWanted_.load(); });

@@ -104,10 +104,11 @@ bool FailChosenZips(files::AtomicStep step, const std::string& path) {
 // A disk slow to flush: each zip's flush waits, and meanwhile the zips not yet in place (their
 // temporary files in `slowFolder`) are counted.
 std::string slowFolder;
+std::chrono::milliseconds flushTime{10};
 std::size_t mostWaiting = 0;
 bool SlowFlush(files::AtomicStep step, const std::string& path) {
     if (step != files::AtomicStep::Flush || path.rfind(slowFolder, 0) != 0) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(flushTime);
     std::size_t waiting = 0;
     for (const files::DirEntry& entry : files::ListDirectory(slowFolder))
         if (entry.name.find(".zip.tmp.") != std::string::npos) ++waiting;
@@ -312,18 +313,34 @@ TEST_F(OuterBuildPoolTest, AStopDuringARunEndsItAfterTheZipBeingPutInPlace) {
 }
 
 // However far the disk lags behind, the workers run no further ahead of the zips in place than
-// two zips each and a run of 16: few files open, and little disk taken beside the volumes not
-// yet deleted.
+// two zips each and a run of 16, and with large volumes one zip beyond their own: few files
+// open, and little disk taken beside the volumes not yet deleted.
 TEST_F(OuterBuildPoolTest, WorkersRunOnlySoFarAheadOfASlowDisk) {
-    slowFolder = Folder("slow");
-    for (int i = VolumeCount; i < 30; ++i)
-        files::WriteFileAtomically(slowFolder + VolumeName(i), "volume " + std::to_string(i));
-    mostWaiting = 0;
     files::SetAtomicFaultHook(SlowFlush);
-    Progress progress;
-    ASSERT_EQ(Build(slowFolder, 1, progress), TOuterOutcome::Done);
-    EXPECT_GE(mostWaiting, 2u);
-    EXPECT_LE(mostWaiting, 18u);
+    struct Case {
+        const char* name;
+        int volumes;
+        std::size_t volumeSize;
+        std::chrono::milliseconds flushTime;  // long enough for the worker to write ahead
+        std::size_t mostWaiting;
+    };
+    const Case cases[] = {
+        {"small volumes", 30, 10, std::chrono::milliseconds(10), 18},
+        {"volumes of 33 MiB", 3, 33 << 20, std::chrono::milliseconds(300), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        slowFolder = temp / c.name + Sep;
+        files::ForceDirectories(slowFolder);
+        for (int i = 0; i < c.volumes; ++i)
+            files::WriteFileAtomically(slowFolder + VolumeName(i), std::string(c.volumeSize, 'v'));
+        flushTime = c.flushTime;
+        mostWaiting = 0;
+        Progress progress;
+        ASSERT_EQ(Build(slowFolder, 1, progress), TOuterOutcome::Done);
+        EXPECT_GE(mostWaiting, 2u);
+        EXPECT_LE(mostWaiting, c.mostWaiting);
+    }
 }
 
 TEST(OuterJobs, ZeroMeansEveryCore) {
