@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "app/ErrorBox.h"
+#include "widgets/ErrorBox.h"
 
 void SetUpApplication() {
     QApplication::setApplicationName(ApplicationTitle);

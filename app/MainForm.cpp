@@ -26,13 +26,6 @@
 #include <QValidator>
 #include <charconv>
 
-#include "app/Cp437Editor.h"
-#include "app/Cp437Text.h"
-#include "app/ErrorBox.h"
-#include "app/Fonts.h"
-#include "app/InputBlockedWait.h"
-#include "app/ModalRunner.h"
-#include "app/QtText.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/OptionForm.h"
 #include "dialogs/ProgressForm.h"
@@ -42,6 +35,7 @@
 #include "packaging/InnerBuild.h"
 #include "packaging/OuterBuild.h"
 #include "packaging/RarCompression.h"
+#include "packaging/ReleaseVerify.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/ProgramHome.h"
@@ -51,12 +45,18 @@
 #include "release/NameProposals.h"
 #include "release/NfoGenerator.h"
 #include "release/ReleaseFolder.h"
-#include "release/ReleaseVerify.h"
 #include "release/TagFields.h"
 #include "release/TextLines.h"
 #include "settings/CommaList.h"
 #include "settings/Preferences.h"
 #include "settings/SettingNames.h"
+#include "widgets/Cp437Editor.h"
+#include "widgets/Cp437Text.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/Fonts.h"
+#include "widgets/InputBlockedWait.h"
+#include "widgets/ModalRunner.h"
+#include "widgets/QtText.h"
 
 namespace {
 

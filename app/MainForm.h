@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/QtSeams.h"
-#include "app/TagGrid.h"
 #include "packaging/Compression.h"
 #include "release/ReleaseChecks.h"
 #include "release/ReleaseDocument.h"
 #include "settings/RegStorage.h"
+#include "widgets/QtSeams.h"
+#include "widgets/TagGrid.h"
 #include "zip/ZipWriter.h"
 
 class QCheckBox;

@@ -5,17 +5,17 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include "app/Cp437Editor.h"
-#include "app/ErrorBox.h"
-#include "app/FindingsList.h"
 #include "app/MainForm.h"
-#include "app/QtText.h"
 #include "packaging/StoredRelease.h"
 #include "platform/Files.h"
 #include "platform/ProgramHome.h"
 #include "release/ReleaseFolder.h"
 #include "release/TextLines.h"
 #include "settings/SettingNames.h"
+#include "widgets/Cp437Editor.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/FindingsList.h"
+#include "widgets/QtText.h"
 
 namespace {
 

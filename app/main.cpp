@@ -3,10 +3,10 @@
 
 #include "app/Application.h"
 #include "app/MainForm.h"
-#include "app/QtDialogs.h"
 #include "dialogs/OptionForm.h"
 #include "dialogs/ProgressForm.h"
 #include "platform/UiSeams.h"
+#include "widgets/QtDialogs.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -18,14 +18,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/ErrorBox.h"
-#include "app/Fonts.h"
-#include "app/QtText.h"
 #include "platform/Files.h"
 #include "platform/UiSeams.h"
 #include "settings/Preferences.h"
 #include "settings/SettingNames.h"
 #include "shell/FolderMenu.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/Fonts.h"
+#include "widgets/QtText.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/ErrorBox.h"
-#include "app/Fonts.h"
-#include "app/QtText.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/Fonts.h"
+#include "widgets/QtText.h"
 
 TprogressForm::TprogressForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
+#include "widgets/QtText.h"
 
 TverifyForm::TverifyForm(const std::string& folder, const std::vector<std::string>& problems,
                          QWidget* parent)

@@ -6,8 +6,8 @@
 
 #include "packaging/OuterBuildPool.h"
 #include "packaging/OuterVolume.h"
+#include "packaging/Sfv.h"
 #include "platform/Files.h"
-#include "release/Sfv.h"
 #include "zip/ZipWriter.h"
 
 namespace {

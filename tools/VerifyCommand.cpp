@@ -3,9 +3,9 @@
 #include <iostream>
 #include <memory>
 
+#include "packaging/ReleaseVerify.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
-#include "release/ReleaseVerify.h"
 #include "tools/Command.h"
 
 TCommandRun AddVerifyCommand(CLI::App& app) {

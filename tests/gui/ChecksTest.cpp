@@ -12,12 +12,12 @@
 #include <memory>
 
 #include "GuiHarness.h"
-#include "app/Cp437Editor.h"
-#include "app/FindingsList.h"
 #include "app/MainForm.h"
-#include "app/QtDialogs.h"
 #include "dialogs/OptionForm.h"
 #include "platform/Files.h"
+#include "widgets/Cp437Editor.h"
+#include "widgets/FindingsList.h"
+#include "widgets/QtDialogs.h"
 
 namespace {
 

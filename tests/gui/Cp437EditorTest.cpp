@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "GuiHarness.h"
-#include "app/Cp437Editor.h"
-#include "app/Cp437Text.h"
 #include "platform/Files.h"
+#include "widgets/Cp437Editor.h"
+#include "widgets/Cp437Text.h"
 
 namespace {
 

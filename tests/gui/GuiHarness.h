@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "../unit/platform/TempFolder.h"
-#include "app/ModalRunner.h"
 #include "platform/UiSeams.h"
+#include "widgets/ModalRunner.h"
 
 class QWidget;
 

@@ -16,11 +16,11 @@
 
 #include "../unit/packaging/StandIns.h"
 #include "MainWindowTest.h"
-#include "app/Cp437Editor.h"
 #include "packaging/AceCompression.h"
 #include "packaging/RarCompression.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
+#include "widgets/Cp437Editor.h"
 
 namespace fs = std::filesystem;
 
@@ -313,11 +313,12 @@ TEST_F(InnerPackageTest, GeneratedVolumesAreForgottenOnlyWithConsent) {
     runner.script = {PressOk};
     form.Preferences1->trigger();
     EXPECT_EQ(form.lastArchiverButton(), nullptr);
-    EXPECT_EQ(form.currentCompression(), generated);
     dialogs.informations.clear();
     form.arjRadioButton->click();
     EXPECT_EQ(dialogs.informations, (std::vector<std::string>{TypeQuestion, TypeQuestion}));
-    EXPECT_EQ(form.currentCompression(), generated);
+    ASSERT_TRUE(form.currentCompression());
+    EXPECT_TRUE(form.currentCompression()->isGenerated());
+    EXPECT_EQ(form.currentCompression()->volumeFileName(0), release + "cvt-dr.rar");
     EXPECT_TRUE(form.rarRadioButton->isChecked());
 
     runner.script = {PressOk};
@@ -326,8 +327,8 @@ TEST_F(InnerPackageTest, GeneratedVolumesAreForgottenOnlyWithConsent) {
     dialogs.answers = {false, true};
     form.arjRadioButton->click();
     EXPECT_EQ(dialogs.informations.size(), 2u);
+    // A fresh driver knows no volumes (its address may be the old one's: compare what it holds).
     ASSERT_TRUE(form.currentCompression());
-    EXPECT_NE(form.currentCompression(), generated);
     EXPECT_TRUE(dynamic_cast<TRarCompression*>(form.currentCompression()));
     EXPECT_FALSE(form.currentCompression()->isGenerated());
     EXPECT_TRUE(form.rarRadioButton->isChecked());

@@ -23,16 +23,16 @@
 
 #include "GuiHarness.h"
 #include "MainWindowTest.h"
-#include "app/Cp437Editor.h"
-#include "app/ErrorBox.h"
 #include "app/MainForm.h"
-#include "app/QtSeams.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/OptionForm.h"
 #include "platform/Files.h"
 #include "release/TagFields.h"
 #include "release/TextLines.h"
 #include "settings/CommaList.h"
+#include "widgets/Cp437Editor.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/QtSeams.h"
 
 namespace {
 

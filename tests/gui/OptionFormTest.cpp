@@ -16,11 +16,11 @@
 #include <QToolButton>
 
 #include "GuiHarness.h"
-#include "app/QtDialogs.h"
 #include "dialogs/OptionForm.h"
 #include "platform/Files.h"
 #include "settings/CommaList.h"
 #include "settings/RegStorage.h"
+#include "widgets/QtDialogs.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include "../unit/packaging/StandIns.h"
 #include "MainWindowTest.h"
-#include "app/Cp437Editor.h"
 #include "packaging/OuterBuild.h"
+#include "packaging/Sfv.h"
 #include "platform/Process.h"
-#include "release/Sfv.h"
+#include "widgets/Cp437Editor.h"
 #include "zip/Crc32FileStream.h"
 #include "zip/ZipReader.h"
 #include "zip/ZipTest.h"

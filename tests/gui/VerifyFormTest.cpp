@@ -14,8 +14,8 @@
 #include "app/MainForm.h"
 #include "dialogs/OptionForm.h"
 #include "dialogs/VerifyForm.h"
+#include "packaging/Sfv.h"
 #include "platform/Files.h"
-#include "release/Sfv.h"
 #include "zip/ZipWriter.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "GuiHarness.h"
-#include "app/ErrorBox.h"
 #include "app/MainForm.h"
-#include "app/QtDialogs.h"
 #include "dialogs/OptionForm.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/QtDialogs.h"
 
 namespace {
 

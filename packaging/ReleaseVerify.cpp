@@ -1,4 +1,4 @@
-#include "release/ReleaseVerify.h"
+#include "packaging/ReleaseVerify.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,10 +8,10 @@
 #include <set>
 #include <thread>
 
+#include "packaging/Sfv.h"
 #include "platform/AsciiCase.h"
 #include "platform/Files.h"
 #include "release/DiskNumber.h"
-#include "release/Sfv.h"
 #include "zip/Crc32FileStream.h"
 #include "zip/ZipTest.h"
 

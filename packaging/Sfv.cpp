@@ -1,4 +1,4 @@
-#include "release/Sfv.h"
+#include "packaging/Sfv.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/FindingsList.h"
+#include "widgets/FindingsList.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <iterator>
 
-#include "app/QtText.h"
+#include "widgets/QtText.h"
 
 QString PlaceText(const FindingPlace& place) {
     // The page each source is shown on, in the order of FindingSource.

@@ -1,9 +1,9 @@
-#include "app/ErrorBox.h"
+#include "widgets/ErrorBox.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include "app/ModalRunner.h"
+#include "widgets/ModalRunner.h"
 
 void ShowErrorBox(const QString& message) {
     QMessageBox box(QMessageBox::Critical, ApplicationTitle, message, QMessageBox::Ok,

@@ -1,4 +1,4 @@
-#include "app/QtDialogs.h"
+#include "widgets/QtDialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "app/ModalRunner.h"
-#include "app/QtText.h"
 #include "platform/Files.h"
+#include "widgets/ModalRunner.h"
+#include "widgets/QtText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/Cp437Text.h"
+#include "widgets/Cp437Text.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "app/Cp437Editor.h"
+#include "widgets/Cp437Editor.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
@@ -9,10 +9,10 @@
 #include <QTextLayout>
 #include <algorithm>
 
-#include "app/Cp437Text.h"
-#include "app/Fonts.h"
-#include "app/QtText.h"
 #include "release/TextLines.h"
+#include "widgets/Cp437Text.h"
+#include "widgets/Fonts.h"
+#include "widgets/QtText.h"
 
 TCp437Editor::TCp437Editor(Wrap wrap, QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(false);

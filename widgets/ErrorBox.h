@@ -5,8 +5,8 @@
 #include <QString>
 #include <exception>
 
-#include "app/QtText.h"
 #include "platform/Exception.h"
+#include "widgets/QtText.h"
 
 inline const QString ApplicationTitle = QStringLiteral("Veldrin");
 

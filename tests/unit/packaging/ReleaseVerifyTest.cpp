@@ -9,12 +9,12 @@
 #include <list>
 
 #include "../platform/TempFolder.h"
+#include "packaging/ReleaseVerify.h"
+#include "packaging/Sfv.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "release/FileIdDizGenerator.h"
 #include "release/ReleaseFolder.h"
-#include "release/ReleaseVerify.h"
-#include "release/Sfv.h"
 #include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
 

@@ -1,10 +1,10 @@
-#include "app/TagGrid.h"
+#include "widgets/TagGrid.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 
-#include "app/Cp437Text.h"
+#include "widgets/Cp437Text.h"
 
 namespace {
 

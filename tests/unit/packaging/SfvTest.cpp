@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "../platform/TempFolder.h"
+#include "packaging/Sfv.h"
 #include "platform/Files.h"
-#include "release/Sfv.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/InputBlockedWait.h"
+#include "widgets/InputBlockedWait.h"
 
 #include <QApplication>
 #include <QCursor>

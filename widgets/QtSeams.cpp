@@ -1,10 +1,10 @@
-#include "app/QtSeams.h"
+#include "widgets/QtSeams.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/QtText.h"
+#include "widgets/QtText.h"
 
 void TLabelStatusText::SetText(const std::string& text) { label_->setText(FromStd(text)); }
 
