@@ -25,7 +25,7 @@ constexpr TArchiverTable Ace{
     .firstExtension = ".ace",
     .laterExtension = ".c",
     .laterNumberOffset = 1,
-    .archivePath = TArchivePathForm::Quoted,
+    .archivePath = TArchivePathForm::FullForm,
 };
 static_assert(IsCompleteTable(Ace));
 

@@ -22,7 +22,7 @@ constexpr TArchiverTable Arj{
     .firstExtension = ".arj",
     .laterExtension = ".a",
     .laterNumberOffset = 0,
-    .archivePath = TArchivePathForm::Quoted,
+    .archivePath = TArchivePathForm::FullForm,
 };
 static_assert(IsCompleteTable(Arj));
 

@@ -14,13 +14,13 @@ std::string VolumeSwitch(const TArchiverTable& table, int volumeIndex) {
     return table.otherVolumeSwitch;
 }
 
+// The path goes on as one argument, never split again, whatever the folder and name hold.
 std::string ArchivePath(const TArchiverTable& table, const TArchiveRequest& request) {
-    std::string path = request.releaseFolder + request.innerName + table.firstExtension;
     if (table.archivePath == TArchivePathForm::ShortForm && request.shortReleaseFolder &&
         request.shortReleaseFolder->find(' ') == std::string::npos)
         return TCompression::addBackslash(*request.shortReleaseFolder) + request.innerName +
                table.firstExtension;
-    return '"' + path + '"';
+    return request.releaseFolder + request.innerName + table.firstExtension;
 }
 
 }  // namespace
@@ -52,19 +52,20 @@ std::string TCompression::volumeExtension(const TArchiverTable& table, int index
     return table.laterExtension + twoDigits(index - table.laterNumberOffset);
 }
 
-std::string TCompression::composeCommandLine(const TArchiverTable& table,
-                                             const TArchiveRequest& request,
-                                             std::string_view mask) {
-    std::string line = table.program;
-    line += " a ";
-    line += request.recurse ? "-r" : "";
-    line += " -y -v" + VolumeSwitch(table, request.volumeIndex);
-    line += " -m" + std::to_string(request.compressionIndex);
-    line += " " + request.otherOptions;
-    line += " " + ArchivePath(table, request);
-    line += " ";
-    line += mask;
-    return line;
+std::vector<std::string> TCompression::composeArguments(const TArchiverTable& table,
+                                                        const TArchiveRequest& request,
+                                                        std::string_view mask) {
+    std::vector<std::string> arguments{table.program, "a"};
+    if (request.recurse) arguments.push_back("-r");
+    arguments.push_back("-y");
+    arguments.push_back("-v" + VolumeSwitch(table, request.volumeIndex));
+    arguments.push_back("-m" + std::to_string(request.compressionIndex));
+    // The one text that is meant as switches: the user's "Other options:".
+    for (std::string& option : process::SplitCommandLine(request.otherOptions))
+        arguments.push_back(std::move(option));
+    arguments.push_back(ArchivePath(table, request));
+    arguments.emplace_back(mask);
+    return arguments;
 }
 
 std::string TCompression::archiverKey(const std::string& archiverName) const {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Process.h"
 #include "platform/UiSeams.h"
@@ -20,16 +21,16 @@ struct TVolumeSize {
     const char* switchText;
 };
 
-// How the archive's path goes onto the command line.
+// Which form of the archive's path the archiver gets.
 enum class TArchivePathForm {
-    Quoted,     // the full path in double quotes
-    ShortForm,  // the short (8.3) form unquoted; where there is none, or it holds a blank, Quoted
+    FullForm,   // the full path
+    ShortForm,  // the short (8.3) form; where there is none, or it holds a blank, the full path
 };
 
 // Everything that differs between archivers.
 struct TArchiverTable {
     const char* archiverName;  // the settings key below Settings\archivers
-    const char* program;       // the first word of the command line
+    const char* program;       // the first argument
     const char* runningText;   // the status text while it runs
     int defaultVolumeIndex;
     int defaultCompressionIndex;
@@ -119,9 +120,11 @@ public:
     static std::string twoDigits(int n);
     // The extension of volume `index` under the table's naming rule.
     static std::string volumeExtension(const TArchiverTable& table, int index);
-    // The archiver's command line for `request`, ending in `mask`.
-    static std::string composeCommandLine(const TArchiverTable& table,
-                                          const TArchiveRequest& request, std::string_view mask);
+    // The archiver's arguments for `request`, program first and `mask` last; the archive's path
+    // is one argument whatever it holds.
+    static std::vector<std::string> composeArguments(const TArchiverTable& table,
+                                                     const TArchiveRequest& request,
+                                                     std::string_view mask);
 
     // The archiver's stored choices; what cannot be read keeps the value passed in.
     void readArchiverSettings(const std::string& archiverName, std::string& otherParams,

@@ -34,12 +34,13 @@ void TTableCompression::createArchive(const std::string& folder, const std::stri
                             volumeIndex,  compressionIndex, recurse};
     if (table_.archivePath == TArchivePathForm::ShortForm)
         request.shortReleaseFolder = files::ShortPathName(targetFolder);
-    std::string line = composeCommandLine(table_, request, SelectAllMask);
+    const std::vector<std::string> arguments = composeArguments(table_, request, SelectAllMask);
     lastRun.reset();
-    if (line.size() > MaxCommandLine) {
+    if (process::JoinCommandLine(arguments).size() > MaxCommandLine) {
         ui::Dialogs().Information("Command line too long for the archiver.");
     } else {
-        lastRun = process::RunAndWait(line, addBackslash(sourceFolder), ConsoleTitle, OnWaiting);
+        lastRun =
+            process::RunAndWait(arguments, addBackslash(sourceFolder), ConsoleTitle, OnWaiting);
         if (!lastRun->Started()) ui::Dialogs().Information("Fatal: Process could not be started.");
     }
     TCompression::createArchive(folder, name, sourceFolder, otherOptions, volumeIndex,

@@ -11,8 +11,16 @@ namespace process {
 
 // Splits a command line into arguments by the Windows rules: blanks and tabs separate, double
 // quotes group (also in the middle of a word), and "" inside quotes is one quote character.
-// Backslashes are always literal; an unclosed quote runs to the end of the line.
+// Backslashes are always literal; an unclosed quote runs to the end of the line. The archivers'
+// "Other options:" text, the user's own switches, is split so.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+
+// The command line that CommandLineToArgvW (and the C runtime's start-up code) splits back into
+// exactly `arguments`: an argument that is empty or holds a blank, tab, line feed, vertical tab
+// or double quote goes in double quotes, a quote in it as \", and backslashes before a quote or
+// before the closing quote doubled. Windows starts programs from this text; on Linux it only
+// measures the length of the command line.
+std::string JoinCommandLine(const std::vector<std::string>& arguments);
 
 // Finds a program. Linux: a name with a "/" is taken as a path, any other is looked up in the
 // folders of PATH; when that fails, the same again without a trailing ".exe" (any case). Only
@@ -22,7 +30,7 @@ std::optional<std::string> FindProgram(const std::string& name);
 // How a start came out.
 enum class TStartOutcome {
     Started,          // the program ran and ended; exitCode holds its exit code
-    ProgramNotFound,  // the first word of the command line names no program that can be found
+    ProgramNotFound,  // the first argument names no program that can be found
     FolderMissing,    // the working folder does not exist
     CouldNotStart,    // found, but the system refused to start it; reason says why
 };
@@ -30,7 +38,7 @@ enum class TStartOutcome {
 struct TRunResult {
     TStartOutcome outcome = TStartOutcome::CouldNotStart;
     int exitCode = 0;
-    std::string program;  // the first word of the command line
+    std::string program;  // the first argument
     std::string
         reason;  // the working folder for FolderMissing, the system's text for CouldNotStart
 
@@ -43,12 +51,14 @@ struct TRunResult {
 // since the start.
 using WaitingHandler = std::function<void(std::chrono::milliseconds elapsed)>;
 
-// Starts the command line in `workingDir` (no shell, no inherited handles; on Windows a console
-// of its own titled `consoleTitle`) and waits without a time limit, calling `whileWaiting` if it
-// is set. The result says whether the program ran, with its exit code, or why it did not start.
-// On Linux the first word is found with FindProgram and the program started with posix_spawn,
-// receiving its full path as its first argument.
-TRunResult RunAndWait(const std::string& commandLine, const std::string& workingDir,
+// Starts the program `arguments` name (the first is the program) in `workingDir` (no shell, no
+// inherited handles; on Windows a console of its own titled `consoleTitle`) and waits without a
+// time limit, calling `whileWaiting` if it is set. The result says whether the program ran, with
+// its exit code, or why it did not start. Each argument reaches the program as one whole
+// argument, whatever it holds: on Linux the list goes to posix_spawn as it is (the program found
+// with FindProgram and given its full path as its first argument), on Windows as the text of
+// JoinCommandLine.
+TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::string& workingDir,
                       const std::string& consoleTitle, const WaitingHandler& whileWaiting = {});
 
 }  // namespace process

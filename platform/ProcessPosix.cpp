@@ -55,10 +55,10 @@ std::optional<std::string> FindProgram(const std::string& name) {
     return std::nullopt;
 }
 
-TRunResult RunAndWait(const std::string& commandLine, const std::string& workingDir,
+TRunResult RunAndWait(const std::vector<std::string>& givenArguments, const std::string& workingDir,
                       const std::string&, const WaitingHandler& whileWaiting) {
     TRunResult result;
-    std::vector<std::string> arguments = SplitCommandLine(commandLine);
+    std::vector<std::string> arguments = givenArguments;
     if (!arguments.empty()) result.program = arguments[0];
     // The folder first, as on Windows, where the program is looked for when it starts.
     std::string folder = files::NormalizeSeparators(workingDir);

@@ -13,10 +13,9 @@ std::optional<std::string> FindProgram(const std::string& name) {
     return std::string(found, length);
 }
 
-TRunResult RunAndWait(const std::string& commandLine, const std::string& workingDir,
+TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::string& workingDir,
                       const std::string& consoleTitle, const WaitingHandler& whileWaiting) {
     TRunResult result;
-    std::vector<std::string> arguments = SplitCommandLine(commandLine);
     if (!arguments.empty()) result.program = arguments[0];
     if (!workingDir.empty() && !files::DirectoryExists(workingDir)) {
         result.outcome = TStartOutcome::FolderMissing;
@@ -30,7 +29,7 @@ TRunResult RunAndWait(const std::string& commandLine, const std::string& working
     startup.dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES | STARTF_TITLEISLINKNAME);
     std::string title = consoleTitle;
     startup.lpTitle = title.data();
-    std::string line = commandLine;  // CreateProcessA may write into it
+    std::string line = JoinCommandLine(arguments);  // CreateProcessA may write into it
     PROCESS_INFORMATION child{};
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &child)) {

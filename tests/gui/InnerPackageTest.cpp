@@ -111,8 +111,8 @@ TEST_F(InnerPackageTest, TheRealArjPacksTheSourceFolderIntoVolumes) {
     // Every source file comes back byte for byte.
     std::string extracted = folder / "x/";
     files::ForceDirectories(extracted);
-    ASSERT_TRUE(
-        process::RunAndWait("arj x -v -y \"" + release + "cvt-dr.arj\"", extracted, "").Started());
+    ASSERT_TRUE(process::RunAndWait({"arj", "x", "-v", "-y", release + "cvt-dr.arj"}, extracted, "")
+                    .Started());
     EXPECT_EQ(Tree(extracted), Tree(source));
 
     // Without recursion only the top folder is packed, into a second target; No leaves the tags.
@@ -125,7 +125,7 @@ TEST_F(InnerPackageTest, TheRealArjPacksTheSourceFolderIntoVolumes) {
     std::string flat = folder / "y/";
     files::ForceDirectories(flat);
     ASSERT_TRUE(
-        process::RunAndWait("arj x -v -y \"" + out + "flat/cvt-dr.arj\"", flat, "").Started());
+        process::RunAndWait({"arj", "x", "-v", "-y", out + "flat/cvt-dr.arj"}, flat, "").Started());
     std::map<std::string, std::string> top = Tree(source);
     std::erase_if(top, [](const auto& file) { return file.first.find('/') != std::string::npos; });
     EXPECT_EQ(Tree(flat), top);

@@ -168,7 +168,8 @@ TEST_F(OuterPackageTest, TheRealArjVolumesAreZippedAndComeBackByteForByte) {
     std::string extracted = folder / "x/";
     files::ForceDirectories(extracted);
     ASSERT_TRUE(
-        process::RunAndWait("arj x -v -y \"" + unpacked + "cvt-dr.arj\"", extracted, "").Started());
+        process::RunAndWait({"arj", "x", "-v", "-y", unpacked + "cvt-dr.arj"}, extracted, "")
+            .Started());
     EXPECT_EQ(Tree(extracted), Tree(source));
 }
 

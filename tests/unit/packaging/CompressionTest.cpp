@@ -24,56 +24,84 @@ TArchiveRequest Request(std::string folder, std::optional<std::string> shortFold
 }  // namespace
 
 TEST(CommandLine, ComposedFromThePiecesOfEachArchiver) {
+    using Arguments = std::vector<std::string>;
     const std::string win = "C:\\OUTPUT\\DEMO\\";  // already in short form
     const std::string lin = "/home/user/output/demo/";
     struct Case {
         const TArchiverTable& table;
         TArchiveRequest request;
         const char* mask;
-        const char* line;
+        Arguments arguments;
     };
     const Case cases[] = {
         // The Windows form, where the short form of the release folder is the folder itself.
-        {Arj, Request(win, win, 0, 1), "*.*",
-         "arj.exe a -r -y -v1440 -m1  \"C:\\OUTPUT\\DEMO\\cvt-dr.arj\" *.*"},
-        {Rar, Request(win, win, 1, 3), "*.*",
-         "rar.exe a -r -y -v2880k -m3  C:\\OUTPUT\\DEMO\\cvt-dr.rar *.*"},
-        {Ace, Request(win, win, 2, 3), "*.*",
-         "ace.exe a -r -y -v8000 -m3  \"C:\\OUTPUT\\DEMO\\cvt-dr.ace\" *.*"},
-        {Arj, Request(win, win, 0, 1, false), "*.*",
-         "arj.exe a  -y -v1440 -m1  \"C:\\OUTPUT\\DEMO\\cvt-dr.arj\" *.*"},
-        // The Linux form: no short names, so RAR quotes the full path too; "*" selects all.
-        {Arj, Request(lin, std::nullopt, 0, 1), "*",
-         "arj.exe a -r -y -v1440 -m1  \"/home/user/output/demo/cvt-dr.arj\" *"},
-        {Rar, Request(lin, std::nullopt, 1, 3), "*",
-         "rar.exe a -r -y -v2880k -m3  \"/home/user/output/demo/cvt-dr.rar\" *"},
-        {Ace, Request(lin, std::nullopt, 2, 3), "*",
-         "ace.exe a -r -y -v8000 -m3  \"/home/user/output/demo/cvt-dr.ace\" *"},
-        {Arj, Request(lin, std::nullopt, 0, 1, false), "*",
-         "arj.exe a  -y -v1440 -m1  \"/home/user/output/demo/cvt-dr.arj\" *"},
+        {Arj,
+         Request(win, win, 0, 1),
+         "*.*",
+         {"arj.exe", "a", "-r", "-y", "-v1440", "-m1", win + "cvt-dr.arj", "*.*"}},
+        {Rar,
+         Request(win, win, 1, 3),
+         "*.*",
+         {"rar.exe", "a", "-r", "-y", "-v2880k", "-m3", win + "cvt-dr.rar", "*.*"}},
+        {Ace,
+         Request(win, win, 2, 3),
+         "*.*",
+         {"ace.exe", "a", "-r", "-y", "-v8000", "-m3", win + "cvt-dr.ace", "*.*"}},
+        {Arj,
+         Request(win, win, 0, 1, false),
+         "*.*",
+         {"arj.exe", "a", "-y", "-v1440", "-m1", win + "cvt-dr.arj", "*.*"}},
+        // The Linux form: no short names, so RAR gets the full path too; "*" selects all.
+        {Arj,
+         Request(lin, std::nullopt, 0, 1),
+         "*",
+         {"arj.exe", "a", "-r", "-y", "-v1440", "-m1", lin + "cvt-dr.arj", "*"}},
+        {Rar,
+         Request(lin, std::nullopt, 1, 3, false),
+         "*",
+         {"rar.exe", "a", "-y", "-v2880k", "-m3", lin + "cvt-dr.rar", "*"}},
         // ARJ has one volume size; any index gives it, and so does an index outside a list.
-        {Arj, Request(win, win, 3, 1), "*.*",
-         "arj.exe a -r -y -v1440 -m1  \"C:\\OUTPUT\\DEMO\\cvt-dr.arj\" *.*"},
-        {Rar, Request(win, win, -1, 0), "*.*",
-         "rar.exe a -r -y -v1440k -m0  C:\\OUTPUT\\DEMO\\cvt-dr.rar *.*"},
-        {Ace, Request(win, win, 4, 5), "*.*",
-         "ace.exe a -r -y -v1440 -m5  \"C:\\OUTPUT\\DEMO\\cvt-dr.ace\" *.*"},
-        {Rar, Request(win, win, 3, 4), "*.*",
-         "rar.exe a -r -y -v15000k -m4  C:\\OUTPUT\\DEMO\\cvt-dr.rar *.*"},
-        // No compression chosen goes on as -1; options go on as typed.
-        {Arj, Request(win, win, 0, -1, true, "-jm -hm"), "*.*",
-         "arj.exe a -r -y -v1440 -m-1 -jm -hm \"C:\\OUTPUT\\DEMO\\cvt-dr.arj\" *.*"},
-        // RAR's short form is used when there is one; a long path with a blank, or a short form
-        // that still holds one, is quoted in full.
-        {Rar, Request("C:\\My Output\\demo\\", "C:\\MYOUTP~1\\demo\\", 0, 3), "*.*",
-         "rar.exe a -r -y -v1440k -m3  C:\\MYOUTP~1\\demo\\cvt-dr.rar *.*"},
-        {Rar, Request("C:\\My Output\\demo\\", "C:\\My Output\\demo\\", 0, 3), "*.*",
-         "rar.exe a -r -y -v1440k -m3  \"C:\\My Output\\demo\\cvt-dr.rar\" *.*"},
-        {Rar, Request("C:\\My Output\\demo\\", std::nullopt, 0, 3), "*.*",
-         "rar.exe a -r -y -v1440k -m3  \"C:\\My Output\\demo\\cvt-dr.rar\" *.*"},
+        {Arj,
+         Request(win, win, 3, 1),
+         "*.*",
+         {"arj.exe", "a", "-r", "-y", "-v1440", "-m1", win + "cvt-dr.arj", "*.*"}},
+        {Rar,
+         Request(win, win, -1, 0),
+         "*.*",
+         {"rar.exe", "a", "-r", "-y", "-v1440k", "-m0", win + "cvt-dr.rar", "*.*"}},
+        {Ace,
+         Request(win, win, 4, 5),
+         "*.*",
+         {"ace.exe", "a", "-r", "-y", "-v1440", "-m5", win + "cvt-dr.ace", "*.*"}},
+        {Rar,
+         Request(win, win, 3, 4),
+         "*.*",
+         {"rar.exe", "a", "-r", "-y", "-v15000k", "-m4", win + "cvt-dr.rar", "*.*"}},
+        // No compression chosen goes on as -1; the options are the user's switches, split.
+        {Arj,
+         Request(win, win, 0, -1, true, " -jm  \"-x*.bak\" "),
+         "*.*",
+         {"arj.exe", "a", "-r", "-y", "-v1440", "-m-1", "-jm", "-x*.bak", win + "cvt-dr.arj",
+          "*.*"}},
+        // RAR's short form is used when there is one; a short form that still holds a blank
+        // gives the long path.
+        {Rar,
+         Request("C:\\My Output\\demo\\", "C:\\MYOUTP~1\\demo\\", 0, 3),
+         "*.*",
+         {"rar.exe", "a", "-r", "-y", "-v1440k", "-m3", "C:\\MYOUTP~1\\demo\\cvt-dr.rar", "*.*"}},
+        {Rar,
+         Request("C:\\My Output\\demo\\", "C:\\My Output\\demo\\", 0, 3),
+         "*.*",
+         {"rar.exe", "a", "-r", "-y", "-v1440k", "-m3", "C:\\My Output\\demo\\cvt-dr.rar", "*.*"}},
+        // Whatever the folder holds stays inside the one argument.
+        {Arj,
+         Request("/o/x\"\t-d1\t\"y/", std::nullopt, 0, 1),
+         "*",
+         {"arj.exe", "a", "-r", "-y", "-v1440", "-m1", "/o/x\"\t-d1\t\"y/cvt-dr.arj", "*"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TCompression::composeCommandLine(c.table, c.request, c.mask), c.line);
+        EXPECT_EQ(TCompression::composeArguments(c.table, c.request, c.mask), c.arguments)
+            << c.arguments[6];
 }
 
 TEST(CommandLine, TheMaskIsThePlatformsWordForAllFiles) {

@@ -9,7 +9,13 @@
 #include "TempFolder.h"
 #include "platform/Files.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <cwchar>
+
+#include "platform/WinApi.h"
+// CommandLineToArgvW, after windows.h
+#include <shellapi.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,12 +33,12 @@ std::string Probe() {
 #endif
 }
 
-// The probe's path in double quotes, then the rest of a command line.
-std::string ProbeCommand(const std::string& arguments) {
-    std::string line = "\"";
-    line += Probe();
-    line += "\" ";
-    return line + arguments;
+using Arguments = std::vector<std::string>;
+
+// The probe, then the rest of its arguments.
+Arguments ProbeCommand(Arguments arguments) {
+    arguments.insert(arguments.begin(), Probe());
+    return arguments;
 }
 
 }  // namespace
@@ -65,37 +71,43 @@ TEST(Process, EachStartSaysHowItCameOut) {
     std::filesystem::permissions(temp / "garbage.exe", std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add);
     struct Case {
-        std::string line, folder;
+        Arguments arguments;
+        std::string folder;
         TStartOutcome outcome;
         int exitCode;
         std::string describe;  // "" where the text depends on the system
     };
     const std::string missingFolder = temp / "no-such-folder";
     const Case cases[] = {
-        {"veldrin-no-such-program.exe a b", temp.Path(), TStartOutcome::ProgramNotFound, 0,
+        {{"veldrin-no-such-program.exe", "a", "b"},
+         temp.Path(),
+         TStartOutcome::ProgramNotFound,
+         0,
          "veldrin-no-such-program.exe: program not found"},
-        {"", temp.Path(), TStartOutcome::ProgramNotFound, 0,
+        {{},
+         temp.Path(),
+         TStartOutcome::ProgramNotFound,
+         0,
          "(no program named): program not found"},
-        {ProbeCommand("out.txt"), missingFolder, TStartOutcome::FolderMissing, 0,
+        {ProbeCommand({"out.txt"}), missingFolder, TStartOutcome::FolderMissing, 0,
          Probe() + " not started: the working folder \"" + missingFolder + "\" does not exist"},
-        {"veldrin-no-such-program.exe", missingFolder, TStartOutcome::FolderMissing, 0, ""},
-        {"\"" + temp / "garbage.exe" + "\"", temp.Path(), TStartOutcome::CouldNotStart, 0, ""},
-        {ProbeCommand("out.txt"), temp.Path(), TStartOutcome::Started, 0,
+        {{"veldrin-no-such-program.exe"}, missingFolder, TStartOutcome::FolderMissing, 0, ""},
+        {{temp / "garbage.exe"}, temp.Path(), TStartOutcome::CouldNotStart, 0, ""},
+        {ProbeCommand({"out.txt"}), temp.Path(), TStartOutcome::Started, 0,
          Probe() + " ended with exit code 0"},
-        {"\"" + Probe() + "\"", temp.Path(), TStartOutcome::Started, 1,
-         Probe() + " ended with exit code 1"},
+        {{Probe()}, temp.Path(), TStartOutcome::Started, 1, Probe() + " ended with exit code 1"},
     };
     for (const Case& c : cases) {
-        process::TRunResult result = process::RunAndWait(c.line, c.folder, "title");
-        EXPECT_EQ(result.outcome, c.outcome) << c.line;
-        EXPECT_EQ(result.Started(), c.outcome == TStartOutcome::Started) << c.line;
-        EXPECT_EQ(result.exitCode, c.exitCode) << c.line;
+        const std::string line = process::JoinCommandLine(c.arguments);
+        process::TRunResult result = process::RunAndWait(c.arguments, c.folder, "title");
+        EXPECT_EQ(result.outcome, c.outcome) << line;
+        EXPECT_EQ(result.Started(), c.outcome == TStartOutcome::Started) << line;
+        EXPECT_EQ(result.exitCode, c.exitCode) << line;
         if (!c.describe.empty()) {
             EXPECT_EQ(result.Describe(), c.describe);
         }
     }
-    process::TRunResult refused =
-        process::RunAndWait("\"" + temp / "garbage.exe" + "\"", temp.Path(), "title");
+    process::TRunResult refused = process::RunAndWait({temp / "garbage.exe"}, temp.Path(), "title");
     EXPECT_EQ(refused.program, temp / "garbage.exe");
     EXPECT_FALSE(refused.reason.empty());
     EXPECT_EQ(refused.Describe(),
@@ -106,7 +118,7 @@ TEST(Process, TheWaitingHandlerIsCalledUntilTheProgramEnds) {
     TempFolder temp;
     std::vector<long long> calls;
     process::TRunResult result = process::RunAndWait(
-        ProbeCommand("--sleep 300"), temp.Path(), "title",
+        ProbeCommand({"--sleep", "300"}), temp.Path(), "title",
         [&calls](std::chrono::milliseconds elapsed) { calls.push_back(elapsed.count()); });
     ASSERT_TRUE(result.Started());
     ASSERT_GE(calls.size(), 3u);
@@ -115,15 +127,61 @@ TEST(Process, TheWaitingHandlerIsCalledUntilTheProgramEnds) {
     EXPECT_GE(calls.back(), 200);
 }
 
-TEST(Process, RunsInTheWorkingFolderWithTheArguments) {
+// What a value may hold that would break out of its argument were it pasted into a command line.
+const Arguments HostileArguments = {
+    "two words",     "",
+    "x\"\t-d1\t\"y", "say\"\"so",
+    "tail\\",        "C:\\dir\\\"quoted\\\"\\",
+    "\\\\\"",        "-hccd ..;touch pwned",
+    "%1 %f",         "a\\\\b c",
+};
+
+TEST(Process, JoinsArgumentsSoThatWindowsSplitsThemBack) {
+    struct Case {
+        Arguments arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"arj.exe", "a", "-r", "C:\\OUT\\x.arj", "*.*"}, "arj.exe a -r C:\\OUT\\x.arj *.*"},
+        {{"arj.exe", "C:\\My Output\\x.arj"}, "arj.exe \"C:\\My Output\\x.arj\""},
+        {{"say", ""}, "say \"\""},
+        {{"x\"\t-d1\t\"y"}, "\"x\\\"\t-d1\t\\\"y\""},
+        {{"tail\\ end\\"}, "\"tail\\ end\\\\\""},  // the last backslash doubled, not the first
+        {{"back\\\"quote"}, "\"back\\\\\\\"quote\""},
+        {{"plain\\"}, "plain\\"},  // no quotes: backslashes are literal
+        {{}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(process::JoinCommandLine(c.arguments), c.line) << c.line;
+#ifdef _WIN32
+    // The reader itself splits each line back into its arguments.
+    Arguments all = HostileArguments;
+    all.insert(all.begin(), "program.exe");
+    int count = 0;
+    const std::string line = process::JoinCommandLine(all);
+    const std::wstring wide(line.begin(), line.end());
+    wchar_t** split = CommandLineToArgvW(wide.c_str(), &count);
+    ASSERT_NE(split, nullptr);
+    Arguments back;
+    for (int i = 0; i < count; ++i) back.emplace_back(split[i], split[i] + std::wcslen(split[i]));
+    LocalFree(split);
+    EXPECT_EQ(back, all);
+#endif
+}
+
+TEST(Process, RunsInTheWorkingFolderWithEachArgumentWhole) {
     TempFolder temp;
     ASSERT_TRUE(files::FileExists(Probe())) << Probe();
     const std::string saved = files::CurrentDir();
-    ASSERT_TRUE(process::RunAndWait(ProbeCommand("out.txt \"two words\" \"\" say\"\"so"),
-                                    temp.Path(), "creating inner archives...")
-                    .Started());
+    Arguments arguments = HostileArguments;
+    arguments.insert(arguments.begin(), "out.txt");
+    ASSERT_TRUE(
+        process::RunAndWait(ProbeCommand(arguments), temp.Path(), "creating inner archives...")
+            .Started());
     EXPECT_EQ(files::CurrentDir(), saved);
-    EXPECT_EQ(files::ReadFileBytes(temp / "out.txt"), "two words\n\nsayso\n");
+    std::string expected;
+    for (const std::string& argument : HostileArguments) expected += argument + "\n";
+    EXPECT_EQ(files::ReadFileBytes(temp / "out.txt"), expected);
+    EXPECT_FALSE(files::FileExists(temp / "pwned"));
 }
 
 #ifndef _WIN32
@@ -142,7 +200,8 @@ TEST(Process, FindsNameExeAsNameOnThePath) {
     EXPECT_EQ(process::FindProgram("fakearc.EXE"), temp / "bin/fakearc");
     EXPECT_FALSE(process::FindProgram("notexec"));
     EXPECT_TRUE(
-        process::RunAndWait("fakearc.exe a -v1440 \"x y\" *", temp / "work", "title").Started());
+        process::RunAndWait({"fakearc.exe", "a", "-v1440", "x y", "*"}, temp / "work", "title")
+            .Started());
     setenv("PATH", saved.c_str(), 1);
 
     EXPECT_EQ(files::ReadFileBytes(temp / "work/made-by-fakearc"), "a -v1440 x y *\n");
@@ -155,8 +214,7 @@ TEST(Process, TheChildGetsOnlyTheStandardHandles) {
     ASSERT_GE(fd, 3);
     const std::string check =
         "test -e /proc/self/fd/" + std::to_string(fd) + " && echo open > out || echo closed > out";
-    EXPECT_TRUE(
-        process::RunAndWait("/bin/sh -c \"" + check + "\"", temp.Path(), "title").Started());
+    EXPECT_TRUE(process::RunAndWait({"/bin/sh", "-c", check}, temp.Path(), "title").Started());
     close(fd);
     EXPECT_EQ(files::ReadFileBytes(temp / "out"), "closed\n");
 }

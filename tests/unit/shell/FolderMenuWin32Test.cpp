@@ -135,7 +135,8 @@ TEST_F(FolderMenuWin32, StartedAsTheShellDoesTheProgramGetsTheFolderAsItsOnePara
     std::string command = *Default(RegRoot::ClassesRoot, std::string(MachineVerb) + "\\command");
     command.replace(command.find("%1"), 2, release);
     probe::SetOutput(temp / "arguments");
-    ASSERT_TRUE(process::RunAndWait(command, temp.Path(), "Veldrin").Started());
+    ASSERT_TRUE(
+        process::RunAndWait(process::SplitCommandLine(command), temp.Path(), "Veldrin").Started());
     EXPECT_EQ(probe::Arguments(temp / "arguments"), std::vector<std::string>{release});
 }
 
