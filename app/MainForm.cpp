@@ -637,7 +637,8 @@ void TmainForm::createInnerPackageButtonClick() {
     TInnerBuildRequest request{ToStd(baseFolderEdit->text()),    ToStd(targetFolderEdit->text()),
                                ToStd(innerFilesEdit->text()),    ToStd(SourceFolderEdit->text()),
                                ToStd(optionsEdit->text()),       volumeSizeCombo->currentIndex(),
-                               compressionCombo->currentIndex(), recurseCheckBox->isChecked()};
+                               compressionCombo->currentIndex(), recurseCheckBox->isChecked(),
+                               ToStd(outerFilesEdit->text())};
     std::optional<int> count;
     {
         TInputBlockedWait wait(currentCompression_->OnWaiting);
@@ -661,6 +662,13 @@ void TmainForm::createOuterPackageButtonClick() {
     files::SetCurrentDir(files::ProgramHomeDir());
     if (ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text())).empty()) {
         ui::Dialogs().Information("Please enter a target folder first.");
+        return;
+    }
+    // The boxes may have changed since the inner build; the zips go where they say now.
+    if (std::optional<std::string> refusal =
+            ReleasePathsRefusal({ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text()), "",
+                                 ToStd(outerFilesEdit->text()), ""})) {
+        ui::Dialogs().Information(*refusal);
         return;
     }
     progressForm_->SetBuild([this] { createZips(); });

@@ -1,5 +1,6 @@
 // The main window's side of the release checks: the "Check" action and button, the findings
 // list below the pages, and the step the outer build takes before it packs.
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -58,6 +59,11 @@ std::vector<Finding> TmainForm::checkRelease() {
         ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text()));
     context.outerName = ToStd(outerFilesEdit->text());
     context.limits = StoredCheckLimits(*regStorage_);
+    context.baseFolder = ToStd(baseFolderEdit->text());
+    context.targetFolder = ToStd(targetFolderEdit->text());
+    context.innerName = ToStd(innerFilesEdit->text());
+    context.sourceFolder = ToStd(SourceFolderEdit->text());
+    context.recurse = recurseCheckBox->isChecked();
     std::vector<Finding> findings = CheckRelease(releaseDocument(), context);
     findingsList->SetFindings(findings);
     findingsDock->show();
@@ -71,9 +77,11 @@ void TmainForm::showFindingPlace(const FindingPlace& place) {
         if (place.line > 0) StringGrid->setCurrentCell(static_cast<int>(place.line) - 1, 1);
         return;
     }
-    if (place.source == FindingSource::ReleaseFolder) {
+    if (place.source == FindingSource::ReleaseFolder ||
+        place.source == FindingSource::SourceFolder) {
         pages->setCurrentWidget(packageTab);
-        targetFolderEdit->setFocus();
+        (place.source == FindingSource::SourceFolder ? SourceFolderEdit : targetFolderEdit)
+            ->setFocus();
         return;
     }
     // The other sources are texts, each in its editor on a page of its own.

@@ -18,10 +18,12 @@ struct TInnerBuildRequest {
     int volumeIndex = -1;
     int compressionIndex = -1;
     bool recurse = true;
+    std::string outerName{};  // the zips' base name, checked before anything runs
 };
 
 // Makes the program's folder current, forms and creates the release folder (asking whether to
-// go on when it cannot be created), runs the archiver through `driver` and counts the volumes.
-// Nothing when the build stopped before the archiver: no release folder could be formed, or the
-// question was answered No.
+// go on when it cannot be created, or when it is a symbolic link), runs the archiver through
+// `driver` and counts the volumes. Nothing when the build stopped before the archiver: no
+// release folder could be formed, the names or folders cannot be used safely
+// (ReleasePathsRefusal, said as an information), or the question was answered No.
 std::optional<int> BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& request);

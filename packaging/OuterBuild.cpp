@@ -7,7 +7,9 @@
 #include "packaging/OuterBuildPool.h"
 #include "packaging/OuterVolume.h"
 #include "packaging/Sfv.h"
+#include "platform/Exception.h"
 #include "platform/Files.h"
+#include "release/ReleaseFolder.h"
 #include "zip/ZipWriter.h"
 
 namespace {
@@ -41,6 +43,10 @@ std::string JoinCrLf(const std::vector<std::string>& lines) {
 TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOuterRelease& release,
                                 IOuterProgress& progress, ui::IStatusText& statusBar,
                                 int jobCount) {
+    // Whoever asks, the zips are plain names inside the release folder.
+    if (std::string problem = PlainNameProblem("the zips' name", release.outerName);
+        !problem.empty())
+        throw Exception(problem);
     statusBar.SetText(
         "internal packager: preparing to zip the files to create the final release...");
     const std::string& folder = release.releaseFolder;

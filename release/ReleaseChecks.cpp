@@ -8,8 +8,10 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/FolderLinks.h"
 #include "platform/UiSeams.h"
 #include "release/FileIdDizGenerator.h"
+#include "release/ReleaseFolder.h"
 #include "release/TagFields.h"
 
 namespace {
@@ -248,10 +250,44 @@ void CheckZipsThere(const CheckContext& context, Findings& out) {
                        ": packing updates them, it does not replace them"});
 }
 
+void CheckReleasePaths(const CheckContext& context, Findings& out) {
+    for (std::string& problem :
+         UnsafeReleasePaths({context.baseFolder, context.targetFolder, context.innerName,
+                             context.outerName, context.sourceFolder}))
+        out.push_back({Severity::Error, {FindingSource::ReleaseFolder}, std::move(problem)});
+    if (std::optional<std::string> target = files::SymbolicLinkTarget(context.releaseFolder))
+        out.push_back({Severity::Warning,
+                       {FindingSource::ReleaseFolder},
+                       "the release folder is a symbolic link to " + Quoted(*target) +
+                           ": the volumes and zips are written there"});
+}
+
+// The archiver follows links to folders: what they lead to is packed as if it were in the
+// source, and a link to a folder that holds it takes the archiver round in a loop.
+void CheckSourceLinks(const CheckContext& context, Findings& out) {
+    if (context.sourceFolder.empty() || !files::DirectoryExists(context.sourceFolder)) return;
+    for (const files::FolderLink& link :
+         files::FolderLinksBelow(context.sourceFolder, context.recurse)) {
+        const std::string named = "the link " + Quoted(link.path) + " to " + Quoted(link.target);
+        if (files::IsSameOrInside(files::ExtractFileDir(link.path), link.target))
+            out.push_back({Severity::Error,
+                           {FindingSource::SourceFolder},
+                           named + " leads to a folder that holds it: the archiver would go " +
+                               "round in a loop"});
+        else if (!files::IsSameOrInside(link.target, context.sourceFolder))
+            out.push_back({Severity::Warning,
+                           {FindingSource::SourceFolder},
+                           named + " leads out of the source folder: the archiver packs what " +
+                               "it finds there"});
+    }
+}
+
 }  // namespace
 
 std::vector<Finding> CheckRelease(const ReleaseDocument& document, const CheckContext& context) {
     Findings findings;
+    CheckReleasePaths(context, findings);
+    CheckSourceLinks(context, findings);
     CheckFileIdDizSize(document.fileIdDiz, context.limits, findings);
     CheckNfoWidth(document.nfo, context.limits, findings);
     CheckTagCharacters(document.tags, findings);
@@ -286,10 +322,12 @@ namespace {
 const std::string& FileNameOf(FindingSource source, const FindingFileNames& names) {
     // In the order of FindingSource.
     static constexpr std::string FindingFileNames::*byOrder[] = {
-        &FindingFileNames::tags, &FindingFileNames::releaseNotes, &FindingFileNames::installNotes,
-        &FindingFileNames::nfo,  &FindingFileNames::fileIdDiz,    &FindingFileNames::releaseFolder,
+        &FindingFileNames::tags,         &FindingFileNames::releaseNotes,
+        &FindingFileNames::installNotes, &FindingFileNames::nfo,
+        &FindingFileNames::fileIdDiz,    &FindingFileNames::releaseFolder,
+        &FindingFileNames::sourceFolder,
     };
-    static_assert(std::size(byOrder) == static_cast<std::size_t>(FindingSource::ReleaseFolder) + 1);
+    static_assert(std::size(byOrder) == static_cast<std::size_t>(FindingSource::SourceFolder) + 1);
     return names.*byOrder[static_cast<std::size_t>(source)];
 }
 

@@ -12,8 +12,17 @@
 enum class Severity { Warning, Error };
 
 // The text a finding is in. Tags are the rows of the tag list; the release folder is the folder
-// the zips are written to.
-enum class FindingSource { Tags, ReleaseNotes, InstallNotes, Nfo, FileIdDiz, ReleaseFolder };
+// the zips are written to, with the names that place files in it; the source folder is the
+// folder packed.
+enum class FindingSource {
+    Tags,
+    ReleaseNotes,
+    InstallNotes,
+    Nfo,
+    FileIdDiz,
+    ReleaseFolder,
+    SourceFolder
+};
 
 // Where a finding is: a line of a text (for the tags a row), counted from 1, and a column within
 // it counted from 1 (a character of a tag value or a notes line, a byte of the NFO and
@@ -49,11 +58,18 @@ struct CheckContext {
     std::string releaseFolder;  // with a trailing separator; a missing folder holds no zips
     std::string outerName;      // the zips' base name
     CheckLimits limits;
+    // The names the release folder and the volumes are made from, and the folder packed (with
+    // its subfolders when `recurse`); empty texts are not checked.
+    std::string baseFolder{}, targetFolder{}, innerName{}, sourceFolder{};
+    bool recurse = true;
 };
 
-// Every finding, in the order of the checks: the file_id.diz size, the NFO width, characters that
-// code page 437 lacks in the tags and the notes, tag values cut by their fields, fields left
-// unfilled in the NFO and file_id.diz, and the zips' names and the zips already there.
+// Every finding, in the order of the checks: names and folders that no build may go past
+// (release/ReleaseFolder.h), a release folder that is a symbolic link, links in the source
+// folder that lead out of it or round in a loop, the file_id.diz size, the NFO width,
+// characters that code page 437 lacks in the tags and the notes, tag values cut by their
+// fields, fields left unfilled in the NFO and file_id.diz, and the zips' names and the zips
+// already there.
 std::vector<Finding> CheckRelease(const ReleaseDocument& document, const CheckContext& context);
 
 bool HasError(const std::vector<Finding>& findings);
@@ -70,6 +86,7 @@ struct FindingFileNames {
     std::string nfo = "nfo";
     std::string fileIdDiz = "file_id.diz";
     std::string releaseFolder = "release-folder";
+    std::string sourceFolder = "source-folder";
 };
 
 // One finding in the compilers' form, "file:line:column: severity: message", so that editors can

@@ -229,7 +229,8 @@ CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatu
         a.optionsGiven->count() ? a.options : options.Text(),
         ChosenIndex(a.volumeSizeGiven, a.volumeSize, volumeSizes, "--volume-size", archiverName),
         ChosenIndex(a.compressionGiven, a.compression, compressions, "--compression", archiverName),
-        a.noRecurse ? false : store.ReadFlag(setting::RecurseFolders)};
+        a.noRecurse ? false : store.ReadFlag(setting::RecurseFolders),
+        release.names.outerFiles};
     release.releaseFolder = ReleaseFolder(release.request.baseFolder, release.request.targetFolder);
     release.limits = StoredCheckLimits(store);
     return release;
@@ -243,9 +244,12 @@ void GenerateTexts(CliRelease& release) {
 }
 
 std::vector<Finding> CheckGenerated(const CliRelease& release) {
-    std::vector<Finding> findings = CheckRelease(
-        release.document, {release.nfoTemplate, release.fileIdDizTemplate, release.releaseFolder,
-                           release.names.outerFiles, release.limits});
+    const TInnerBuildRequest& request = release.request;
+    std::vector<Finding> findings =
+        CheckRelease(release.document, {release.nfoTemplate, release.fileIdDizTemplate,
+                                        release.releaseFolder, release.names.outerFiles,
+                                        release.limits, request.baseFolder, request.targetFolder,
+                                        request.innerName, request.sourceFolder, request.recurse});
     // The checks count the lines of the notes as the editors wrap them; the user edits the files.
     for (Finding& finding : findings) {
         const NotesLines* notes =

@@ -13,9 +13,9 @@ QString PlaceText(const FindingPlace& place) {
     // The page each source is shown on, in the order of FindingSource.
     static constexpr const char* pageOf[] = {
         "Release Information", "Release Notes", "Installation notes", "nfo file",
-        "file_id.diz",         "Packaging",
+        "file_id.diz",         "Packaging",     "Packaging",
     };
-    static_assert(std::size(pageOf) == static_cast<std::size_t>(FindingSource::ReleaseFolder) + 1);
+    static_assert(std::size(pageOf) == static_cast<std::size_t>(FindingSource::SourceFolder) + 1);
     QString text = QString::fromLatin1(pageOf[static_cast<std::size_t>(place.source)]);
     if (place.line == 0) return text;
     text += place.source == FindingSource::Tags ? QStringLiteral(", row %1").arg(place.line)
