@@ -94,6 +94,12 @@ std::vector<std::string> UnsafeReleasePaths(const ReleasePaths& paths) {
             " holds \"..\" as a part: the release folder must lie inside the base folder");
     add(PlainNameProblem("the volumes' name", paths.innerName));
     add(PlainNameProblem("the zips' name", paths.outerName));
+    // arj takes the archive's path as a format: "%s" in it reads memory, "%f" changes the path.
+    const std::string format =
+        " holds \"%\", which an archiver reads as a format in the path "
+        "of its volumes";
+    if (paths.innerName.find('%') != std::string::npos)
+        add("the volumes' name " + Shown(paths.innerName) + format);
 
     const std::string folder = ReleaseFolder(paths.baseFolder, paths.targetFolder);
     if (folder.empty()) return problems;
@@ -101,6 +107,7 @@ std::vector<std::string> UnsafeReleasePaths(const ReleasePaths& paths) {
         files::ExtractFilePath(files::NormalizeSeparators(paths.baseFolder));
     const std::string base = files::IncludeTrailingDelimiter(
         baseText.empty() ? files::CurrentDir() : files::FullPath(baseText));
+    if (folder.find('%') != std::string::npos) add("the release folder " + Shown(folder) + format);
     if (!climbs && !folder.starts_with(base))
         add("the release folder " + Shown(folder) + " lies outside the base folder " + Shown(base));
     if (!paths.sourceFolder.empty() && files::IsSameOrInside(folder, paths.sourceFolder))

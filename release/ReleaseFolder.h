@@ -29,8 +29,9 @@ std::string PlainNameProblem(const std::string& what, const std::string& name);
 
 // Why the release cannot be built safely, one sentence each, none when it can: a name of the
 // PlainNameProblem kinds, a target folder with such a character, a part that begins with "-"
-// or a ".." part, a release folder outside the base folder (the folder the base text names up
-// to its last separator) and a release folder that is the source folder or lies inside it.
+// or a ".." part, a "%" in the volumes' name or the release folder (arj reads the archive's
+// path as a format), a release folder outside the base folder (the folder the base text names
+// up to its last separator) and a release folder that is the source folder or lies inside it.
 // Forms the folders against the current folder, as ReleaseFolder.
 std::vector<std::string> UnsafeReleasePaths(const ReleasePaths& paths);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../platform/RegistrySandbox.h"
 #include "PackagingFakes.h"
 #include "packaging/RarCompression.h"
@@ -65,3 +67,39 @@ TEST_F(InnerBuildTest, WithoutBaseAndTargetNothingIsCreatedOrRun) {
     EXPECT_EQ(Runs(), 0u);
     EXPECT_FALSE(rar.isGenerated());
 }
+
+TEST_F(InnerBuildTest, UnsafeNamesAndAReleaseInsideTheSourceAreRefusedBeforeAnything) {
+    TInnerBuildRequest quote = Request(temp.Path(), "x\"\t-d1\t\"y");
+    TInnerBuildRequest escapes = Request(temp / "base" + Sep, "../../escaped");
+    TInnerBuildRequest outer = Request(temp.Path(), "demo");
+    outer.outerName = "../../";
+    TInnerBuildRequest nested = Request(temp / "src" + Sep, "demo");
+    for (const TInnerBuildRequest& request : {quote, escapes, outer, nested}) {
+        dialogs.said.clear();
+        dialogs.answers = {true};  // a question would be answered Yes
+        EXPECT_EQ(BuildInnerPackage(rar, request), std::nullopt) << request.targetFolder;
+        ASSERT_EQ(dialogs.said.size(), 1u);
+        EXPECT_TRUE(dialogs.said[0].starts_with("The release cannot be packed: "))
+            << dialogs.said[0];
+    }
+    EXPECT_EQ(Runs(), 0u);
+    EXPECT_FALSE(rar.isGenerated());
+    EXPECT_FALSE(files::DirectoryExists(temp / "demo"));
+    EXPECT_FALSE(files::DirectoryExists(temp / "src" + Sep + "demo"));
+}
+
+#ifndef _WIN32
+TEST_F(InnerBuildTest, AReleaseFolderThatIsALinkIsAskedAboutAsOne) {
+    ASSERT_TRUE(files::ForceDirectories(temp / "elsewhere"));
+    std::filesystem::create_directory_symlink(temp / "elsewhere", temp / "demo");
+    EXPECT_EQ(BuildInnerPackage(rar, Request(temp.Path(), "demo")), std::nullopt);
+    EXPECT_EQ(dialogs.said, std::vector<std::string>{
+                                "Target directory \"" + temp / "demo/" +
+                                "\" is a symbolic link to \"" + temp / "elsewhere" +
+                                "\": the volumes and zips would be written there. Continue?"});
+    EXPECT_EQ(Runs(), 0u);
+    dialogs.answers = {true};
+    EXPECT_EQ(BuildInnerPackage(rar, Request(temp.Path(), "demo")), 1);
+    EXPECT_TRUE(files::FileExists(temp / "elsewhere/cvt-dr.rar"));
+}
+#endif

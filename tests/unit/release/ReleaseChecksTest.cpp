@@ -2,6 +2,8 @@
 // none, the characters code page 437 lacks, the compilers' form and the question before packing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "../platform/TempFolder.h"
@@ -152,6 +154,24 @@ const Case Cases[] = {
      {Warning(S::ReleaseFolder, 0, 0,
               "the release folder already holds a zip of this name (cvt-sg07.zip): packing "
               "updates them, it does not replace them")}},
+    {"a target folder with a double quote, a zips' name with a separator",
+     [](Release& r) {
+         r.context.baseFolder = r.context.releaseFolder;
+         r.context.targetFolder = "x\"y";
+         r.context.outerName = "../";
+     },
+     {Error(S::ReleaseFolder, 0, 0,
+            "the target folder \"x\"y\" holds a double quote, which no Windows file name and no "
+            "archiver's command line can take"),
+      Error(S::ReleaseFolder, 0, 0,
+            "the zips' name \"../\" holds a path separator: it must be a plain name inside the "
+            "release folder")}},
+    {"a release folder that is the source folder",
+     [](Release& r) {
+         r.context.baseFolder = r.context.releaseFolder;
+         r.context.sourceFolder = r.context.releaseFolder;
+     },
+     {}},  // filled in by the test: the message names the folder
     {"a release folder not made yet",
      [](Release& r) { r.context.releaseFolder += "not-there" + std::string(1, files::PathDelim); },
      {}},
@@ -163,7 +183,14 @@ TEST_P(ReleaseChecksTable, FindsWhatTheReleaseWouldShowWrong) {
     TempFolder folder;
     Release release(folder.Path());
     GetParam().change(release);
-    EXPECT_EQ(release.Check(), GetParam().expected);
+    Findings expected = GetParam().expected;
+    if (!release.context.sourceFolder.empty())
+        expected.push_back(Error(S::ReleaseFolder, 0, 0,
+                                 "the release folder \"" + folder.Path() +
+                                     "\" is the source folder \"" + folder.Path() +
+                                     "\" or lies inside it: the archiver would pack the release "
+                                     "into itself"));
+    EXPECT_EQ(release.Check(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ReleaseChecksTable, testing::ValuesIn(Cases),
@@ -175,6 +202,42 @@ INSTANTIATE_TEST_SUITE_P(, ReleaseChecksTable, testing::ValuesIn(Cases),
                          });
 
 #ifndef _WIN32
+// The archiver follows links to folders: one that leads out of the source is said, one that
+// leads back to a folder holding it is an error; a release folder that is a link is named so.
+TEST(ReleaseChecks, LinksOfTheSourceAndTheReleaseFolder) {
+    namespace fs = std::filesystem;
+    TempFolder temp;
+    ASSERT_TRUE(files::ForceDirectories(temp / "src/sub") &&
+                files::ForceDirectories(temp / "elsewhere"));
+    fs::create_directory_symlink(temp / "elsewhere", temp / "src/out");
+    fs::create_directory_symlink(temp / "src", temp / "src/sub/up");
+    fs::create_directory_symlink(temp / "src/sub", temp / "src/inside");
+    fs::create_symlink(temp / "elsewhere/none", temp / "src/dangling");
+    fs::create_directory_symlink(temp / "elsewhere", temp / "rel");
+    Release release(temp / "rel/");
+    release.context.sourceFolder = temp / "src";
+    auto sorted = [](Findings findings) {
+        std::sort(findings.begin(), findings.end(),
+                  [](const Finding& a, const Finding& b) { return a.message < b.message; });
+        return findings;
+    };
+    const Finding out = Warning(S::SourceFolder, 0, 0,
+                                "the link \"" + temp / "src/out" + "\" to \"" + temp / "elsewhere" +
+                                    "\" leads out of the source folder: the archiver packs what "
+                                    "it finds there");
+    const Finding loop = Error(S::SourceFolder, 0, 0,
+                               "the link \"" + temp / "src/sub/up" + "\" to \"" + temp / "src" +
+                                   "\" leads to a folder that holds it: the archiver would go "
+                                   "round in a loop");
+    const Finding link =
+        Warning(S::ReleaseFolder, 0, 0,
+                "the release folder is a symbolic link to \"" + temp / "elsewhere" +
+                    "\": the volumes and zips are written there");
+    EXPECT_EQ(sorted(release.Check()), sorted({link, out, loop}));
+    release.context.recurse = false;  // the archiver sees only the top of the source
+    EXPECT_EQ(sorted(release.Check()), sorted({link, out}));
+}
+
 // Strings are UTF-8 on Linux. "é" is in code page 437; "€", "—" and "ő" are not, and each is named
 // where it was typed.
 TEST(ReleaseChecks, NamesEveryCharacterCodePage437Lacks) {
