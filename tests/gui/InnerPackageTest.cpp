@@ -21,6 +21,7 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "widgets/Cp437Editor.h"
+#include "widgets/FindingsList.h"
 
 namespace fs = std::filesystem;
 
@@ -229,6 +230,29 @@ TEST_F(InnerPackageTest, QuestionsAndMessagesOfTheBuild) {
     EXPECT_EQ(
         dialogs.informations,
         (std::vector<std::string>{"Command line too long for the archiver.", CountQuestion0}));
+}
+
+// A target folder that would break out of arj's archive path (its -d1 deleted the source) is
+// refused before anything is made or run, and the checks name it.
+TEST_F(InnerPackageTest, AHostileTargetFolderRunsNothing) {
+    Write(source + "README", "read me\n");
+    TmainForm& form = StartPacking(0);
+    form.targetFolderEdit->setText(QStringLiteral("x\"\t-d1\t\"y"));
+    dialogs.answers = {true, true};
+    form.createInnerPackageButton->click();
+    ASSERT_EQ(dialogs.informations.size(), 1u);
+    EXPECT_TRUE(dialogs.informations[0].starts_with(
+        "The release cannot be packed: the target folder \"x\"\\t-d1\\t\"y\" holds a double quote"))
+        << dialogs.informations[0];
+    EXPECT_FALSE(form.currentCompression()->isGenerated());
+    EXPECT_EQ(Tree(source), (std::map<std::string, std::string>{{"README", "read me\n"}}));
+    EXPECT_TRUE(fs::is_empty(out));
+
+    form.checkButton->click();
+    const std::vector<Finding>& findings = form.findingsList->Findings();
+    ASSERT_FALSE(findings.empty());
+    EXPECT_EQ(findings[0].severity, Severity::Error);
+    EXPECT_EQ(findings[0].place.source, FindingSource::ReleaseFolder);
 }
 
 TEST_F(InnerPackageTest, WithoutAnArchiveTypeThereIsNoCompressor) {

@@ -202,7 +202,7 @@ def road(wine, cli, archivers, work):
                VELDRIN_STANDIN_LOG=wine.windows_path(log))
     roads = [
         # archiver, target, the command line but the archive path, volume size, volumes
-        ('arj', 'ARJ', 'arj.exe a -r -y -v1440 -m1  %s *.*', 1440,
+        ('arj', 'ARJ', 'arj.exe a -r -y -v1440 -m1 %s *.*', 1440,
          ['dr.arj', 'dr.a01', 'dr.a02']),
         ('rar', 'RAR', 'rar.exe a -r -y -v2880k -m5 -s %s *.*', 2880, ['dr.rar', 'dr.r00']),
         ('ace', 'ACE', 'ace.exe a -r -y -v2880 -m4 -s %s *.*', 2880, ['dr.ace', 'dr.c00']),
