@@ -664,13 +664,6 @@ void TmainForm::createOuterPackageButtonClick() {
         ui::Dialogs().Information("Please enter a target folder first.");
         return;
     }
-    // The boxes may have changed since the inner build; the zips go where they say now.
-    if (std::optional<std::string> refusal =
-            ReleasePathsRefusal({ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text()), "",
-                                 ToStd(outerFilesEdit->text()), ""})) {
-        ui::Dialogs().Information(*refusal);
-        return;
-    }
     progressForm_->SetBuild([this] { createZips(); });
     RunModal(*progressForm_);
 }

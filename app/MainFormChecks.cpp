@@ -103,4 +103,15 @@ void TmainForm::showFindingPlace(const FindingPlace& place) {
     }
 }
 
-bool TmainForm::checksAllowPacking() { return ConfirmPacking(checkRelease()); }
+// Names that no build may go past are refused, not asked about. The boxes may have changed since
+// the inner build: the zips go where they say now.
+bool TmainForm::checksAllowPacking() {
+    std::vector<Finding> findings = checkRelease();
+    if (std::optional<std::string> refusal =
+            ReleasePathsRefusal({ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text()), "",
+                                 ToStd(outerFilesEdit->text()), ""})) {
+        ui::Dialogs().Information(*refusal);
+        return false;
+    }
+    return ConfirmPacking(findings);
+}

@@ -62,18 +62,19 @@ int OuterJobs(int wanted);
 
 // Runs the build over the volumes `driver` finds, reporting the bar's position through
 // `progress` while each zip is written (it takes over the writer's OnTotalPercentDone for the
-// build). Throws an Exception, writing nothing, for an outer name that is no plain file name
-// (release/ReleaseFolder.h). Throws the writer's or the file system's exception on any failure,
-// leaving the volume being zipped, those after it and the saved texts in the release folder: a
-// volume that is missing from the release folder or cannot be read, a zip that cannot be written,
-// and a zip that, read back, does not hold the volume's bytes (size and CRC-32) all end the build
-// so.
+// build). Throws the writer's or the file system's exception on any failure, leaving the volume
+// being zipped, those after it and the saved texts in the release folder: a volume that is
+// missing from the release folder or cannot be read, a zip that cannot be written, and a zip
+// that, read back, does not hold the volume's bytes (size and CRC-32) all end the build so.
 //
 // Up to `jobCount` zips (at least one) are written at a time on worker threads, each through a
 // writer set up as `zip` is, and put in place on the calling thread in volume order
 // (packaging/OuterBuildPool.h), which pumps the window's messages meanwhile. The zips come out
 // the same byte for byte whatever the number, and a stop or a failure leaves the release folder
 // as it would be had they been written one after the other.
+//
+// An outer name that is no plain file name (release/ReleaseFolder.h) throws an Exception before
+// anything is written.
 TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOuterRelease& release,
                                 IOuterProgress& progress, ui::IStatusText& statusBar,
                                 int jobCount = 1);

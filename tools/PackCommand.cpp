@@ -12,6 +12,7 @@
 #include "platform/Files.h"
 #include "release/DiskNumber.h"
 #include "release/ReleaseChecks.h"
+#include "release/ReleaseFolder.h"
 #include "settings/RegStorage.h"
 #include "settings/SettingNames.h"
 #include "tools/CliSeams.h"
@@ -84,6 +85,12 @@ int Run(const PackArguments& a) {
     GenerateTexts(release);
     const std::vector<Finding> before = CheckGenerated(release);
     ReportFindings(before, release.findingNames);
+    // Names that no build may go past are refused also with --force.
+    const TInnerBuildRequest& request = release.request;
+    if (std::optional<std::string> refusal =
+            ReleasePathsRefusal({request.baseFolder, request.targetFolder, request.innerName,
+                                 request.outerName, request.sourceFolder}))
+        throw Exception(*refusal + " Nothing was packed.");
     if (!a.force) RefuseErrors(before, release.findingNames, "nothing was packed");
 
     if (console::StopRequested()) throw Exception("stopped; nothing was packed");
@@ -170,10 +177,12 @@ TCommandRun AddPackCommand(CLI::App& app) {
     pack->footer(
         "Reads the settings of the program and runs the release checks as veldrin-cli check\n"
         "does, the findings on standard error; an error ends the run before the archiver runs\n"
-        "(exit status 1) unless --force is given. Then runs the archiver in the source folder,\n"
-        "sets \"disks\" to the number of volumes, generates the NFO and file_id.diz from the\n"
-        "templates, checks what the number changes (an error ends the run, the volumes kept)\n"
-        "and zips each volume with both. Prints the release folder last.\n\n"
+        "(exit status 1) unless --force is given; a name that would reach the archiver's\n"
+        "switches or lead out of the base or release folder, and a release folder inside the\n"
+        "source, end it even then. Then runs the archiver in the source folder, sets \"disks\"\n"
+        "to the number of volumes, generates the NFO and file_id.diz from the templates,\n"
+        "checks what the number changes (an error ends the run, the volumes kept) and zips\n"
+        "each volume with both. Prints the release folder last.\n\n"
         "Ctrl-C (or SIGTERM) stops the run as the window's Cancel does: the zip being written\n"
         "is finished, the volumes not yet zipped stay in the release folder, and the run ends\n"
         "with exit status 1. During the archiver the run stops once it has ended. A second\n"

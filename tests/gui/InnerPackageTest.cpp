@@ -233,8 +233,9 @@ TEST_F(InnerPackageTest, QuestionsAndMessagesOfTheBuild) {
 }
 
 // A target folder that would break out of arj's archive path (its -d1 deleted the source) is
-// refused before anything is made or run, and the checks name it.
-TEST_F(InnerPackageTest, AHostileTargetFolderRunsNothing) {
+// refused before anything is made or run, and the checks name it; so is a zips' name that
+// climbs out of the release folder.
+TEST_F(InnerPackageTest, HostileNamesRunAndWriteNothing) {
     Write(source + "README", "read me\n");
     TmainForm& form = StartPacking(0);
     form.targetFolderEdit->setText(QStringLiteral("x\"\t-d1\t\"y"));
@@ -253,6 +254,17 @@ TEST_F(InnerPackageTest, AHostileTargetFolderRunsNothing) {
     ASSERT_FALSE(findings.empty());
     EXPECT_EQ(findings[0].severity, Severity::Error);
     EXPECT_EQ(findings[0].place.source, FindingSource::ReleaseFolder);
+
+    // The outer Create refuses the names as the boxes hold them then, before it asks anything.
+    dialogs.informations.clear();
+    form.targetFolderEdit->setText(QStringLiteral("demo"));
+    form.outerFilesEdit->setText(QStringLiteral("../../"));
+    form.createOuterPackageButton->click();
+    ASSERT_EQ(dialogs.informations.size(), 1u);
+    EXPECT_TRUE(dialogs.informations[0].starts_with(
+        "The release cannot be packed: the zips' name \"../../\" holds a path separator"))
+        << dialogs.informations[0];
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 TEST_F(InnerPackageTest, WithoutAnArchiveTypeThereIsNoCompressor) {

@@ -183,6 +183,15 @@ TEST_F(OuterBuildTest, NoVolumeWritesAndRemovesTheTextsAndMakesNoZip) {
     EXPECT_TRUE(ReleaseFiles().empty());
 }
 
+TEST_F(OuterBuildTest, AnOuterNameThatIsNoPlainNameWritesNothing) {
+    MakeVolumes();
+    TOuterRelease escaping = Release();
+    escaping.outerName = ".." + Sep + "x";
+    EXPECT_THROW(Build(escaping), Exception);
+    EXPECT_EQ(ReleaseFiles(), (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr.rar"}));
+    EXPECT_FALSE(files::FileExists(temp / "x01.zip"));
+}
+
 TEST_F(OuterBuildTest, AnAbortEndsTheBuildAfterTheZipBeingWritten) {
     MakeVolumes();
     // Asked for while the last zip is written: every volume is zipped, and still it says so.
