@@ -28,7 +28,8 @@ SEPARATOR = 'holds a path separator: it must be a plain name inside the release 
 
 
 def rows():
-    """(what, the options after the fixed ones, the text the refusal holds or None to pack)."""
+    """(what, the options after the fixed ones, the text the refusal holds or None to pack, and
+    what to set up first)."""
     # arj's -d1 deletes what it packed; -hc runs a command in the source folder, here one that
     # makes the marker "pwned" beside it (${IFS} keeps the command one word).
     delete = 'x"\t-d1\t"y'
@@ -55,6 +56,15 @@ def rows():
         ('--outer: climbs', ['--outer', '../../'], 'the zips\' name "../../" ' + SEPARATOR),
         ('--outer: a switch', ['--outer', '-x'], 'the zips\' name "-x" begins ' + SWITCH),
         ('--outer: a quote', ['--outer', 'a"b'], 'the zips\' name "a"b" ' + QUOTE),
+        # Folders: the release inside the source (each release would pack the one before), a
+        # release folder that is a link (asked about as a link; without --yes the question ends
+        # the run), a link in the source that leads back to a folder holding it.
+        ('release folder inside the source', ['--base', 'source/', '--tag', 'release-name=Game'],
+         'or lies inside it: the archiver would pack the release into itself'),
+        ('release folder that is a link', ['--tag', 'release-name=Game'],
+         'is a symbolic link to "%s"', 'release-link'),
+        ('a loop in the source', ['--tag', 'release-name=Game'],
+         'leads to a folder that holds it: the archiver would go round in a loop', 'loop'),
         # Not names of files, or names that are only odd: packed as they are (--force past the
         # fields they do not fit).
         ('a tag that is no name',
@@ -74,20 +84,27 @@ def snapshot(folder, skip):
     return found
 
 
-def one_row(cli, work, what, options, refusal):
+def one_row(cli, work, what, options, refusal, setup=None):
     source = os.path.join(work, 'source')
     os.makedirs(os.path.join(source, 'docs'))
     for name, data in {'game.exe': b'MZ' + bytes(range(256)) * 40, 'README': b'read me\n',
                        'docs/manual.txt': b'chapter one\r\n' * 50}.items():
         with open(os.path.join(source, name), 'wb') as f:
             f.write(data)
-    shutil.copytree(source, os.path.join(work, 'source.kept'))
     os.makedirs(os.path.join(work, 'base', 'deep'))
+    if setup == 'release-link':
+        os.makedirs(os.path.join(work, 'elsewhere'))
+        os.symlink(os.path.join(work, 'elsewhere'), os.path.join(work, 'base', 'deep', 'Game-CVT'))
+        refusal = refusal % os.path.join(work, 'elsewhere')
+    if setup == 'loop':
+        os.symlink('..', os.path.join(source, 'docs', 'up'))
+    shutil.copytree(source, os.path.join(work, 'source.kept'), symlinks=True)
     marker = os.path.join(work, 'pwned')
     registry = os.path.join(work, 'settings.reg')
     before = snapshot(work, registry)
-    args = [cli, 'pack', '--source', 'source', '--archiver', 'arj', '--base', 'base/deep',
-            '--yes'] + options
+    base = [] if '--base' in options else ['--base', 'base/deep']
+    answer = [] if setup == 'release-link' else ['--yes']
+    args = [cli, 'pack', '--source', 'source', '--archiver', 'arj'] + base + answer + options
     done = subprocess.run(args, cwd=work, capture_output=True,
                           env=dict(os.environ, VELDRIN_REGISTRY=registry))
     err = done.stderr.decode('utf-8', 'replace')
@@ -97,7 +114,8 @@ def one_row(cli, work, what, options, refusal):
     check(same_tree(source, os.path.join(work, 'source.kept')),
           '%s: the source changed: %s' % (what, sorted(os.listdir(source))))
     if refusal is not None:
-        check(done.returncode == 1, '%s: exit status %d: %s' % (what, done.returncode, err))
+        status = 2 if setup == 'release-link' else 1  # a question ends the run with 2
+        check(done.returncode == status, '%s: exit status %d: %s' % (what, done.returncode, err))
         check(refusal in err, '%s: the message: %s' % (what, err))
         check('Running arj.exe' not in err, '%s: the archiver ran: %s' % (what, err))
         check(after == before, '%s: wrote %s' % (what, sorted(after - before)))
@@ -121,10 +139,10 @@ def main():
     if not shutil.which('arj') or not shutil.which('unzip'):
         print('arj or unzip is missing; skipped')
         return 77
-    for what, options, refusal in rows():
+    for row in rows():
         work = tempfile.mkdtemp(prefix='veldrin-hostile-')
         try:
-            one_row(cli, work, what, options, refusal)
+            one_row(cli, work, *row)
         finally:
             shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0
