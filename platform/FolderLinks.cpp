@@ -11,9 +11,11 @@ namespace files {
 
 namespace {
 
+// A root ("/", "C:\") keeps its separator.
 fs::path WithoutTrailingSeparator(const std::string& path) {
     std::string native = NormalizeSeparators(path);
-    while (native.size() > 1 && native.back() == PathDelim) native.pop_back();
+    while (native.size() > 1 && native.back() == PathDelim && native[native.size() - 2] != ':')
+        native.pop_back();
     return fs::path(native);
 }
 
