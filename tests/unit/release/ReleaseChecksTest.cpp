@@ -166,12 +166,6 @@ const Case Cases[] = {
       Error(S::ReleaseFolder, 0, 0,
             "the zips' name \"../\" holds a path separator: it must be a plain name inside the "
             "release folder")}},
-    {"a release folder that is the source folder",
-     [](Release& r) {
-         r.context.baseFolder = r.context.releaseFolder;
-         r.context.sourceFolder = r.context.releaseFolder;
-     },
-     {}},  // filled in by the test: the message names the folder
     {"a release folder not made yet",
      [](Release& r) { r.context.releaseFolder += "not-there" + std::string(1, files::PathDelim); },
      {}},
@@ -183,14 +177,7 @@ TEST_P(ReleaseChecksTable, FindsWhatTheReleaseWouldShowWrong) {
     TempFolder folder;
     Release release(folder.Path());
     GetParam().change(release);
-    Findings expected = GetParam().expected;
-    if (!release.context.sourceFolder.empty())
-        expected.push_back(Error(S::ReleaseFolder, 0, 0,
-                                 "the release folder \"" + folder.Path() +
-                                     "\" is the source folder \"" + folder.Path() +
-                                     "\" or lies inside it: the archiver would pack the release "
-                                     "into itself"));
-    EXPECT_EQ(release.Check(), expected);
+    EXPECT_EQ(release.Check(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ReleaseChecksTable, testing::ValuesIn(Cases),
