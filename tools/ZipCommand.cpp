@@ -3,14 +3,21 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/UiSeams.h"
 #include "tools/Command.h"
+#include "tools/Console.h"
+#include "zip/Wildcard.h"
 #include "zip/ZipWriter.h"
 
 namespace {
 
+// The exit status of a run that added no file, as other zip tools give it.
+constexpr int NothingToDo = 12;
+
 struct ZipArguments {
-    int level = 6;
+    CLI::Option* level = nullptr;  // -0 to -9, the last given counting
     bool recurse = false;
     TZipAction action = zaUpdate;
     std::string root;
@@ -30,9 +37,60 @@ CLI::Validator ActionName() {
         "{replace,update,freshen}");
 }
 
+// Shows the ten level flags as one option.
+class ZipFormatter final : public CLI::Formatter {
+public:
+    explicit ZipFormatter(const CLI::Option* level) : level_(level) {}
+    std::string make_option_name(const CLI::Option* option, bool positional) const override {
+        return option == level_ ? "-0..-9" : CLI::Formatter::make_option_name(option, positional);
+    }
+
+private:
+    const CLI::Option* level_;
+};
+
+// A folder named as a FILE is searched with its subfolders under -r and left out otherwise;
+// the writer itself only ever takes the files in it through a wildcard.
+std::vector<std::string> FolderOperandsExpanded(const ZipArguments& a) {
+    std::vector<std::string> files;
+    for (const std::string& file : a.files) {
+        const std::string path = files::ExtractFilePath(file).empty() && !a.root.empty()
+                                     ? files::IncludeTrailingDelimiter(a.root) + file
+                                     : file;
+        files::DirEntry info{};
+        if (HasWildcards(file) || !files::GetEntryInfo(path, info) ||
+            (info.attributes & files::faDirectory) == 0) {
+            files.push_back(file);
+        } else if (a.recurse) {
+            files.push_back(files::IncludeTrailingDelimiter(path) + "*");
+        } else {
+            std::cerr << "skipping " << file << ": a folder (-r adds what it holds)\n";
+        }
+    }
+    return files;
+}
+
+// A stop asked for by Ctrl-C or SIGTERM ends the call at the writer's next pause, which
+// discards the temporary file.
+void StopWhenAsked() {
+    if (console::StopRequested()) throw Exception("stopped; nothing was written");
+}
+
 int Run(const ZipArguments& a) {
+    const std::string archive = files::FullPath(a.archive);
+    const bool existed = files::FileExists(archive);
+    console::StopOnInterrupt interrupt(
+        "veldrin-cli zip: stopping (Ctrl-C again ends the run at once)\n");
+    ui::SetProcessMessages(StopWhenAsked);
+    struct Unset {
+        ~Unset() { ui::SetProcessMessages(nullptr); }
+    } unset;
+
     TZipWriter zip;
-    zip.SetPackLevel(a.level);
+    const bool store = a.level->count() != 0 && a.level->as<int>() == 0;
+    zip.SetPackLevel(a.level->count() != 0 ? a.level->as<int>() : 6);
+    zip.SetStoreOnly(store);
+    zip.SetWriteUnchanged(false);
     zip.SetRecurse(a.recurse);
     zip.SetZipAction(a.action);
     if (!a.root.empty()) zip.SetRootDir(a.root);
@@ -40,8 +98,8 @@ int Run(const ZipArguments& a) {
     zip.SetRelativePaths(a.relativePaths);
     zip.SetStoreVolumes(a.storeVolumes);
     zip.SetDispose(a.dispose);
-    zip.SetZipName(files::FullPath(a.archive));
-    zip.SetFilesList(a.files);
+    zip.SetZipName(archive);
+    zip.SetFilesList(FolderOperandsExpanded(a));
     zip.OnNoSuchFile = [](TZipWriter&, const std::string& name) {
         std::cerr << "no such file: " << name << "\n";
     };
@@ -55,7 +113,14 @@ int Run(const ZipArguments& a) {
         std::cerr << "veldrin-cli zip: " << message << "\n";
         ++notAdded;
     };
-    std::cout << zip.ZipFiles() << "\n";
+    const int added = zip.ZipFiles();
+    std::cout << added << "\n";
+    if (added == 0) {
+        std::cerr << "veldrin-cli zip: nothing to do: no file was added; "
+                  << (existed ? a.archive + " was left as it was" : "no archive was written")
+                  << "\n";
+        return NothingToDo;
+    }
     return notAdded == 0 ? 0 : 1;
 }
 
@@ -64,12 +129,17 @@ int Run(const ZipArguments& a) {
 TCommandRun AddZipCommand(CLI::App& app) {
     auto a = std::make_shared<ZipArguments>();
     CLI::App* zip = app.add_subcommand("zip", "Writes ARCHIVE from the FILEs, or updates it");
-    // Options and operands may be mixed; everything after the archive is a file.
-    zip->positionals_at_end();
-    zip->add_flag("-0{0},-1{1},-2{2},-3{3},-4{4},-5{5},-6{6},-7{7},-8{8},-9{9}", a->level,
-                  "The compression level, from 0 (stored) to 9 (default: 6)")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    zip->add_flag("-r", a->recurse, "Search subfolders too for the wildcards");
+    // Options may stand anywhere, also after the archive; "--" ends them.
+    a->level =
+        zip->add_flag(std::string("-0{0},-1{1},-2{2},-3{3},-4{4},-5{5},-6{6},-7{7},-8{8},-9{9}"))
+            ->description(
+                "The compression level: 0 stores the files, 1 is the fastest "
+                "deflate, 9 the smallest (default: 6)")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    zip->formatter(std::make_shared<ZipFormatter>(a->level));
+    zip->add_flag(
+        "-r", a->recurse,
+        "Search subfolders too for the wildcards, and add a folder FILE with its subfolders");
     zip->add_option_function<std::string>(
            "--action",
            [a](const std::string& text) {
@@ -90,6 +160,11 @@ TCommandRun AddZipCommand(CLI::App& app) {
                     "searched");
     zip->footer(
         "Prints the number of files compressed. A FILE that exists but cannot be added is named\n"
-        "on standard error, the others are written, and the exit status is 1.");
+        "on standard error, the others are written, and the exit status is 1. A FILE that is\n"
+        "missing, or a folder without -r, is named on standard error and left out; when no file\n"
+        "at all is added, nothing is written and the exit status is 12. A folder is added with\n"
+        "its subfolders under -r. Options may follow ARCHIVE; \"--\" ends them.\n\n"
+        "Ctrl-C (or SIGTERM) stops the run: the temporary file is deleted, ARCHIVE is left as\n"
+        "it was, and the exit status is 1.");
     return [a] { return Run(*a); };
 }

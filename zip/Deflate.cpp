@@ -11,10 +11,10 @@ constexpr int MemLevel = 9;      // zlib then ends a block after 32,767 symbols
 // Effort bits of the flag word.
 constexpr std::uint16_t gpFastest = 0x0004;
 constexpr std::uint16_t gpMaximum = 0x0002;
-// A single block holds at most 32,767 symbols of at most 48 bits each (15 for the length code,
-// 5 extra, 15 for the distance code, 13 extra) plus its code tables: well under 200 KiB. An
-// entry with more input than that cannot be as large as its one compressed block, so it is
-// never stored and its input need not be kept.
+// An entry up to this size is held in memory, with its deflate data, until its end, and stored
+// when they come out no smaller. Beyond it the data go out as they are made. (A single block
+// holds at most 32,767 symbols of at most 48 bits each plus its code tables, well under this
+// bound, so a longer entry never is one block as large as its input.)
 constexpr std::size_t StoreBound = 200 * 1024;
 // The text mark looks at this much of the entry's beginning.
 constexpr std::size_t MarkBytes = 32768;
@@ -29,7 +29,7 @@ int ZlibLevel(int level) { return level == 0 ? 1 : level; }
 
 }  // namespace
 
-TDeflater::TDeflater(int level) : level_(std::clamp(level, 0, 9)) {
+TDeflater::TDeflater(int level, bool store) : level_(std::clamp(level, 0, 9)), store_(store) {
     // Level 0 is level 1's greedy matcher with every tuning value 0 (see UseStoredBlocks).
     const int code = deflateInit2(&stream_, ZlibLevel(level_), Z_DEFLATED, WindowBits, MemLevel,
                                   Z_DEFAULT_STRATEGY);
@@ -84,7 +84,7 @@ void TDeflater::EndStretch(const TDeflateWriteFn& write, std::uint64_t& written)
 void TDeflater::Emit(std::size_t count, const TDeflateWriteFn& write, std::uint64_t& written) {
     emitted_ += count;
     if (count != 0) {
-        if (collectOutput_) {
+        if (holding_) {
             finalOutput_.append(reinterpret_cast<const char*>(output_), count);
         } else {
             write(output_, count);
@@ -107,31 +107,53 @@ void TDeflater::Deflate(int flush, const TDeflateWriteFn& write, std::uint64_t& 
     }
 }
 
+void TDeflater::WriteCollected(const TDeflateWriteFn& write, std::uint64_t& written) {
+    for (std::size_t at = 0; at < finalOutput_.size(); at += OutputBuffer) {
+        const std::size_t n = std::min(OutputBuffer, finalOutput_.size() - at);
+        write(finalOutput_.data() + at, n);
+        written += n;
+    }
+    finalOutput_.clear();
+}
+
 std::uint64_t TDeflater::Compress(TZipHeaderInfo& entry, const TDeflateReadFn& read,
                                   const TDeflateWriteFn& write) {
-    Reset();
-    if (level_ <= 2) entry.GeneralPurposeFlags |= gpFastest;
-    if (level_ >= 8) entry.GeneralPurposeFlags |= gpMaximum;
-
     const bool mark = entry.InternalAttributes == 2;
     std::size_t marked = 0, plain = 0, binary = 0;
-    mayStore_ = true;
-    collectOutput_ = false;
-    heldInput_.clear();
-    finalOutput_.clear();
-    std::uint64_t written = 0;
-
-    for (;;) {
-        const std::size_t got = read(input_, InputPiece);
-        if (got == 0) break;
+    const auto count = [&](std::size_t got) {
         for (std::size_t i = 0; mark && marked < MarkBytes && i < got; ++i, ++marked) {
             const unsigned char c = input_[i];
             ++((c <= 6 || c >= 128) ? binary : plain);
         }
-        if (mayStore_) {
+    };
+    std::uint64_t written = 0;
+    if (store_) {
+        for (std::size_t got; (got = read(input_, InputPiece)) != 0; written += got) {
+            count(got);
+            write(input_, got);
+        }
+        if (mark) entry.InternalAttributes = binary > plain / 4 ? 0 : 1;
+        entry.CompressionMethod = 0;
+        return written;
+    }
+
+    Reset();
+    if (level_ <= 2) entry.GeneralPurposeFlags |= gpFastest;
+    if (level_ >= 8) entry.GeneralPurposeFlags |= gpMaximum;
+    holding_ = true;
+    heldInput_.clear();
+    finalOutput_.clear();
+
+    for (;;) {
+        const std::size_t got = read(input_, InputPiece);
+        if (got == 0) break;
+        count(got);
+        if (holding_) {
             if (heldInput_.size() + got > StoreBound) {
-                mayStore_ = false;
+                // Too long to be stored: what zlib made so far goes out, and the rest as it comes.
+                holding_ = false;
                 heldInput_.clear();
+                WriteCollected(write, written);
             } else {
                 heldInput_.append(reinterpret_cast<const char*>(input_), got);
             }
@@ -148,27 +170,20 @@ std::uint64_t TDeflater::Compress(TZipHeaderInfo& entry, const TDeflateReadFn& r
             at += n;
             stretchLeft_ -= n;
         }
-        if (stream_.total_out != 0) mayStore_ = false;  // a block has ended: never one block
     }
     if (mark) entry.InternalAttributes = binary > plain / 4 ? 0 : 1;
 
-    // The whole entry may still be a single block: keep the final output until it is known
-    // whether that block is smaller than the entry.
-    collectOutput_ = mayStore_;
     Deflate(Z_FINISH, write, written);
     Emit(OutputBuffer - stream_.avail_out, write, written);
-    collectOutput_ = false;
-    if (!mayStore_) return written;
+    if (!holding_) return written;
+    holding_ = false;
 
+    // The entry was held whole: it is stored when its deflate data are no smaller.
     if (heldInput_.size() <= finalOutput_.size()) {
         entry.CompressionMethod = 0;
         if (!heldInput_.empty()) write(heldInput_.data(), heldInput_.size());
         return heldInput_.size();
     }
-    for (std::size_t at = 0; at < finalOutput_.size(); at += OutputBuffer) {
-        const std::size_t n = std::min(OutputBuffer, finalOutput_.size() - at);
-        write(finalOutput_.data() + at, n);
-        written += n;
-    }
+    WriteCollected(write, written);
     return written;
 }

@@ -1,7 +1,7 @@
 // TDeflater: compresses one archive entry at a time to raw deflate data (zlib, 32 KiB window),
-// sets the entry's effort bits, text mark and method, and falls back to storing an entry whose
-// single deflate block would not be smaller than the entry itself. Stretches of the entry that
-// do not shrink (an archiver's volumes, say) are written as stored blocks without searching.
+// sets the entry's effort bits, text mark and method, and falls back to storing an entry of up to
+// 200 KiB whose deflate data would not be smaller than the entry itself. Stretches of the entry
+// that do not shrink (an archiver's volumes, say) are written as stored blocks without searching.
 #pragma once
 
 #include <zlib.h>
@@ -29,8 +29,9 @@ public:
     static constexpr std::uint64_t CompressedStretch = 1024 * 1024;
     static constexpr std::uint64_t StoredStretch = 1024 * 1024;
 
-    // The working memory of one zip operation, at `level` 0 to 9 (outside that range clamped).
-    explicit TDeflater(int level);
+    // The working memory of one zip operation, at `level` 0 to 9 (outside that range clamped);
+    // with `store` every entry is stored unchanged (method 0) and carries no effort bits.
+    explicit TDeflater(int level, bool store = false);
     ~TDeflater();
     TDeflater(const TDeflater&) = delete;
     TDeflater& operator=(const TDeflater&) = delete;
@@ -47,9 +48,11 @@ public:
 private:
     void Reset();
     // Runs zlib over the pending input; output goes to `write`, or to finalOutput_ while
-    // the entry may still end up stored.
+    // the entry is held.
     void Deflate(int flush, const TDeflateWriteFn& write, std::uint64_t& written);
     void Emit(std::size_t count, const TDeflateWriteFn& write, std::uint64_t& written);
+    // Hands the collected output to `write` and empties it.
+    void WriteCollected(const TDeflateWriteFn& write, std::uint64_t& written);
     // Ends the stretch just fed with a block boundary and starts the next one.
     void EndStretch(const TDeflateWriteFn& write, std::uint64_t& written);
     // Switches zlib between stored blocks and the level (with level 0's tuning).
@@ -58,14 +61,13 @@ private:
     std::uint64_t OutputBits();
 
     int level_;
+    bool store_;
     z_stream stream_{};
     unsigned char input_[InputPiece];
     unsigned char output_[OutputBuffer];
-    // Until zlib ends its first block, the entry may be stored: its input is kept (up to a
-    // bound beyond which no single block can be as large as its input) and so is the output
-    // of the final call. Both buffers keep their capacity from entry to entry.
-    bool mayStore_ = true;
-    bool collectOutput_ = false;
+    // While the entry is short enough to be stored, its input is kept and so is all the output
+    // zlib makes for it. Both buffers keep their capacity from entry to entry.
+    bool holding_ = false;
     std::string heldInput_;
     std::string finalOutput_;
     // The stretch being fed: stored blocks or the level, its length and how much of it is

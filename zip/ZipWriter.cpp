@@ -202,6 +202,7 @@ int TZipWriter::ZipFiles() {
     TRestoreReaderSettings restore(*this);
     TZipCall call;
     WriteToTemporary(call);
+    if (call.count == 0 && !writeUnchanged_) return 0;  // the temporary file is discarded
     call.temp->Commit();
 
     for (const std::string& path : call.toDispose) {
@@ -250,7 +251,7 @@ void TZipWriter::WriteToTemporary(TZipCall& call) {
     call.temp = std::make_unique<files::TAtomicFile>(files::ResolveLinks(ZipName()));
     call.out = CreateOutputStream(call.temp->Path());
     try {
-        call.deflater = std::make_unique<TDeflater>(packLevel_);
+        call.deflater = std::make_unique<TDeflater>(packLevel_, storeOnly_);
         if (update) {
             if (EndCentral().HasComment()) ReadArchiveComment();
             call.end = EndCentral();

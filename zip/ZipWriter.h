@@ -40,6 +40,13 @@ public:
 
     int PackLevel() const { return packLevel_; }
     void SetPackLevel(int level) { packLevel_ = level; }  // 0 to 9; others are clamped
+    // Every file stored unchanged (method 0), whatever PackLevel says.
+    bool StoreOnly() const { return storeOnly_; }
+    void SetStoreOnly(bool store) { storeOnly_ = store; }
+    // Whether ZipFiles writes the archive also when it compressed no file: an empty new archive,
+    // or an existing one written again. Without it such a call leaves everything as it was.
+    bool WriteUnchanged() const { return writeUnchanged_; }
+    void SetWriteUnchanged(bool write) { writeUnchanged_ = write; }
     bool Recurse() const { return recurse_; }
     void SetRecurse(bool recurse) { recurse_ = recurse; }
     bool Dispose() const { return dispose_; }
@@ -120,6 +127,8 @@ private:
     void WriteCentralDirectory(TZipCall& call);
 
     int packLevel_ = 6;
+    bool storeOnly_ = false;
+    bool writeUnchanged_ = true;
     bool recurse_ = false;
     bool dispose_ = false;
     bool storePaths_ = false;
