@@ -148,25 +148,28 @@ std::string FormatData(const RegValue& value) {
 }  // namespace
 
 const RegValue* HiveKey::Find(const std::string& name) const {
-    for (const auto& [valueName, value] : values)
-        if (SameTextAscii(valueName, name)) return &value;
-    return nullptr;
+    const auto found = byName_.find(LowerAscii(name));
+    return found == byName_.end() ? nullptr : &values[found->second].second;
 }
 
-void HiveKey::Set(const std::string& name, const RegValue& value) {
-    for (auto& [valueName, stored] : values)
-        if (SameTextAscii(valueName, name)) {
-            stored = value;
-            return;
-        }
-    values.emplace_back(name, value);
+bool HiveKey::Set(const std::string& name, const RegValue& value) {
+    const auto [found, added] = byName_.emplace(LowerAscii(name), values.size());
+    if (added) {
+        values.emplace_back(name, value);
+        return true;
+    }
+    RegValue& stored = values[found->second].second;
+    if (stored == value) return false;
+    stored = value;
+    return true;
 }
 
 bool HiveKey::Remove(const std::string& name) {
-    auto found = std::find_if(values.begin(), values.end(),
-                              [&](const auto& v) { return SameTextAscii(v.first, name); });
-    if (found == values.end()) return false;
-    values.erase(found);
+    const auto found = byName_.find(LowerAscii(name));
+    if (found == byName_.end()) return false;
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(found->second));
+    byName_.clear();
+    for (std::size_t i = 0; i < values.size(); ++i) byName_.emplace(LowerAscii(values[i].first), i);
     return true;
 }
 
@@ -175,14 +178,51 @@ bool Hive::IsRootPath(const std::string& path) {
                        [&](const char* root) { return SameTextAscii(path, root); });
 }
 
+const Hive::Node* Hive::Walk(const std::string& path) const {
+    const Node* node = root_.get();
+    for (std::size_t start = 0; node && start <= path.size();) {
+        std::size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        const auto child = node->children.find(LowerAscii(path.substr(start, end - start)));
+        node = child == node->children.end() ? nullptr : child->second.get();
+        start = end + 1;
+    }
+    return node;
+}
+
+Hive::Node& Hive::Reach(const std::string& path) {
+    Node* node = root_.get();
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        std::unique_ptr<Node>& child = node->children[LowerAscii(path.substr(start, end - start))];
+        if (!child) child = std::make_unique<Node>();
+        node = child.get();
+        start = end + 1;
+    }
+    return *node;
+}
+
+void Hive::Reindex() {
+    root_ = std::make_unique<Node>();
+    for (HiveKey& key : keys_) Reach(key.path).key = &key;
+}
+
 HiveKey* Hive::Find(const std::string& path) {
-    for (HiveKey& key : keys_)
-        if (SameTextAscii(key.path, path)) return &key;
-    return nullptr;
+    const Node* node = Walk(path);
+    return node ? node->key : nullptr;
 }
 
 const HiveKey* Hive::Find(const std::string& path) const {
     return const_cast<Hive*>(this)->Find(path);
+}
+
+bool Hive::Exists(const std::string& path) const { return IsRootPath(path) || Walk(path); }
+
+HiveKey& Hive::Add(const std::string& path) {
+    Node& node = Reach(path);
+    if (!node.key) node.key = &keys_.emplace_back(path);
+    return *node.key;
 }
 
 HiveKey& Hive::Create(const std::string& path) {
@@ -190,15 +230,16 @@ HiveKey& Hive::Create(const std::string& path) {
     std::size_t slash = path.rfind('\\');
     if (slash != std::string::npos && !IsRootPath(path.substr(0, slash)))
         Create(path.substr(0, slash));
-    keys_.push_back(HiveKey{path, {}});
-    return keys_.back();
+    return Add(path);
 }
 
 bool Hive::RemoveTree(const std::string& path) {
-    auto kept = std::remove_if(keys_.begin(), keys_.end(),
-                               [&](const HiveKey& key) { return IsWithin(key.path, path); });
-    bool removed = kept != keys_.end();
-    keys_.erase(kept, keys_.end());
+    std::deque<HiveKey> kept;
+    for (HiveKey& key : keys_)
+        if (!IsWithin(key.path, path)) kept.push_back(std::move(key));
+    const bool removed = kept.size() != keys_.size();
+    keys_ = std::move(kept);
+    Reindex();
     return removed;
 }
 
@@ -217,6 +258,7 @@ Hive ParseHive(const std::string& input) {
     Hive hive;
     bool sawHeader = false;
     std::string currentKey;
+    HiveKey* current = nullptr;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::size_t lineNo = i + 1;
         std::string line = Trim(lines[i]);
@@ -235,10 +277,10 @@ Hive ParseHive(const std::string& input) {
                 Fail(lineNo, "a key lies outside HKEY_CURRENT_USER and HKEY_CLASSES_ROOT");
             if (currentKey.back() == '\\' || currentKey.find("\\\\") != std::string::npos)
                 Fail(lineNo, "a key path has an empty part");
-            hive.Create(currentKey);
+            current = &hive.Add(currentKey);
             continue;
         }
-        if (currentKey.empty()) Fail(lineNo, "a value comes before the first key");
+        if (!current) Fail(lineNo, "a value comes before the first key");
 
         std::size_t pos = 0;
         std::string name;
@@ -289,7 +331,7 @@ Hive ParseHive(const std::string& input) {
         } else {
             Fail(lineNo, "the value data is neither \"text\", dword: nor hex:");
         }
-        hive.Find(currentKey)->Set(name, value);
+        current->Set(name, value);
     }
     return hive;
 }

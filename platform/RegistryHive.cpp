@@ -1,16 +1,21 @@
 // The Linux registry: keys and values in one hive file shared by every process of the user.
-// Each operation reads the file anew; each change rewrites it atomically under an advisory lock,
-// so a read, which takes no lock, always sees a complete file.
+// The process reads the file once and keeps it in memory, reading it again only when another
+// writer has replaced it (its identity, size and times changed); each change rewrites it
+// atomically under an advisory lock, so a read, which takes no lock, always sees a complete file.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
+#include <mutex>
 #include <optional>
 
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/HiveFormat.h"
 #include "platform/RegistryBackend.h"
@@ -64,6 +69,48 @@ private:
     int fd_;
 };
 
+// What tells one version of the hive file from another: a writer's rename gives a new file, and
+// an edit in place changes the size or the times. None when there is no file.
+struct FileStamp {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified, changed;
+    bool operator==(const FileStamp& other) const {
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return device == other.device && inode == other.inode && size == other.size &&
+               same(modified, other.modified) && same(changed, other.changed);
+    }
+};
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+// A file changed in place within the clock's granularity of its last change may change again
+// unseen: its stamp is trusted only once that time has passed.
+bool SettledAt(const FileStamp& stamp, const timespec& now) {
+    return now.tv_sec > stamp.modified.tv_sec + 1 && now.tv_sec > stamp.changed.tv_sec + 1;
+}
+
+// The hive as this process last read or wrote it, shared by every accessor.
+struct HiveCache {
+    std::mutex mutex;
+    std::string file;  // the hive it holds, empty before the first read
+    std::optional<FileStamp> stamp;
+    bool trusted = false;  // the stamp can tell whether the file changed since
+    Hive hive;
+};
+
+HiveCache& Cache() {
+    static HiveCache cache;
+    return cache;
+}
+
 class HiveBackend final : public TRegistry::Backend {
 public:
     HiveBackend() : file_(HivePath()) {}
@@ -73,11 +120,11 @@ public:
         std::string key = FullKey(root, path);
         if (create) {
             Update([&](Hive& hive) {
-                bool existed = Exists(hive, key);
+                bool existed = hive.Exists(key);
                 hive.Create(key);
                 return !existed;
             });
-        } else if (!Exists(Load(), key)) {
+        } else if (!Current()->Exists(key)) {
             return false;
         }
         openKey_ = key;
@@ -87,7 +134,7 @@ public:
     void Close() override { openKey_.clear(); }
 
     bool KeyExists(RegRoot root, const std::string& path) override {
-        return Exists(Load(), FullKey(root, path));
+        return Current()->Exists(FullKey(root, path));
     }
 
     bool DeleteKey(RegRoot root, const std::string& path) override {
@@ -95,8 +142,8 @@ public:
     }
 
     std::optional<RegValue> Query(const std::string& name) override {
-        Hive hive = Load();
-        HiveKey* key = hive.Find(openKey_);
+        Snapshot hive = Current();
+        const HiveKey* key = hive->Find(openKey_);
         const RegValue* value = key ? key->Find(name) : nullptr;
         return value ? std::optional<RegValue>(*value) : std::nullopt;
     }
@@ -105,13 +152,15 @@ public:
         // A name must fit on its line of the file.
         for (char c : name)
             if (static_cast<unsigned char>(c) < 0x20) return false;
-        return Update([&](Hive& hive) {
+        bool found = false;  // a value that holds this already is not written again
+        Update([&](Hive& hive) {
             HiveKey* key = hive.Find(openKey_);
-            if (!key && Hive::IsRootPath(openKey_)) key = &hive.Create(openKey_);
-            if (!key) return false;  // deleted by someone else since it was opened
-            key->Set(name, value);
-            return true;
+            const bool implied = !key && hive.Exists(openKey_);  // a root, or a parent only
+            if (implied) key = &hive.Create(openKey_);
+            found = key != nullptr;  // else deleted by someone else since it was opened
+            return found && (key->Set(name, value) || implied);
         });
+        return found;
     }
 
     bool DeleteValue(const std::string& name) override {
@@ -122,26 +171,52 @@ public:
     }
 
 private:
-    static bool Exists(const Hive& hive, const std::string& key) {
-        return Hive::IsRootPath(key) || hive.Find(key);
+    // The hive as the file holds it now, read again only when the file changed; nothing is
+    // created (not even the lock file). The cache stays locked while it lives.
+    class Snapshot {
+    public:
+        Snapshot(HiveBackend& backend, bool locked) : lock_(Cache().mutex) {
+            backend.Refresh(locked);
+        }
+        Hive* operator->() { return &Cache().hive; }
+        Hive& operator*() { return Cache().hive; }
+
+    private:
+        std::lock_guard<std::mutex> lock_;
+    };
+    Snapshot Current() { return Snapshot(*this, false); }
+
+    // Brings the cache up to date with the file. A read takes no lock: writers replace the
+    // file in one rename, so it is always complete. A file that cannot be parsed is read again
+    // under the lock (a writer may be putting a good one in its place), then set aside, and
+    // reads as empty.
+    void Refresh(bool locked) {
+        HiveCache& cache = Cache();
+        std::optional<FileStamp> stamp = StampOf(file_);
+        if (cache.file == file_ && cache.trusted && cache.stamp == stamp) return;
+        std::optional<Hive> hive = Read();
+        if (!hive) {
+            std::optional<HiveLock> lock;
+            if (!locked) lock.emplace(file_);
+            stamp = StampOf(file_);
+            hive = Read();
+            if (!hive) {
+                SetAside(parseError_);
+                hive.emplace();
+                stamp = StampOf(file_);
+            }
+        }
+        Keep(std::move(*hive), stamp);
     }
 
-    // The hive as the file holds it now; nothing is created (not even the lock file). A read
-    // takes no lock: writers replace the file in one rename, so it is always complete. A file
-    // that cannot be parsed is read again under the lock (a writer may be putting a good one in
-    // its place), then set aside, and reads as empty.
-    Hive Load() {
-        std::optional<Hive> hive = Read();
-        if (hive) return *hive;
-        HiveLock lock(file_);
-        return LoadLocked();
-    }
-
-    Hive LoadLocked() {
-        std::optional<Hive> hive = Read();
-        if (hive) return *hive;
-        SetAside(parseError_);
-        return Hive();
+    void Keep(Hive hive, const std::optional<FileStamp>& stamp) {
+        HiveCache& cache = Cache();
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        cache.hive = std::move(hive);
+        cache.file = file_;
+        cache.stamp = stamp;
+        cache.trusted = !stamp || SettledAt(*stamp, now);
     }
 
     // The parsed file (empty when there is none); none when it cannot be parsed.
@@ -161,11 +236,13 @@ private:
         }
     }
 
-    // Moves an unreadable file out of the way, never over an earlier one, and says so once.
+    // Moves an unreadable file out of the way, never over an earlier one, and says so once. A
+    // link is left where it is and the file it points at is moved.
     void SetAside(const std::string& reason) {
-        std::string bad = file_ + ".bad";
-        for (int n = 1; files::FileExists(bad); ++n) bad = file_ + ".bad." + std::to_string(n);
-        if (!files::RenameFile(file_, bad))
+        const std::string target = files::ResolveLinks(file_);
+        std::string bad = target + ".bad";
+        for (int n = 1; files::FileExists(bad); ++n) bad = target + ".bad." + std::to_string(n);
+        if (!files::RenameFile(target, bad))
             throw ERegistryException("The settings file \"" + file_ + "\" cannot be read (" +
                                      reason + ") nor moved aside. " + files::LastErrorText());
         std::cerr << "veldrin: the settings file \"" << file_ << "\" cannot be read (" << reason
@@ -173,18 +250,26 @@ private:
     }
 
     // Applies `change` to the current file under the lock; rewrites the file when it reports a
-    // change. Returns what `change` returned.
+    // change. Returns what `change` returned. A hive reached through a symbolic link is
+    // replaced where the link points, the link kept.
     template <typename Change>
     bool Update(Change change) {
         std::string folder = files::ExtractFileDir(file_);
         if (!folder.empty() && !files::ForceDirectories(folder))
             throw WriteError(file_, "its folder cannot be created. " + files::LastErrorText());
+        std::lock_guard<std::mutex> cacheLock(Cache().mutex);
         HiveLock lock(file_);
-        Hive hive = LoadLocked();
-        if (!change(hive)) return false;
+        Refresh(true);
+        HiveCache& cache = Cache();
+        if (!change(cache.hive)) return false;
         try {
-            files::WriteFileAtomically(file_, FormatHive(hive));
+            const std::string target = files::ResolveLinks(file_);
+            files::WriteFileAtomically(target, FormatHive(cache.hive));
+            // The file is now what the cache holds, and only a rename can replace it unseen.
+            cache.stamp = StampOf(target);
+            cache.trusted = true;
         } catch (const Exception& e) {
+            cache.file.clear();  // the file was left as it was: read it again next time
             throw WriteError(file_, e.Message());
         }
         return true;

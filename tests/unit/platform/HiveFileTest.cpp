@@ -201,3 +201,56 @@ TEST_F(HiveFile, LivesWhereTheEnvironmentSays) {
     savedHome.empty() ? unsetenv("HOME") : setenv("HOME", savedHome.c_str(), 1);
     savedXdg.empty() ? unsetenv("XDG_CONFIG_HOME") : setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
 }
+
+TEST_F(HiveFile, IsWrittenOnlyForAChangeAndThroughALink) {
+    // The hive is a link to a file elsewhere, as a user who keeps the settings in a synced
+    // folder has it.
+    const std::string real = sandbox.Folder() / "synced.reg";
+    files::WriteFileAtomically(real, "Windows Registry Editor Version 5.00\n");
+    ASSERT_EQ(symlink(real.c_str(), sandbox.HiveFile().c_str()), 0);
+    const auto inode = [&] {
+        struct stat info {};
+        stat(real.c_str(), &info);
+        return info.st_ino;
+    };
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, true));
+    reg.WriteInteger("n", 1);
+    struct stat link {};
+    ASSERT_EQ(lstat(sandbox.HiveFile().c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_NE(files::ReadFileBytes(real).find("\"n\"=dword:00000001"), std::string::npos);
+
+    // The same value again, and the key opened again with creation: nothing is written.
+    const auto written = inode();
+    reg.WriteInteger("n", 1);
+    ASSERT_TRUE(reg.OpenKey(Key, true));
+    EXPECT_EQ(inode(), written);
+    reg.WriteInteger("n", 2);
+    EXPECT_NE(inode(), written);
+
+    // An edit in place, of the same size, at once after a read, is seen by the next read.
+    EXPECT_EQ(reg.ReadInteger("n"), 2);
+    std::string text = files::ReadFileBytes(real);
+    text.replace(text.find("dword:00000002"), 14, "dword:00000003");
+    std::FILE* file = std::fopen(real.c_str(), "r+");
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    EXPECT_EQ(reg.ReadInteger("n"), 3);
+}
+
+TEST_F(HiveFile, AKeyWithoutItsParentsStaysOneLineWhenTheFileIsWritten) {
+    // 2,000 levels, listed alone: writing every parent would make the file 4,000 times longer.
+    std::string deep = "HKEY_CURRENT_USER\\Deep";
+    for (int i = 0; i < 2000; ++i) deep += "\\k";
+    const std::string text =
+        "Windows Registry Editor Version 5.00\n\n[" + deep + "]\n\"v\"=\"x\"\n";
+    files::WriteFileAtomically(sandbox.HiveFile(), text);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, true));
+    reg.WriteString("other", "y");
+    EXPECT_LT(files::ReadFileBytes(sandbox.HiveFile()).size(), text.size() + 1000);
+    ASSERT_TRUE(reg.OpenKey(deep.substr(deep.find('\\')), false));
+    EXPECT_EQ(reg.ReadString("v"), "x");
+    EXPECT_TRUE(reg.KeyExists("\\Deep\\k\\k"));  // a parent the file does not list
+}

@@ -67,7 +67,7 @@ TEST(HiveFormat, ReadsWhatEditorsAndOtherWritersProduce) {
         "\"home\"=hex(2):25,00,55,00,53,00,45,00,52,00,50,00,52,00,4f,00,46,00,49,00,4c,00,\\\r\n"
         "  45,00,25,00,5c,00,e9,00,00,00\r\n";
     Hive hive = ParseHive(text);
-    ASSERT_TRUE(hive.Find("HKEY_CURRENT_USER\\A"));  // parents exist
+    ASSERT_TRUE(hive.Exists("HKEY_CURRENT_USER\\A"));  // parents exist, though unlisted
     const HiveKey* key = hive.Find("HKEY_CURRENT_USER\\A\\B");
     ASSERT_TRUE(key);
     EXPECT_EQ(key->values.size(), 3u);
