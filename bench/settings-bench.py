@@ -29,8 +29,8 @@ HEADER = 'Windows Registry Editor Version 5.00\n'
 def build(folder):
     subprocess.run(['cmake', '-S', ROOT, '-B', folder, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=Release',
                     '-DVELDRIN_TESTS=OFF', '-DVELDRIN_GUI=OFF'], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(['cmake', '--build', folder, '--target', 'veldrin-cli'], check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run(['cmake', '--build', folder, '--target', 'veldrin-cli', 'veldrin_resources'],
+                   check=True, stdout=subprocess.DEVNULL)
     return os.path.join(folder, 'bin', 'veldrin-cli')
 
 
@@ -70,7 +70,8 @@ def main():
     parser.add_argument('--runs', type=int, default=5)
     parser.add_argument('--build', default=os.path.join(ROOT, 'build', 'bench'))
     parser.add_argument('--cli')
-    parser.add_argument('--work', default=os.path.join(tempfile.gettempdir(), 'veldrin-settings-bench'))
+    parser.add_argument('--work',
+                        default=os.path.join(tempfile.gettempdir(), 'veldrin-settings-bench'))
     parser.add_argument('--prepare', action='store_true')
     options = parser.parse_args()
     prepare(options.work)
@@ -80,13 +81,15 @@ def main():
     check = ['check', '--source', 'src']
     pack = ['pack', '--source', 'src', '--base', 'out', '--yes', '--force', '--jobs', '1',
             '--tag', 'Release-Name=Settings Bench']
-    cases = [('check, 10,000 keys', 'many.reg', check), ('check, a key 10,000 deep', 'deep.reg', check)]
+    cases = [('check, 10,000 keys', 'many.reg', check),
+             ('check, a key 10,000 deep', 'deep.reg', check)]
     if shutil.which('arj'):
         cases.append(('pack, a key 10,000 deep', 'deep.reg', pack))
     for about, hive, args in cases:
         times = []
         for n in range(options.runs + 1):
             shutil.rmtree(os.path.join(options.work, 'out'), ignore_errors=True)
+            os.makedirs(os.path.join(options.work, 'out'))
             elapsed, size = timed(cli, options.work, hive, args)
             if n:
                 times.append(elapsed)

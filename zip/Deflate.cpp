@@ -144,8 +144,16 @@ std::uint64_t TDeflater::Compress(TZipHeaderInfo& entry, const TDeflateReadFn& r
     heldInput_.clear();
     finalOutput_.clear();
 
+    // zlib is given whole pieces however `read` delivers the bytes: its stored blocks follow
+    // the pieces it is fed, and the output must follow the entry alone.
+    bool ended = false;
     for (;;) {
-        const std::size_t got = read(input_, InputPiece);
+        std::size_t got = 0;
+        while (!ended && got < InputPiece) {
+            const std::size_t n = read(input_ + got, InputPiece - got);
+            ended = n == 0;
+            got += n;
+        }
         if (got == 0) break;
         count(got);
         if (holding_) {

@@ -197,12 +197,11 @@ TEST(Deflate, StretchesThatDoNotShrinkAreStoredAndTheLevelReturnsWhereDataCompre
             EXPECT_LT(r.size, random.size() + textAlone + TDeflater::StoredStretch);
         }
         // The reads may end anywhere inside a stretch: the same data, read in odd pieces,
-        // makes an equally small and valid entry.
+        // makes the same entry byte for byte.
         const std::string input = random + text;
         const Result aligned = Compress(deflater, input);
-        const Result odd = Compress(deflater, input, 5000);
-        EXPECT_EQ(Inflate(odd.output), input);
-        EXPECT_LT(odd.size, aligned.size + aligned.size / 100);
+        for (std::size_t piece : {5000, 32767, 1})
+            EXPECT_TRUE(Compress(deflater, input, piece).output == aligned.output) << piece;
 
         // An entry that ended among stored blocks leaves the next one at the chosen level:
         // it comes out as a fresh compressor makes it.
