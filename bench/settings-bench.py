@@ -24,6 +24,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HEADER = 'Windows Registry Editor Version 5.00\n'
+# The program's own key as the first start leaves it, so that pack stores the archiver's choices.
+SETTINGS = '\n[HKEY_CURRENT_USER\\Software\\Morvane\\Tessik\\Settings]\n"CurrentVersion"="23"\n'
 
 
 def build(folder):
@@ -39,11 +41,12 @@ def prepare(work):
     deep) and work/src (a file for arj)."""
     os.makedirs(work, exist_ok=True)
     with open(os.path.join(work, 'many.reg'), 'w') as f:
-        f.write(HEADER)
+        f.write(HEADER + SETTINGS)
         for n in range(10000):
             f.write('\n[HKEY_CURRENT_USER\\Software\\Other\\Key%05d]\n"value"="%d"\n' % (n, n))
     with open(os.path.join(work, 'deep.reg'), 'w') as f:
-        f.write(HEADER + '\n[HKEY_CURRENT_USER\\Software\\Deep' + '\\k' * 10000 + ']\n"v"="x"\n')
+        f.write(HEADER + SETTINGS +
+                '\n[HKEY_CURRENT_USER\\Software\\Deep' + '\\k' * 10000 + ']\n"v"="x"\n')
     source = os.path.join(work, 'src')
     os.makedirs(source, exist_ok=True)
     with open(os.path.join(source, 'readme.txt'), 'w') as f:

@@ -91,10 +91,15 @@ std::optional<FileStamp> StampOf(const std::string& path) {
     return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-// A file changed in place within the clock's granularity of its last change may change again
-// unseen: its stamp is trusted only once that time has passed.
+// The system stamps a file with a clock that advances in ticks of some milliseconds, so an edit
+// in place soon after the file was read could keep its size and times: a stamp is trusted once
+// the file's last change lies further back than any tick.
 bool SettledAt(const FileStamp& stamp, const timespec& now) {
-    return now.tv_sec > stamp.modified.tv_sec + 1 && now.tv_sec > stamp.changed.tv_sec + 1;
+    constexpr long long Settle = 100'000'000;  // nanoseconds
+    const auto since = [&](const timespec& then) {
+        return (now.tv_sec - then.tv_sec) * 1'000'000'000LL + (now.tv_nsec - then.tv_nsec);
+    };
+    return since(stamp.modified) > Settle && since(stamp.changed) > Settle;
 }
 
 // The hive as this process last read or wrote it, shared by every accessor.
@@ -265,9 +270,8 @@ private:
         try {
             const std::string target = files::ResolveLinks(file_);
             files::WriteFileAtomically(target, FormatHive(cache.hive));
-            // The file is now what the cache holds, and only a rename can replace it unseen.
-            cache.stamp = StampOf(target);
-            cache.trusted = true;
+            // The next operation reads the file again: an edit in place may follow at once.
+            cache.trusted = false;
         } catch (const Exception& e) {
             cache.file.clear();  // the file was left as it was: read it again next time
             throw WriteError(file_, e.Message());
