@@ -87,9 +87,9 @@ int Run(const ZipArguments& a) {
     } unset;
 
     TZipWriter zip;
-    const bool store = a.level->count() != 0 && a.level->as<int>() == 0;
-    zip.SetPackLevel(a.level->count() != 0 ? a.level->as<int>() : 6);
-    zip.SetStoreOnly(store);
+    const int level = a.level->count() != 0 ? a.level->as<int>() : 6;
+    zip.SetPackLevel(level);
+    zip.SetStoreOnly(level == 0);
     zip.SetWriteUnchanged(false);
     zip.SetRecurse(a.recurse);
     zip.SetZipAction(a.action);
@@ -116,10 +116,11 @@ int Run(const ZipArguments& a) {
     const int added = zip.ZipFiles();
     std::cout << added << "\n";
     if (added == 0) {
-        std::cerr << "veldrin-cli zip: nothing to do: no file was added; "
+        std::cerr << "veldrin-cli zip: " << (notAdded == 0 ? "nothing to do: " : "")
+                  << "no file was added; "
                   << (existed ? a.archive + " was left as it was" : "no archive was written")
                   << "\n";
-        return NothingToDo;
+        if (notAdded == 0) return NothingToDo;
     }
     return notAdded == 0 ? 0 : 1;
 }
@@ -161,9 +162,10 @@ TCommandRun AddZipCommand(CLI::App& app) {
     zip->footer(
         "Prints the number of files compressed. A FILE that exists but cannot be added is named\n"
         "on standard error, the others are written, and the exit status is 1. A FILE that is\n"
-        "missing, or a folder without -r, is named on standard error and left out; when no file\n"
-        "at all is added, nothing is written and the exit status is 12. A folder is added with\n"
-        "its subfolders under -r. Options may follow ARCHIVE; \"--\" ends them.\n\n"
+        "missing, or a folder without -r, is named on standard error and left out. When no\n"
+        "file at all is added, nothing is written and the exit status is 12 (1 when a FILE\n"
+        "could not be added). Under -r a folder is added with its subfolders. Options may\n"
+        "follow ARCHIVE; \"--\" ends them.\n\n"
         "Ctrl-C (or SIGTERM) stops the run: the temporary file is deleted, ARCHIVE is left as\n"
         "it was, and the exit status is 1.");
     return [a] { return Run(*a); };
