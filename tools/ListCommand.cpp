@@ -43,6 +43,10 @@ int Run(const ListArguments& a) {
               << "\tcdsize=" << end.CentralDirectorySize
               << "\tcdoffset=" << end.CentralDirectoryOffset << "\tcomment=" << end.ZipCommentLength
               << "\n";
+    if (zip.CountDisagrees())
+        std::cerr << "veldrin-cli list: the end record of \"" << a.archive << "\" counts "
+                  << *zip.ListedEntries() << " entries, but " << zip.EntryCount()
+                  << " were found\n";
     return 0;
 }
 
@@ -58,6 +62,7 @@ TCommandRun AddListCommand(CLI::App& app) {
     list->footer(
         "Prints one line per entry in archive order (name, method, flags, CRC-32, sizes, local\n"
         "header offset, attributes) and the end record. Without its end record an archive is\n"
-        "refused, unless --assume-bad rebuilds it from its local headers.");
+        "refused, unless --assume-bad rebuilds it from its local headers. An end record whose\n"
+        "count differs from the entries found is named on standard error.");
     return [a] { return Run(*a); };
 }

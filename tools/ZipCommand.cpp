@@ -103,9 +103,8 @@ int Run(const ZipArguments& a) {
     zip.OnNoSuchFile = [](TZipWriter&, const std::string& name) {
         std::cerr << "no such file: " << name << "\n";
     };
-    zip.OnSkippingFile = [](TZipReader& sender, TSkipReason, int index) {
-        std::cerr << "skipping " << sender.Entry(index).FullName()
-                  << ": an entry of that name is already in the archive\n";
+    zip.OnSkippingFile = [](TZipReader&, TSkipReason, int, const std::string& name) {
+        std::cerr << "skipping " << name << ": an entry of that name is already in the archive\n";
     };
     // A file that is there but could not be added fails the command, once the others are in.
     int notAdded = 0;

@@ -1,5 +1,6 @@
-// Linux: names are UTF-8 in the program; the archive holds plain ASCII as it is, other names as
-// UTF-8 with bit 11, and names from other tools in whatever form their host used.
+// Linux: names are the file system's bytes in the program, normally UTF-8; the archive holds
+// plain ASCII as it is, other UTF-8 names with bit 11, bytes that are not UTF-8 as they are, and
+// names from other tools in whatever form their host used.
 #include <algorithm>
 #include <cstdint>
 
@@ -47,8 +48,12 @@ TStoredName EncodeOwn(const std::string& slashed) {
 std::string DecodeWithoutUtf8Flag(const std::string& stored, const TNameContext& context) {
     std::string name;
     if (context.extra && UnicodePathOf(*context.extra, stored, name)) return name;
+    // A Unix host stores its file names' bytes as they are, UTF-8 or not, and this writer does
+    // too: taken as they are, they name the file they came from.
     const bool unixHost = (context.versionMadeBy >> 8) == HostUnix;
-    return unixHost && codepage::IsValidUtf8(stored) ? stored : codepage::OemToChar(stored);
+    return unixHost ? stored : codepage::OemToChar(stored);
 }
 
 }  // namespace entryname
+
+std::string EntryNameKey(const std::string& name) { return name; }

@@ -1,4 +1,5 @@
 // Windows: names are ANSI in the program and OEM in the archive.
+#include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
 #include "zip/EntryNameNative.h"
 
@@ -11,3 +12,5 @@ std::string DecodeWithoutUtf8Flag(const std::string& stored, const TNameContext&
 }
 
 }  // namespace entryname
+
+std::string EntryNameKey(const std::string& name) { return LowerAscii(name); }

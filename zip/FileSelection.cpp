@@ -1,9 +1,12 @@
 #include "zip/FileSelection.h"
 
+#include <unordered_set>
+
 #include "platform/AsciiCase.h"
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "zip/DirSearch.h"
+#include "zip/EntryName.h"
 #include "zip/Wildcard.h"
 
 namespace {
@@ -13,29 +16,26 @@ bool LookUp(const std::string& path, files::DirEntry& info) {
     return !files::ExtractFileName(path).empty() && files::GetEntryInfo(path, info);
 }
 
-// The freshen test: is there an archive entry of the path's stored name (ByName comparison)?
+// The freshen test: is there an archive entry of the path's stored name (compared as
+// EntryNameKey compares)?
 class TFreshenFilter {
 public:
-    explicit TFreshenFilter(const TFileSelectionOptions& options)
-        : options_(options), byName_(AcceptDuplicates, ByName) {
+    explicit TFreshenFilter(const TFileSelectionOptions& options) : options_(options) {
         if (!options.Freshen || !options.Existing) return;
-        for (int i = 0; i < options.Existing->Count(); ++i) byName_.Add(options.Existing->Entry(i));
+        for (int i = 0; i < options.Existing->Count(); ++i)
+            names_.insert(
+                EntryNameKey(files::NormalizeSeparators(options.Existing->Items(i).FullName())));
     }
 
     bool Keeps(const std::string& path) const {
         if (!options_.Freshen) return true;
         const std::optional<std::string> stored = options_.StoredName(path);
-        if (!stored) return false;
-        TZipHeaderInfo key;
-        key.SetDirectory(files::ExtractFilePath(*stored));
-        key.SetFilename(files::ExtractFileName(*stored));
-        int at = 0;
-        return byName_.Find(key, at);
+        return stored && names_.contains(EntryNameKey(*stored));
     }
 
 private:
     const TFileSelectionOptions& options_;
-    TSortedZip byName_;
+    std::unordered_set<std::string> names_;
 };
 
 // The archive being written, recognised under any name.

@@ -172,8 +172,18 @@ void TZipReader::RefuseZip64(TStream& stream) const {
                          end.CentralDirectoryOffset == 0xFFFFFFFF;
     if (markers || Zip64LocatorBefore(stream, record))
         throw EZipFormatError("\"" + zipName_ +
-                              "\" uses ZIP64 records, which this program cannot read or update; "
-                              "it was left as it was");
+                              "\" uses ZIP64 records: ZIP64 archives are not supported; it was "
+                              "left as it was");
+    RefuseBeyond4GiB(stream);
+}
+
+void TZipReader::RefuseBeyond4GiB(TStream& stream) const {
+    // Offsets of 32 bits reach no record past 4 GiB, and a scan could find only the entries
+    // before it.
+    if (stream.Size() > 0xFFFFFFFF)
+        throw EZipFormatError("\"" + zipName_ +
+                              "\" is larger than 4 GiB, as only a ZIP64 archive can be: ZIP64 "
+                              "archives are not supported; it was left as it was");
 }
 
 void TZipReader::LoadDirectory() {
@@ -211,13 +221,23 @@ void TZipReader::LoadDirectory() {
                 scannedEntries = true;
             }
         } else {
+            RefuseBeyond4GiB(stream);
             if (OnInCompleteZip) OnInCompleteZip(*this, incompleteZipMode_);
+            if (incompleteZipMode_ == izAssumeMulti && stream.Size() == 0)
+                throw EIncompleteZip("Incomplete Zip File: \"" + zipName_ +
+                                     "\" is an empty file, not a zip archive");
             if (incompleteZipMode_ == izAssumeMulti) throw EIncompleteZip("Incomplete Zip File");
             if (!ScanLocalHeaders()) return ApplySortMode(sortMode_);
             scannedEntries = true;
         }
 
-        for (unsigned i = 0; i < endCentral_.TotalEntries; ++i) {
+        // The directory is read over its whole size as well as its count: writers without
+        // ZIP64 leave the count of a directory of more than 65,535 records wrapped, and other
+        // readers list every record the directory holds.
+        const std::uint64_t directoryEnd =
+            scannedEntries ? 0 : stream.Position() + endCentral_.CentralDirectorySize;
+        for (unsigned i = 0; i < endCentral_.TotalEntries || stream.Position() < directoryEnd;
+             ++i) {
             auto entry = std::make_shared<TZipHeaderInfo>();
             if (!entry->ReadCentralFromStream(stream)) break;
             if (!scannedEntries) {

@@ -50,7 +50,11 @@ public:
     std::function<void(TZipReader& Sender, TIncompleteZipMode& IncompleteMode)> OnInCompleteZip;
     std::function<void(TZipReader& Sender, int Percent)> OnFilePercentDone;
     std::function<void(TZipReader& Sender, int Percent)> OnTotalPercentDone;
-    std::function<void(TZipReader& Sender, TSkipReason Reason, int FileIndex)> OnSkippingFile;
+    // FileIndex: the entry kept, in the sorted view while the handler runs; FName: the file
+    // left out.
+    std::function<void(TZipReader& Sender, TSkipReason Reason, int FileIndex,
+                       const std::string& FName)>
+        OnSkippingFile;
 
     // Opens the archive (EFOpenError when it cannot) and loads its directory unless the loaded
     // one is still valid: the same file, unchanged since it was loaded (TFileStamp).
@@ -61,9 +65,10 @@ public:
     // Reads the directory of the open archive. Raises EIncompleteZip "Incomplete Zip File"
     // (no end record, izAssumeMulti), EListError "Duplicate Object index" (two central records
     // for one local header) and EZipFormatError for an archive spread over several disks or in
-    // ZIP64 form. A directory that is not at the offset the end record gives but right before
-    // the end record (bytes were put in front of the archive) is read there, and the entries'
-    // offsets are shifted by as much.
+    // ZIP64 form. The central records are read over the directory's size and its count, which
+    // may disagree (CountDisagrees). A directory that is not at the offset the end record gives but
+    // right before the end record (bytes were put in front of the archive) is read there, and the
+    // entries' offsets are shifted by as much.
     void LoadDirectory();
     // Rebuilds the sorted view in `mode` and makes it the SortMode.
     void ApplySortMode(TZipSortMode mode);
@@ -84,6 +89,10 @@ public:
     // The number of entries the end record lists, when one was found: after a scan it may be
     // more than the scan found, which means entries were lost to it.
     std::optional<int> ListedEntries() const { return listedEntries_; }
+    // Whether that count differs from the entries loaded: a directory holding more records than
+    // its end record counts (a count wrapped at 65,536 among them, which writers without ZIP64
+    // leave), fewer, or a scan that found another number.
+    bool CountDisagrees() const { return listedEntries_ && *listedEntries_ != EntryCount(); }
 
 protected:
     // What the writer, which rebuilds the archive this side describes, needs of it.
@@ -110,6 +119,8 @@ private:
     void RememberArchiveStamp();
     // Raises EZipFormatError when the end record just read belongs to a ZIP64 archive.
     void RefuseZip64(TStream& stream) const;
+    // Raises EZipFormatError for a file larger than 4 GiB, which only ZIP64 can address.
+    void RefuseBeyond4GiB(TStream& stream) const;
 
     std::string zipName_;
     std::string rootDir_;

@@ -13,8 +13,9 @@ namespace {
 
 constexpr std::size_t MaxField16 = 0xFFFF;
 constexpr std::uint64_t MaxOffset32 = 0xFFFFFFFF;
-// The end record is looked for in this many bytes at the end of the file.
-constexpr std::size_t EndCentralSearchSize = 65528;
+// The end record is looked for in this many bytes at the end of the file: all of them that
+// can hold a record and its comment.
+constexpr std::size_t EndCentralSearchSize = EndCentralFixedSize + MaxField16;
 
 // Reads a fixed record header of `size` bytes that starts with `signature`, at a position a
 // 32-bit offset can reach.
@@ -281,7 +282,6 @@ bool TEndCentral::ReadFromStream(TStream& stream) {
         if (h[0] != 'P' || le::Get32(h) != EndCentralSignature) continue;
         const std::uint64_t record = size - tail + i;
         const std::uint64_t commentStart = record + EndCentralFixedSize;
-        if (commentStart > MaxOffset32) break;  // beyond what 32-bit offsets can address
         TEndCentral hit;
         LoadEndFields(h, hit);
         const std::uint64_t directorySize = hit.CentralDirectorySize;
@@ -314,6 +314,6 @@ bool TEndCentral::ReadFromStream(TStream& stream) {
     // The comment follows the record; a length that runs past the file is cut to it.
     ZipCommentLength = static_cast<std::uint16_t>(
         std::min<std::uint64_t>(ZipCommentLength, size - chosenCommentStart));
-    ZipCommentOffset = static_cast<std::uint32_t>(chosenCommentStart);
+    ZipCommentOffset = chosenCommentStart;
     return true;
 }

@@ -113,7 +113,7 @@ public:
     std::uint32_t CentralDirectorySize = 0;
     std::uint32_t CentralDirectoryOffset = 0;
     std::uint16_t ZipCommentLength = 0;
-    std::uint32_t ZipCommentOffset = 0;  // where the comment begins in the file; in memory only
+    std::uint64_t ZipCommentOffset = 0;  // where the comment begins in the file; in memory only
 
     // Sets ZipCommentLength too (0 for none). Raises EZipFormatError beyond 65,535 bytes.
     const std::optional<std::string>& ZipComment() const { return comment_; }
@@ -122,13 +122,13 @@ public:
     // Writes the 22-byte record and the comment text; the length field written is that of the
     // text (0 when no text is loaded), so the record always matches what follows it.
     void SaveToStream(TStream& stream) const;
-    // Searches the last 65,528 bytes backwards for the signature and copies the record's
-    // fields; ZipCommentOffset is the byte after the record and ZipCommentLength is cut to the
-    // bytes the file really has there. False when not found. Consistent hits go first: one
-    // whose comment ends at the end of the file and whose central headers reach it, then the
-    // same with a comment cut short, then ones whose comment ends at the end of the file and
-    // whose directory lies before it, so that an end record inside the comment is not mistaken
-    // for the archive's own; among equals the hit nearest the end wins.
+    // Searches the last 65,557 bytes (a record with the longest comment) backwards for the
+    // signature and copies the record's fields; ZipCommentOffset is the byte after the record and
+    // ZipCommentLength is cut to the bytes the file really has there. False when not found.
+    // Consistent hits go first: one whose comment ends at the end of the file and whose central
+    // headers reach it, then the same with a comment cut short, then ones whose comment ends at the
+    // end of the file and whose directory lies before it, so that an end record inside the comment
+    // is not mistaken for the archive's own; among equals the hit nearest the end wins.
     bool ReadFromStream(TStream& stream);
 
     bool HasComment() const { return ZipCommentLength != 0; }

@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/FileIdentity.h"
@@ -31,6 +30,11 @@ constexpr std::uint16_t Zip64ExtraId = 0x0001;
 constexpr std::size_t CopyBlock = 64 * 1024;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// An entry's name in the form names are compared in.
+std::string NameKeyOf(const TZipHeaderInfo& entry) {
+    return EntryNameKey(files::NormalizeSeparators(entry.FullName()));
+}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -96,7 +100,9 @@ struct TZipCall {
     std::unique_ptr<files::TAtomicFile> temp;  // first: deleted only after the output is closed
     std::unique_ptr<TBufferStream> out;
     std::unique_ptr<TDeflater> deflater;
-    std::shared_ptr<TSortedZip> byName = std::make_shared<TSortedZip>(RejectDuplicates, ByName);
+    // The entries written, by EntryNameKey of their names, and by name for OnSkippingFile.
+    std::unordered_map<std::string, TZipEntryPtr> byKey;
+    std::shared_ptr<TSortedZip> byName = std::make_shared<TSortedZip>(AcceptDuplicates, ByName);
     std::shared_ptr<TSortedZip> order = std::make_shared<TSortedZip>(RejectDuplicates, ByNone);
     TEndCentral end;
     std::int64_t totalBytes = 0;
@@ -287,6 +293,13 @@ void TZipWriter::WriteToTemporary(TZipCall& call) {
 }
 
 void TZipWriter::RefuseDamagedArchive() const {
+    // A directory of more records than the format counts without ZIP64 cannot be written back.
+    if (EntryCount() > MaxEntries)
+        throw EZipFormatError(Quoted(ZipName()) + " holds " + std::to_string(EntryCount()) +
+                              " entries, more than a zip archive can hold without ZIP64 (" +
+                              "its end record counts " +
+                              std::to_string(ListedEntries().value_or(0)) +
+                              "); it was left as it was");
     // Entries the scan did not find would be lost by writing what it found.
     const std::optional<int> listed = ListedEntries();
     if (!ScannedLocalHeaders() || !listed || EntryCount() >= *listed) return;
@@ -323,7 +336,7 @@ void TZipWriter::CarryOver(TZipCall& call) {
     std::unordered_map<std::string, std::deque<std::size_t>> byStoredName;
     for (std::size_t i = 0; i < FilesList().size(); ++i)
         if (const std::optional<std::string> stored = StoredNameOf(FilesList()[i]))
-            byStoredName[LowerAscii(*stored)].push_back(i);
+            byStoredName[EntryNameKey(*stored)].push_back(i);
     std::vector<bool> matched(FilesList().size(), false);
 
     const std::shared_ptr<TSortedZip> old = ArchiveEntries();
@@ -331,8 +344,7 @@ void TZipWriter::CarryOver(TZipCall& call) {
         if (old->Items(i).HasComment()) ReadEntryComment(i);
         auto entry = std::make_shared<TZipHeaderInfo>(old->Items(i));
 
-        const auto found =
-            byStoredName.find(LowerAscii(files::NormalizeSeparators(entry->FullName())));
+        const auto found = byStoredName.find(NameKeyOf(*entry));
         if (found != byStoredName.end() && !found->second.empty()) {
             const std::size_t match = found->second.front();
             found->second.pop_front();
@@ -421,11 +433,11 @@ void TZipWriter::AddEntry(TZipCall& call, TZipEntryPtr entry) {
         throw EZipFormatError(
             Quoted(ZipName()) +
             " would hold more than 65,534 entries, more than a zip archive can hold without ZIP64");
-    int same = 0;
-    if (call.byName->Find(*entry, same))
-        throw EListError("Duplicate Object index: " + Quoted(call.byName->Items(same).FullName()) +
-                         " and " + Quoted(entry->FullName()) + " in " + Quoted(ZipName()) +
-                         " have the same name, letter case aside");
+    const auto [same, added] = call.byKey.emplace(NameKeyOf(*entry), entry);
+    if (!added)
+        throw EListError("Duplicate Object index: " + Quoted(same->second->FullName()) + " and " +
+                         Quoted(entry->FullName()) + " in " + Quoted(ZipName()) +
+                         " compare as the same name");
     call.byName->Add(entry);
     call.order->Add(entry);
     call.end.EntriesOnThisDisk = call.end.TotalEntries =
@@ -469,16 +481,20 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
     entry->InternalAttributes = 2;
     entry->DiskNumberStart = 0;  // single-file archives only
 
-    int existing = 0;
-    if (call.byName->Find(*entry, existing)) {
+    const auto kept = call.byKey.find(NameKeyOf(*entry));
+    if (kept != call.byKey.end()) {
         if (OnSkippingFile) {
+            // The kept entry's place in the by-name list, among those the list takes as equal.
+            int existing = 0;
+            call.byName->Find(*entry, existing);
+            while (call.byName->Entry(existing) != kept->second) ++existing;
             // The handler looks the entry already there up through the sorted view.
             struct RestoreView {
                 TZipWriter& writer;
                 std::shared_ptr<TSortedZip> view;
                 ~RestoreView() { writer.ExchangeSortedView(view); }
             } restoreView{*this, ExchangeSortedView(call.byName)};
-            OnSkippingFile(*this, srDuplicateName, existing);
+            OnSkippingFile(*this, srDuplicateName, existing, path);
         }
         call.totalBytes -= static_cast<std::int64_t>(size);
         return nullptr;
@@ -559,6 +575,6 @@ void TZipWriter::WriteCentralDirectory(TZipCall& call) {
     if (finish + call.end.EndCentralSize() > MaxSize32) throw tooLarge();
     call.end.CentralDirectorySize = static_cast<std::uint32_t>(finish - start);
     call.end.ThisDiskNumber = 0;
-    call.end.ZipCommentOffset = static_cast<std::uint32_t>(finish + EndCentralFixedSize);
+    call.end.ZipCommentOffset = finish + EndCentralFixedSize;
     call.end.SaveToStream(out);
 }

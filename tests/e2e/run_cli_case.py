@@ -2,7 +2,7 @@
 """Runs one declarative veldrin-cli case in a fresh folder.
 
 A case (JSON) gives the fixture ("files", "fifos" (named pipes), and "archives" made by
-Python's zipfile as another tool would), the "steps" (command arguments with the expected exit status, standard output
+Python's zipfile as another tool would, "count" giving the entry count its end record claims), the "steps" (command arguments with the expected exit status, standard output
 lines and standard error lines or fragments, files that must stay unchanged or absent) and the
 resulting "expect" archives, compared by content: entries in order, their bytes and comments,
 the archive comment, and acceptance by Python's zipfile and, when installed, unzip and 7z.
@@ -44,6 +44,10 @@ def make_archive(path, desc, work):
             info.comment = e.get('comment', '').encode('utf-8')
             z.writestr(info, data_of(e['data'], work))
         z.comment = desc.get('comment', '').encode('utf-8')
+    if 'count' in desc:  # the end record's two entry counts, as a miscounting tool left them
+        with open(path, 'r+b') as f:
+            f.seek(-22 - len(desc.get('comment', '').encode('utf-8')) + 8, 2)
+            f.write(desc['count'].to_bytes(2, 'little') * 2)
     if 'truncate' in desc:
         with open(path, 'r+b') as f:
             f.truncate(os.path.getsize(path) - desc['truncate'])

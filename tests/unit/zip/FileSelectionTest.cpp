@@ -1,6 +1,7 @@
 // The folder search and the expansion of the zip writer's file list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "ZipTestSupport.h"
@@ -197,11 +198,21 @@ TEST(ExpandFilesList, FreshenKeepsOnlyFilesTheArchiveHolds) {
     options.Existing = &existing;
     options.StoredName = [](const std::string& path) { return files::ExtractFileName(path); };
     const Expansion r = Expand({"b.txt", "a.txt", "*.txt"}, options);
-    std::vector<std::string> expected{root + "a.txt"};
+    // A.TXT is the entry of a.txt only where letter case does not tell files apart.
+#ifdef _WIN32
+    const std::vector<std::string> held = {"a.txt", "c.txt"};
+#else
+    const std::vector<std::string> held = {"c.txt"};
+#endif
+    const auto isHeld = [&](const std::string& p) {
+        return std::find(held.begin(), held.end(), files::ExtractFileName(p)) != held.end();
+    };
+    std::vector<std::string> expected;
+    if (isHeld("a.txt")) expected.push_back(root + "a.txt");
     std::vector<std::string> listed;
     ListingOrder(root, listed);
     for (const std::string& p : listed)
-        if (files::ExtractFileName(p) != "b.txt") expected.push_back(p);
+        if (isHeld(p)) expected.push_back(p);
     EXPECT_EQ(r.list, expected);
     EXPECT_EQ(r.total, SizeSum(expected));
 

@@ -1,6 +1,6 @@
-// Checks an archive the way users meet it: `unzip -t`, `7z t` and Python's zipfile must accept
-// it, and Python must extract every entry byte for byte, in order, with its comment. A reader
-// that is not installed (always so under Wine) is left out with a note.
+// Checks an archive the way users meet it: `unzip -t`, `7z t`, `bsdtar -tf` and Python's zipfile
+// must accept it, and Python must extract every entry byte for byte, in order, with its comment. A
+// reader that is not installed (always so under Wine) is left out with a note.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -50,6 +50,10 @@ inline testing::AssertionResult ReadersAccept(const std::string& archive,
         NoteMissing("7z");
     else if (!Run("7z t " + Quote(archive)))
         return testing::AssertionFailure() << "7z t rejects " << archive;
+    if (!HaveTool("bsdtar"))
+        NoteMissing("bsdtar");
+    else if (!Run("bsdtar -tf " + Quote(archive)))
+        return testing::AssertionFailure() << "bsdtar -tf rejects " << archive;
     if (!HaveTool("python3")) {
         NoteMissing("python3");
         return testing::AssertionSuccess();

@@ -302,6 +302,7 @@ TEST(ZipReader, DamagedDirectories) {
         bool scanned;
         std::uint32_t shift;  // where the first local header lies
         bool centralValues;   // the central records could be matched with the entries
+        bool countDisagrees = false;
     };
     std::string wrongOffset = intact, moreClaimed = intact, multiDisk = intact, twice;
     ziptest::Patch32(wrongOffset, endAt + 16, central.front() + 1);
@@ -318,8 +319,12 @@ TEST(ZipReader, DamagedDirectories) {
     ziptest::Patch32(emptyRecord, 12, 0);
     ziptest::Patch32(emptyRecord, 16, 0);
     std::string longComment = intact;
-    ziptest::Patch16(longComment, endAt + 20, 65507);
-    longComment += std::string(65507, 'c');
+    ziptest::Patch16(longComment, endAt + 20, 65535);
+    longComment += std::string(65535, 'c');
+    // Counted as 1 of 3: all three are read, over the directory's size.
+    std::string fewerCounted = intact;
+    ziptest::Patch16(fewerCounted, endAt + 8, 1);
+    ziptest::Patch16(fewerCounted, endAt + 10, 1);
 
     // The last central record's comment ends in the 20 bytes of a ZIP64 end locator ("PK\6\7",
     // the disk of the ZIP64 end record, its offset and the number of disks), after `front`.
@@ -368,13 +373,19 @@ TEST(ZipReader, DamagedDirectories) {
         // ends, before the end record, and the offsets are shifted by the stub's length.
         {"a stub before the archive", std::string(100, 'x') + intact, izAssumeMulti, allThree,
          false, 100, true},
-        {"more entries claimed than present", moreClaimed, izAssumeMulti, allThree, false, 0, true},
+        {"more entries claimed than present", moreClaimed, izAssumeMulti, allThree, false, 0, true,
+         true},
+        {"fewer entries counted than present", fewerCounted, izAssumeMulti, allThree, false, 0,
+         true, true},
         {"two central records for one offset", twice, izAssumeMulti, "!Duplicate Object index",
          false, 0, false},
         {"end record alone (no entries)", emptyRecord, izAssumeMulti, "", true, 0, false},
-        {"comment of 65,507 bytes, multi", longComment, izAssumeMulti, "!Incomplete Zip File",
-         false, 0, false},
-        {"comment of 65,507 bytes, bad", longComment, izAssumeBad, allThree, true, 0, true},
+        {"comment of 65,535 bytes, multi", longComment, izAssumeMulti, allThree, false, 0, true},
+        {"comment of 65,535 bytes, bad", longComment, izAssumeBad, allThree, false, 0, true},
+        {"empty file, multi", "", izAssumeMulti,
+         "!Incomplete Zip File: \"" + dir.Path("damaged.zip") + "\" is an empty file", false, 0,
+         false},
+        {"empty file, bad", "", izAssumeBad, "", true, 0, false},
         {"no zip at all, bad", std::string(5000, 'P'), izAssumeBad, "", true, 0, false},
         {"spread over disks", multiDisk, izAssumeBad,
          "!\"" + dir.Path("damaged.zip") + "\" is one part", false, 0, false},
@@ -399,6 +410,7 @@ TEST(ZipReader, DamagedDirectories) {
         reader.OpenArchive();
         EXPECT_EQ(Names(reader), k.names) << k.what;
         EXPECT_EQ(reader.ScannedLocalHeaders(), k.scanned) << k.what;
+        EXPECT_EQ(reader.CountDisagrees(), k.countDisagrees) << k.what;
         if (reader.EntryCount() == 0) continue;
         EXPECT_EQ(reader.Entry(0).RelativeOffset, k.shift) << k.what;
         // Central-only values arrive also when the entries were found by the scan.

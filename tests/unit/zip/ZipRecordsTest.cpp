@@ -313,7 +313,10 @@ TEST(ZipRecords, NamesFromOtherToolsDecodeAsTheirHostWroteThem) {
         {"bit 11", CentralRecord(unn, gpUtf8Name, dos, ""), unn},
         {"raw UTF-8 from a Unix host", CentralRecord(unn, 0, unixHost, ""), unn},
         {"code page 437 from MS-DOS", CentralRecord(cp437, 0, dos, ""), unn},
-        {"code page 437 from a Unix host, not UTF-8", CentralRecord(cp437, 0, unixHost, ""), unn},
+        // A Unix host's bytes name its file as they are, also when they are not UTF-8.
+        {"bytes from a Unix host that are not UTF-8", CentralRecord(cp437, 0, unixHost, ""), cp437},
+        {"Unicode path field from a Unix host",
+         CentralRecord(cp437, 0, unixHost, UnicodePathField(cp437, unn)), unn},
         {"UTF-8 bytes from MS-DOS are code page 437", CentralRecord(unn, 0, dos, ""),
          "\xE2\x94\x9C\xE2\x95\x9Dn\xE2\x94\x9C\xC2\xBB.txt"},  // ├╝n├».txt
         {"Unicode path field", CentralRecord("?n?.txt", 0, dos, UnicodePathField("?n?.txt", unn)),
@@ -335,7 +338,7 @@ TEST(ZipRecords, NamesFromOtherToolsDecodeAsTheirHostWroteThem) {
 }
 #endif
 
-TEST(ZipRecords, EndRecordSearchCoversTheLast65528Bytes) {
+TEST(ZipRecords, EndRecordSearchCoversTheRecordWithTheLongestComment) {
     const auto endRecord = [](std::uint16_t entries, std::uint16_t commentLength) {
         std::string r =
             Bytes({'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -354,9 +357,10 @@ TEST(ZipRecords, EndRecordSearchCoversTheLast65528Bytes) {
     } cases[] = {
         {"22 bytes, end record alone", endRecord(0, 0), true, 0, 22, 0},
         {"21 bytes", endRecord(0, 0).substr(1), false, 0, 0, 0},
-        {"comment of 65,506 bytes", "junk" + endRecord(1, 65506) + std::string(65506, 'c'), true, 1,
-         26, 65506},
-        {"comment of 65,507 bytes", endRecord(1, 65507) + std::string(65507, 'c'), false, 0, 0, 0},
+        {"comment of 65,535 bytes", "junk" + endRecord(1, 65535) + std::string(65535, 'c'), true, 1,
+         26, 65535},
+        {"a record farther from the end than that", endRecord(1, 65535) + std::string(65536, 'c'),
+         false, 0, 0, 0},
         {"the later of two signatures", endRecord(1, 0) + endRecord(2, 3) + "abc", true, 2, 44, 3},
         {"comment length past the end of the file", endRecord(5, 100) + "abc", true, 5, 22, 3},
     };

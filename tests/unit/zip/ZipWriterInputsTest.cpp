@@ -229,11 +229,18 @@ TEST_F(ZipInputs, NonAsciiNamesExtractUnderTheirNamesWithEveryReader) {
 }
 #endif
 
-TEST_F(ZipInputs, NamesDifferingOnlyInLetterCaseAreBothNamedInTheError) {
+// Two entries whose names differ only in letter case are two files on Linux and are kept; on
+// Windows they would be one file, and the update is refused with both names.
+TEST_F(ZipInputs, NamesDifferingOnlyInLetterCaseAreBothKeptOrBothNamedInTheError) {
     const std::string archive = rel + "case.zip";
     BuildStoredArchive(archive, {{"README.txt", "one", ""}, {"readme.TXT", "two", ""}});
     const std::string before = ReadAll(archive);
     Put("new.txt", "new");
+#ifndef _WIN32
+    EXPECT_EQ(Zip(archive, {"new.txt"}), 1);
+    EXPECT_TRUE(
+        ReadersAccept(archive, {{"README.txt", "one"}, {"readme.TXT", "two"}, {"new.txt", "new"}}));
+#else
     try {
         Zip(archive, {"new.txt"});
         ADD_FAILURE() << "no error";
@@ -244,6 +251,7 @@ TEST_F(ZipInputs, NamesDifferingOnlyInLetterCaseAreBothNamedInTheError) {
         EXPECT_NE(message.find("\"readme.TXT\""), std::string::npos) << message;
     }
     EXPECT_TRUE(ReadAll(archive) == before);
+#endif
     EXPECT_TRUE(Leftovers(rel).empty());
 }
 

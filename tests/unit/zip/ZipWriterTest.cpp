@@ -166,14 +166,27 @@ TEST_F(ZipWriter, ArchiveReplacedAtTheSameSizeAndTimeIsReadAgainBeforeAnUpdate) 
     EXPECT_TRUE(ReadersAccept(archive, {{"p.txt", p}, {"q.txt", "q"}, {"c.txt", "c"}}));
 }
 
-TEST_F(ZipWriter, NameDifferingOnlyInCaseReplacesTheEntryWithTheNewCase) {
+// Where letter case does not tell files apart (Windows) a name in other case is the same file
+// and replaces its entry, taking the new case; where it does (Linux) it is another file, and
+// both are kept. Either way the file left out, not the entry kept, is the one reported.
+TEST_F(ZipWriter, NameDifferingOnlyInCaseReplacesTheEntryOnlyWhereCaseIsIgnored) {
     const std::string old = dir.Write("old/README.TXT", "old");
     const std::string archive = rel + "a.zip";
     ASSERT_EQ(Zip(archive, {old}), 1);
     Put("readme.txt", "new");
     EXPECT_EQ(Zip(archive, {"readme.txt"}), 1);
+#ifdef _WIN32
     EXPECT_EQ(EntryNames(archive), Names{"readme.txt"});
     EXPECT_TRUE(ReadersAccept(archive, {{"readme.txt", "new"}}));
+#else
+    EXPECT_EQ(EntryNames(archive), (Names{"README.TXT", "readme.txt"}));
+    EXPECT_TRUE(ReadersAccept(archive, {{"README.TXT", "old"}, {"readme.txt", "new"}}));
+#endif
+    // The first of two files of one name replaces the entry, the second is reported.
+    const std::string other = dir.Write("other/README.TXT", "other");
+    EXPECT_EQ(Zip(archive, {other, old}), 1);
+    EXPECT_EQ(skippedNames, Names{"README.TXT"});
+    EXPECT_EQ(skippedFiles, Names{old});
 }
 
 TEST_F(ZipWriter, MissingFilesAreReportedAndLeftOut) {
@@ -215,6 +228,7 @@ TEST_F(ZipWriter, SecondFileOfTheSameNameIsSkippedAndReported) {
     EXPECT_EQ(Zip(archive, {first, second}), 1);
     EXPECT_EQ(skipped, std::vector<TSkipReason>{srDuplicateName});
     EXPECT_EQ(skippedNames, Names{"x.txt"});
+    EXPECT_EQ(skippedFiles, Names{second});
     EXPECT_TRUE(ReadersAccept(archive, {{"x.txt", "first"}}));
 }
 

@@ -27,9 +27,11 @@ protected:
         zip.OnNoSuchFile = [this](TZipWriter&, const std::string& name) {
             missing.push_back(name);
         };
-        zip.OnSkippingFile = [this](TZipReader& sender, TSkipReason reason, int index) {
+        zip.OnSkippingFile = [this](TZipReader& sender, TSkipReason reason, int index,
+                                    const std::string& file) {
             skipped.push_back(reason);
             skippedNames.push_back(sender.Entry(index).Filename());
+            skippedFiles.push_back(file);
         };
     }
 
@@ -51,7 +53,8 @@ protected:
     std::vector<int> totals;
     std::vector<std::string> missing;
     std::vector<TSkipReason> skipped;
-    std::vector<std::string> skippedNames;
+    std::vector<std::string> skippedNames;  // of the entries kept
+    std::vector<std::string> skippedFiles;  // left out
 };
 
 // Files in an archive's folder whose names show a temporary file was left behind.

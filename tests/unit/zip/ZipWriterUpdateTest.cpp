@@ -2,13 +2,16 @@
 // archive stays byte for byte as it was and no temporary file is left beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "ZipWriterTestSupport.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "zip/EntryName.h"
 #include "zip/LittleEndian.h"
 
 #ifndef _WIN32
@@ -104,7 +107,7 @@ TEST_F(ZipUpdate, ArchivesOfOtherToolsKeepTheirEntriesAndComments) {
 }
 
 // The readers users have, as the shapes below name them.
-enum Reader : unsigned { Unzip = 1, SevenZip = 2, Python = 4, AllReaders = 7 };
+enum Reader : unsigned { Unzip = 1, SevenZip = 2, Python = 4, Bsdtar = 8, AllReaders = 15 };
 
 // Shapes of archives met in the wild that an update must keep whole: each is made by a real
 // tool from a.txt, b.txt and c.bin (plus two non-ASCII names in one), updated with a new b.txt
@@ -157,6 +160,48 @@ data[end + 16:end + 20] = data[zip64 + 48:zip64 + 52]
 open('../in.zip', 'wb').write(b'MZ stub' + data)
 ")PY";
 
+// 70,000 entries, more than the end record can count without ZIP64: Python writes ZIP64 end
+// records for them, which are taken out, and the count left wrapped, as writers before ZIP64
+// left it.
+const char* const WrappedCount = R"PY(python3 -c "
+import struct, zipfile
+with zipfile.ZipFile('../in.zip', 'w') as z:
+    for n in ('a.txt', 'b.txt', 'c.bin'):
+        z.write(n)
+    for i in range(69997):
+        z.writestr('f/%05d' % i, b'')
+data = open('../in.zip', 'rb').read()
+end = len(data) - 22
+zip64 = struct.unpack('<Q', data[end - 12:end - 4])[0]
+size, offset = struct.unpack('<QQ', data[zip64 + 40:zip64 + 56])
+record = bytearray(data[end:])
+struct.pack_into('<HHII', record, 8, 70000 % 65536, 70000 % 65536, size, offset)
+open('../in.zip', 'wb').write(data[:zip64] + record)
+")PY";
+
+// Ten entries whose end record counts four.
+const char* const FewerCounted = R"PY(python3 -c "
+import zipfile
+names = ['a.txt', 'b.txt', 'c.bin']
+for i in range(7):
+    names.append('d%d.txt' % i)
+    open(names[-1], 'w').write('entry %d\n' % i)
+with zipfile.ZipFile('../in.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    for n in names:
+        z.write(n)
+data = bytearray(open('../in.zip', 'rb').read())
+data[-14:-10] = b'\x04\x00\x04\x00'
+open('../in.zip', 'wb').write(data)
+")PY";
+
+const char* const LongestComment = R"PY(python3 -c "
+import zipfile
+with zipfile.ZipFile('../in.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    for n in ('a.txt', 'b.txt', 'c.bin'):
+        z.write(n)
+    z.comment = b'c' * 65535
+")PY";
+
 const Shape Shapes[] = {
     {"ZIP64 of Info-ZIP's zip -fz", "zip", "zip -q -fz ../in.zip a.txt b.txt c.bin", nullptr,
      "ZIP64", "b.txt"},
@@ -179,7 +224,34 @@ const Shape Shapes[] = {
     {"Info-ZIP UTF-8 names", "zip",
      "LC_ALL=C.UTF-8 zip -q ../in.zip a.txt \xC3\xBCn\xC3\xAF.txt caf\xE2\x82\xAC.txt b.txt c.bin",
      nullptr, nullptr, "\xC3\xBCn\xC3\xAF.txt"},
+    // Bytes that are not UTF-8 (caf\xE9.txt in Latin-1) name the file they came from.
+    {"Info-ZIP names that are not UTF-8", "zip",
+     "LC_ALL=C zip -q ../in.zip a.txt caf\xE9.txt b.txt c.bin", nullptr, nullptr, "caf\xE9.txt"},
+    {"Info-ZIP, README beside readme", "zip",
+     "printf 'upper\\n' > README && printf 'lower\\n' > readme && "
+     "zip -q ../in.zip a.txt README readme b.txt c.bin",
+     nullptr, nullptr, "b.txt"},
+    {"70,000 entries counted modulo 65,536", "python3", WrappedCount, nullptr, "70000 entries",
+     "b.txt"},
+    {"ten entries counted as four", "python3", FewerCounted, nullptr, nullptr, "b.txt"},
+    {"a comment of 65,535 bytes", "python3", LongestComment, nullptr, nullptr, "b.txt", 65535},
 };
+
+// The names Python's zipfile lists, in UTF-8 as it decodes them; none when it cannot read the
+// archive.
+std::optional<Names> PythonNames(const std::string& archive) {
+    ScratchDir out;
+    const std::string listing = out.Path("names.txt");
+    if (!Run("python3 -c \"import sys, zipfile; print('\\n'.join(i.filename.encode().hex() for i "
+             "in zipfile.ZipFile(sys.argv[1]).infolist()))\" " +
+             Quote(archive) + " > " + Quote(listing)))
+        return std::nullopt;
+    std::istringstream lines(ReadAll(listing));
+    Names names;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) names.push_back(line);
+    return names;
+}
 
 // The bytes of an entry from its local extra field to the end of its data.
 std::string RawEntry(const std::string& archive, const TZipHeaderInfo& entry) {
@@ -210,12 +282,14 @@ testing::AssertionResult EncryptedReadersAccept(const std::string& archive,
     return testing::AssertionSuccess();
 }
 
-// `7z t` and `unzip -t`, as far as `readers` names them, accept the archive, and 7-Zip lists
-// `names` in their order.
+// `7z t`, `unzip -t` and `bsdtar -tf`, as far as `readers` names them, accept the archive, and
+// 7-Zip lists `names` in their order.
 testing::AssertionResult ToolsAccept(const std::string& archive, unsigned readers,
                                      const Names& names) {
     if ((readers & Unzip) != 0 && HaveTool("unzip") && !Run("unzip -tq " + Quote(archive)))
         return testing::AssertionFailure() << "unzip -t rejects " << archive;
+    if ((readers & Bsdtar) != 0 && HaveTool("bsdtar") && !Run("bsdtar -tf " + Quote(archive)))
+        return testing::AssertionFailure() << "bsdtar -tf rejects " << archive;
     if ((readers & SevenZip) == 0 || !HaveTool("7z")) return testing::AssertionSuccess();
     if (!Run("7z t " + Quote(archive)))
         return testing::AssertionFailure() << "7z t rejects " << archive;
@@ -247,9 +321,13 @@ TEST_F(ZipUpdate, ArchivesOfEveryShapeKeepEveryEntryByteForByte) {
         dir.Write("src/c.bin", Pseudorandom(70000, 7));
         dir.Write("src/" + unn, "old u\n");
         dir.Write("src/caf\xE2\x82\xAC.txt", "euro\n");
+        dir.Write("src/caf\xE9.txt", "latin\n");
         archive = dir.Path("in.zip");
         ASSERT_TRUE(ziptest::Run("cd " + Quote(dir.Path("src")) + " && " + shape.command));
         const std::string before = ReadAll(archive);
+        // What Python lists of the input it must list of the result, the new file after it.
+        std::optional<Names> listedBefore =
+            !shape.refused && (shape.readers & Python) != 0 ? PythonNames(archive) : std::nullopt;
         TZipReader old;
         old.SetZipName(archive);
         if (shape.refused == nullptr) old.OpenArchive();
@@ -299,18 +377,35 @@ TEST_F(ZipUpdate, ArchivesOfEveryShapeKeepEveryEntryByteForByte) {
             }
             EXPECT_EQ(now.Entry(old.EntryCount()).FullName(), "new.txt");
             EXPECT_EQ(HexOf(now.ReadArchiveComment()), HexOf(oldComment));
+            EXPECT_FALSE(now.CountDisagrees());
             names.push_back("new.txt");
+            if (listedBefore) {
+                listedBefore->push_back(HexOf("new.txt"));
+                const std::optional<Names> listedAfter = PythonNames(archive);
+                ASSERT_TRUE(listedAfter);
+                EXPECT_EQ(listedAfter->size(), listedBefore->size());
+                // The replaced entry is written anew and may be named another way.
+                for (std::size_t i = 0; i < std::min(listedAfter->size(), listedBefore->size());
+                     ++i) {
+                    if (names[i] != shape.replaced) {
+                        EXPECT_EQ((*listedAfter)[i], (*listedBefore)[i]) << names[i];
+                    }
+                }
+            }
             if (shape.password) {
                 EXPECT_TRUE(EncryptedReadersAccept(archive, shape.password, names));
             } else if (shape.readers != AllReaders) {
                 EXPECT_TRUE(ToolsAccept(archive, shape.readers, names));
             } else {
                 std::vector<Expected> expected;
-                for (const std::string& name : names) {
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    const std::string& name = names[i];
                     // Python reads a name without bit 11 in code page 437 whatever the host:
-                    // so it shows the UTF-8 names Info-ZIP wrote, and carried unchanged.
-                    const bool carried = name != shape.replaced && name != "new.txt";
-                    const std::string shown = carried ? codepage::OemToChar(name) : name;
+                    // so it shows the UTF-8 names Info-ZIP wrote, and the bytes that are not
+                    // UTF-8, as they were written.
+                    const bool utf8 =
+                        (now.Entry(static_cast<int>(i)).GeneralPurposeFlags & gpUtf8Name) != 0;
+                    const std::string shown = utf8 ? name : codepage::OemToChar(name);
                     const std::string data = name == shape.replaced ? "the new one\n"
                                              : name == "new.txt"    ? "added\n"
                                                                  : ReadAll(dir.Path("src/" + name));
@@ -506,22 +601,24 @@ TEST_F(CommentUpdate, CommentThatWouldReadAsTheArchiveIsRefused) {
             "\" holds an end record that zip readers would take for the archive's own; the "
             "archive was left as it was");
 
-    // A comment set by the handler is searched the same way. A signature in it is kept; a
-    // comment too long for the end record to be found in front of it leaves no archive.
+    // A comment set by the handler is searched the same way. A signature in it is kept, and so
+    // is a comment of the longest length the format allows.
     const std::string fresh = dir.Path("new.zip");
-    std::string comment = "set with " + signature;
-    zip.OnStartZipInfo = [&](TZipWriter&, int, std::int64_t, TEndCentral& end, bool&) {
-        end.SetZipComment(comment);
-    };
-    ASSERT_EQ(Zip(fresh, {"new.txt"}), 1);
-    TZipReader written;
-    written.SetZipName(fresh);
-    written.OpenArchive();
-    EXPECT_EQ(written.ReadArchiveComment(), comment);
-    std::filesystem::remove(fresh);
-    comment = std::string(65507, 'c');
-    ExpectFailedUpdateLeavesArchive<EZipFormatError>([&] { return Zip(fresh, {"new.txt"}); }, fresh,
-                                                     "is too long for zip readers to find");
+    for (const std::string& comment : {"set with " + signature, std::string(65535, 'c')}) {
+        zip.OnStartZipInfo = [&](TZipWriter&, int, std::int64_t, TEndCentral& end, bool&) {
+            end.SetZipComment(comment);
+        };
+        ASSERT_EQ(Zip(fresh, {"new.txt"}), 1);
+        TZipReader written;
+        written.SetZipName(fresh);
+        written.OpenArchive();
+        EXPECT_TRUE(written.ReadArchiveComment() == comment);
+        // Python takes the signature in the comment for the end record (see zip-writing.md).
+        if (comment.find(signature) == std::string::npos) {
+            EXPECT_TRUE(ReadersAccept(fresh, {{"new.txt", "added"}}, comment));
+        }
+        std::filesystem::remove(fresh);
+    }
 }
 
 // A file stream that refuses the Nth write, or any byte past a limit.
