@@ -3,6 +3,10 @@
 #include "platform/Exception.h"
 #include "zip/Wildcard.h"
 
+bool HoldsBackslash(const files::DirEntry& entry) {
+    return entry.name.find('\\') != std::string::npos;
+}
+
 TDirSearch::TDirSearch(const std::string& startFolder, bool recurse, const std::string& mask)
     : mask_(mask), recurse_(recurse) {
     Push(files::IncludeTrailingDelimiter(startFolder));
@@ -28,6 +32,11 @@ std::string TDirSearch::NextFile(files::DirEntry& entry) {
             if (!recurse_ || current.name.starts_with('.')) {
                 ++top.index;
                 continue;
+            }
+            if (HoldsBackslash(current)) {  // for the caller to report, not searched
+                entry = current;
+                ++top.index;
+                return top.path + entry.name;
             }
             // Relative to where the start folder is, as the start folder was given.
             const std::string sub = files::IncludeTrailingDelimiter(top.path + current.name);

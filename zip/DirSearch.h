@@ -8,6 +8,10 @@
 
 #include "platform/Files.h"
 
+// Whether a name listed holds a backslash, which Linux allows in a name; a path here, and a
+// zip archive, take it for a folder separator.
+bool HoldsBackslash(const files::DirEntry& entry);
+
 class TDirSearch {
 public:
     // The start folder plus at most this many levels of subfolders below it.
@@ -19,7 +23,9 @@ public:
 
     // The path of the next matching file (its folder path followed by its name) with its
     // directory entry; an empty text when the search is over. EInOutError when a subfolder
-    // cannot be read or lies deeper than MaxLevels allows.
+    // cannot be read or lies deeper than MaxLevels allows. A subfolder whose name holds a
+    // backslash (legal on Linux) cannot be named by a path, in which a backslash separates
+    // folders: it is returned too, not searched, for the caller to report (HoldsBackslash).
     std::string NextFile(files::DirEntry& entry);
 
 private:

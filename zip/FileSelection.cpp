@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "platform/AsciiCase.h"
+#include "platform/Exception.h"
 #include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "zip/DirSearch.h"
@@ -58,6 +59,22 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// Whether a plain entry whose last part holds a backslash also names, taken as it is typed, a
+// file whose name holds that backslash (Linux allows it): with "/" and "\\" both separating
+// folders the entry names another file, a\\b.txt being b.txt in the folder a.
+bool AlsoNamesAFileWithABackslash(const std::string& path) {
+    if (files::PathDelim == '\\') return false;  // no Windows name holds one
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.find('\\') == std::string::npos) return false;
+    try {
+        for (const files::DirEntry& entry :
+             files::ListDirectory(slash == std::string::npos ? "." : path.substr(0, slash + 1)))
+            if (entry.name == name) return true;
+    } catch (const EInOutError&) {}
+    return false;
+}
+
 }  // namespace
 
 std::int64_t ExpandFilesList(std::vector<std::string>& filesList,
@@ -67,6 +84,14 @@ std::int64_t ExpandFilesList(std::vector<std::string>& filesList,
     std::int64_t total = 0;
     std::vector<std::string> patterns;
     std::vector<std::string> kept;
+    // A name holding a backslash, which zip archives take for a folder separator.
+    const auto unstorable = [&](const std::string& path, const std::string& what) {
+        if (options.OnFileError)
+            options.OnFileError(path, "\"" + path + "\" " + what +
+                                          "; a zip archive takes a backslash for a folder "
+                                          "separator, so that name cannot be stored as it is; "
+                                          "it was left out");
+    };
     for (const std::string& item : filesList) {
         if (HasWildcards(item)) {
             patterns.push_back(item);
@@ -74,6 +99,11 @@ std::int64_t ExpandFilesList(std::vector<std::string>& filesList,
         }
         const std::string path =
             files::ExtractFilePath(item).empty() ? options.RootDir + item : item;
+        if (AlsoNamesAFileWithABackslash(path)) {
+            unstorable(path,
+                       "names a file whose name holds a backslash as well as one in a folder");
+            continue;
+        }
         files::DirEntry info{};
         if (!LookUp(path, info)) {
             if (options.OnNoSuchFile) options.OnNoSuchFile(path);
@@ -93,6 +123,10 @@ std::int64_t ExpandFilesList(std::vector<std::string>& filesList,
         files::DirEntry info{};
         for (std::string path = search.NextFile(info); !path.empty();
              path = search.NextFile(info)) {
+            if (HoldsBackslash(info)) {
+                unstorable(path, "is a name holding a backslash");
+                continue;
+            }
             if (archive.IsArchive(path, info) || !freshen.Keeps(path)) continue;
             kept.push_back(path);
             total += static_cast<std::int64_t>(info.size);

@@ -25,6 +25,10 @@ struct TFileSelectionOptions {
     std::function<std::optional<std::string>(const std::string& path)> StoredName;
     // A plain entry that names nothing, as it was looked up.
     std::function<void(const std::string& FName)> OnNoSuchFile;
+    // A file left out although it exists, and why: its name holds a backslash (Linux), which a
+    // path here and a zip archive take for a folder separator, so that it cannot be stored,
+    // opened or deleted under its name.
+    std::function<void(const std::string& FName, const std::string& Message)> OnFileError;
 };
 
 // Rewrites `filesList` in place: the surviving plain entries in their order (a bare name

@@ -31,6 +31,42 @@ constexpr std::size_t CopyBlock = 64 * 1024;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// The CRC-32 of a file's bytes; none when it cannot be read.
+std::optional<std::uint32_t> FileCrc32(const std::string& path) {
+    try {
+        TBufferedFileStream in(path, fmOpenReadShared);
+        std::vector<unsigned char> block(CopyBlock);
+        std::uint32_t crc = 0;
+        for (std::size_t n; (n = in.Read(block.data(), block.size())) > 0;)
+            crc = Crc32Update(crc, block.data(), n);
+        return crc;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+// Whether the file holds the bytes of the entry: the same size and CRC-32.
+bool HoldsBytesOf(const TZipHeaderInfo& entry, const std::string& path) {
+    files::DirEntry info{};
+    return files::GetEntryInfo(path, info) && info.size == entry.UncompressedSize &&
+           FileCrc32(path) == entry.Crc32;
+}
+
+// Whether the file is newer than the entry (zaUpdate, zaFreshen). An entry without a valid
+// date (all zero, say) is older than any file. MS-DOS dates begin with 1980, and a file of
+// before (1970 is common: reproducible builds stamp their files so) is stored at its first
+// moment, so when the file and the entry both stand there their dates cannot tell: the file
+// is newer when its bytes differ.
+bool IsNewerThan(const std::string& path, const TZipHeaderInfo& entry) {
+    files::DirEntry info{};
+    if (!files::GetEntryInfo(path, info)) return false;
+    if (!IsValidDosDateTime(entry.LastModDateTime)) return true;
+    static const std::uint32_t first = files::DosDateTimeFromLocal(1980, 1, 1, 0, 0, 0);
+    if (info.dosDateTime == first && entry.LastModDateTime == first)
+        return !HoldsBytesOf(entry, path);
+    return DosDateTimeToDateTime(info.dosDateTime) > DosDateTimeToDateTime(entry.LastModDateTime);
+}
+
 // An entry's name in the form names are compared in.
 std::string NameKeyOf(const TZipHeaderInfo& entry) {
     return EntryNameKey(files::NormalizeSeparators(entry.FullName()));
@@ -110,7 +146,7 @@ struct TZipCall {
     std::uint64_t fileRead = 0;
     std::uint32_t crc = 0;
     int count = 0;
-    std::vector<std::string> toDispose;
+    std::vector<std::pair<std::string, TZipEntryPtr>> toDispose;  // each file with its entry
     std::vector<unsigned char> copyBuffer;  // for entries copied unchanged, allocated once
 };
 
@@ -211,10 +247,17 @@ int TZipWriter::ZipFiles() {
     if (call.count == 0 && !writeUnchanged_) return 0;  // the temporary file is discarded
     call.temp->Commit();
 
-    for (const std::string& path : call.toDispose) {
+    for (const auto& [path, entry] : call.toDispose) {
         bool skip = false;
         if (OnDisposeFile) OnDisposeFile(*this, path, skip);
-        if (!skip) files::DeleteFile(path);
+        if (skip) continue;
+        // Only a file whose bytes its entry holds is deleted: not one changed since it was read.
+        if (!HoldsBytesOf(*entry, path)) {
+            ReportFileError(path, Quoted(path) + " was not deleted: its bytes are no longer " +
+                                      "those of its entry in " + Quoted(ZipName()));
+            continue;
+        }
+        files::DeleteFile(path);
     }
 
     // The reader side now describes the archive just written, without reading it again.
@@ -250,6 +293,9 @@ void TZipWriter::WriteToTemporary(TZipCall& call) {
         options.OnNoSuchFile = [this](const std::string& name) {
             if (OnNoSuchFile) OnNoSuchFile(*this, name);
         };
+        options.OnFileError = [this](const std::string& name, const std::string& message) {
+            ReportFileError(name, message);
+        };
         call.totalBytes = ExpandFilesList(FilesList(), options);
     }
 
@@ -276,7 +322,7 @@ void TZipWriter::WriteToTemporary(TZipCall& call) {
             if (TZipEntryPtr entry = CompressFile(call, path)) {
                 AddEntry(call, entry);
                 ++call.count;
-                if (dispose_) call.toDispose.push_back(path);
+                if (dispose_) call.toDispose.emplace_back(path, entry);
             }
         }
         WriteCentralDirectory(call);
@@ -350,15 +396,11 @@ void TZipWriter::CarryOver(TZipCall& call) {
             found->second.pop_front();
             matched[match] = true;
             const std::string& path = FilesList()[match];
-            bool replace = zipAction_ == zaReplace;
-            files::DirEntry info{};
-            if (!replace && files::GetEntryInfo(path, info))
-                replace = DosDateTimeToDateTime(info.dosDateTime) > EntryDateTime(i);
-            if (replace) {
+            if (zipAction_ == zaReplace || IsNewerThan(path, *entry)) {
                 if (TZipEntryPtr added = CompressFile(call, path)) {
                     AddEntry(call, added);
                     ++call.count;
-                    if (dispose_) call.toDispose.push_back(path);
+                    if (dispose_) call.toDispose.emplace_back(path, added);
                     continue;
                 }
             }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ZipWriterTestSupport.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 
 #ifndef _WIN32
@@ -226,6 +227,103 @@ TEST_F(ZipInputs, NonAsciiNamesExtractUnderTheirNamesWithEveryReader) {
         for (const std::string& name : names)
             EXPECT_EQ(ReadAll(out + "/" + name), "data of " + name) << name;
     }
+}
+#endif
+
+#ifndef _WIN32
+// A file name that is not UTF-8 (caf\xE9.txt, Latin-1) is stored as its bytes and read back as
+// the same file: every update replaces its one entry, and unzip extracts it under its name.
+TEST_F(ZipInputs, NameThatIsNotUtf8ReadsBackAsItsFile) {
+    const std::string name = "caf\xE9.txt";
+    const std::string archive = rel + "latin.zip";
+    for (const char* data : {"first", "second", "third"}) {
+        Put(name, data);
+        EXPECT_EQ(Zip(archive, {name}), 1);
+        EXPECT_EQ(EntryNames(archive), Names{name});
+    }
+    // Python reads bytes without bit 11 as code page 437.
+    EXPECT_TRUE(ReadersAccept(archive, {{codepage::OemToChar(name), "third"}}));
+    if (!HaveTool("unzip")) return NoteMissing("unzip");
+    const std::string out = dir.MakeDir("out");
+    ASSERT_TRUE(ziptest::Run("cd " + Quote(out) + " && unzip -q " + Quote(archive)));
+    EXPECT_EQ(ReadAll(out + "/" + name), "third");
+}
+#endif
+
+#ifndef _WIN32
+// On Linux a\b.txt is a legal file name, but a backslash separates folders in the paths the
+// program takes, as in a zip archive. Beside a/b.txt, looking up, opening, storing and deleting
+// must all name one file; the file of the backslash is refused by name, and Dispose deletes a
+// file only while it holds the bytes of its entry.
+TEST_F(ZipInputs, NamesHoldingABackslashNeverMixUpTwoFiles) {
+    const std::string backslash = Put("a\\b.txt", "backslash file");
+    const std::string real = Put("a/b.txt", "the real file.");
+    Put("c.txt", "c");
+    struct Case {
+        const char* what;
+        Names list;
+        bool dispose;
+        bool storePaths;
+        bool changedAfterReading;  // OnEndZip changes the file once it is compressed
+        std::vector<Expected> entries;
+        Names refused;  // reported through OnFileError
+        bool realDeleted;
+    } cases[] = {
+        {"--dispose of the path as typed",
+         {backslash, "c.txt"},
+         true,
+         false,
+         false,
+         {{"c.txt", "c"}},
+         {backslash},
+         false},
+        {"-r --store-paths '*b.txt'",
+         {"*b.txt"},
+         false,
+         true,
+         false,
+         {{"a/b.txt", "the real file."}},
+         {backslash},
+         false},
+        {"--dispose of the real file",
+         {real},
+         true,
+         false,
+         false,
+         {{"b.txt", "the real file."}},
+         {},
+         true},
+        {"--dispose of a file changed once read",
+         {real},
+         true,
+         false,
+         true,
+         {{"b.txt", "the real file."}},
+         {real},
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Put("a/b.txt", "the real file.");
+        errors.clear();
+        skipped.clear();
+        const std::string archive = dir.Path("out.zip");
+        fs::remove(archive);
+        zip.SetDispose(k.dispose);
+        zip.SetRelativePaths(k.storePaths);
+        zip.SetStorePaths(k.storePaths);
+        zip.OnEndZip = [&](TZipWriter&, const std::string& name, std::uint32_t, std::uint32_t,
+                           std::uint64_t) {
+            if (k.changedAfterReading) WriteAll(name, "changed once read");
+        };
+        Zip(archive, k.list);
+        EXPECT_TRUE(ReadersAccept(archive, k.entries));
+        EXPECT_EQ(errors, k.refused);
+        EXPECT_EQ(ReadAll(backslash), "backslash file");
+        EXPECT_EQ(fs::exists(real), !k.realDeleted);
+        EXPECT_TRUE(skipped.empty());
+    }
+    zip.OnEndZip = nullptr;
 }
 #endif
 

@@ -364,6 +364,55 @@ TEST_F(ZipWriter, UpdateAndFreshenReplaceOnlyWithNewerFiles) {
     EXPECT_TRUE(ReadersAccept(archive, {{"a.txt", "new a"}, {"b.txt", "old b"}, {"c.txt", "c"}}));
 }
 
+// Dates the MS-DOS form cannot tell apart. A file of before 1980 (reproducible builds stamp
+// theirs 1970) is stored at 1980-01-01 00:00:00, so a file still of before replaces such an
+// entry when its bytes differ; an entry without a valid date (all zero) is older than any file.
+TEST_F(ZipWriter, UpdateReplacesEntriesOfDatesBeforeTheMsDosCalendar) {
+    namespace fs = std::filesystem;
+    using namespace std::chrono;
+    const auto at = [](int y) -> fs::file_time_type {
+        return file_clock::from_sys(sys_seconds{sys_days{year{y} / 1 / 2}});
+    };
+    struct Case {
+        const char* what;
+        fs::file_time_type oldTime, newTime;
+        const char* newData;
+        bool zeroDate;  // the entry's date and time are patched to 0
+        bool replaced;
+    } cases[] = {
+        {"a file of 1970 changed", at(1970), at(1970), "new a", false, true},
+        {"a file of 1970 unchanged", at(1970), at(1970), "old a", false, false},
+        {"a file of 1970 changed into one of 1975", at(1970), at(1975), "new a", false, true},
+        {"a file of 1990 changed into one of 1970", at(1990), at(1970), "new a", false, false},
+        {"an entry of date 0", at(2000), at(2000), "old a", true, true},
+    };
+    zip.SetZipAction(zaUpdate);
+    const std::string archive = rel + "dates.zip";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string a = Put("a.txt", "old a");
+        fs::last_write_time(a, k.oldTime);
+        fs::remove(archive);
+        ASSERT_EQ(Zip(archive, {"a.txt"}), 1);
+        if (k.zeroDate) {
+            std::string bytes = ReadAll(archive);
+            Patch32(bytes, 10, 0);
+            Patch32(bytes, bytes.size() - 22 - 46 - 5 + 12, 0);
+            WriteAll(archive, bytes);
+            zip.SetZipName("");
+        }
+        const std::string before = ReadAll(archive);
+        Put("a.txt", k.newData);
+        fs::last_write_time(a, k.newTime);
+        EXPECT_EQ(Zip(archive, {"a.txt"}), k.replaced ? 1 : 0);
+        if (k.replaced) {
+            EXPECT_TRUE(ReadersAccept(archive, {{"a.txt", k.newData}}));
+        } else {
+            EXPECT_TRUE(ReadAll(archive) == before);
+        }
+    }
+}
+
 TEST_F(ZipWriter, EventsCanSkipFilesStopTheCallAndDisposeFiles) {
     const std::string a = Put("a.txt", "a");
     const std::string b = Put("b.txt", "b");

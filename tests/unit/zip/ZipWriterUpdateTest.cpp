@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -492,6 +494,48 @@ TEST_F(ZipUpdate, ScanThatFindsFewerEntriesThanListedIsNotWritten) {
     Put("new.txt", "new");
     ExpectFailedUpdateLeavesArchive<EZipFormatError>([&] { return Zip(archive, {"new.txt"}); },
                                                      archive, "lists 3 entries, but only 1");
+}
+
+// A ZIP64 archive larger than 4 GiB, as a sparse file whose hole takes no room on the disk: the
+// reader and an update (which scans under izAssumeBad) name it, and the file stays as it was.
+TEST_F(ZipUpdate, ArchiveLargerThan4GiBIsNamedAsZip64) {
+    if (!HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+    archive = dir.Path("big.zip");
+    WriteAll(dir.Path("big.py"), R"(import sys, zipfile
+with open(sys.argv[1], 'wb') as f:
+    f.truncate((1 << 32) + 10)
+with zipfile.ZipFile(sys.argv[1], 'a') as z:
+    z.writestr('a.txt', 'beyond 4 GiB')
+)");
+    ASSERT_TRUE(ziptest::Run("python3 " + Quote(dir.Path("big.py")) + " " + Quote(archive)));
+    const auto size = std::filesystem::file_size(archive);
+    const auto time = std::filesystem::last_write_time(archive);
+    const auto tail = [&] {
+        std::ifstream in(archive, std::ios::binary);
+        in.seekg(-4096, std::ios::end);
+        std::string bytes(4096, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
+    };
+    const std::string before = tail();
+    TZipReader reader;
+    reader.SetZipName(archive);
+    Put("new.txt", "new");
+    for (const auto& open : std::vector<std::function<void()>>{
+             [&] { reader.OpenArchive(); }, [&] { Zip(archive, {"new.txt"}); }}) {
+        try {
+            open();
+            ADD_FAILURE() << "no error";
+        } catch (const EZipFormatError& e) {
+            EXPECT_NE(std::string(e.what()).find("ZIP64 archives are not supported"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(std::filesystem::file_size(archive), size);
+    EXPECT_EQ(std::filesystem::last_write_time(archive), time);
+    EXPECT_TRUE(tail() == before);
+    EXPECT_TRUE(Leftovers(dir.Dir()).empty());
 }
 
 // An archive comment is carried byte for byte, end records and their signature inside it
