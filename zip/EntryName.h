@@ -37,9 +37,9 @@ struct TNameContext {
 
 // The reverse, with "/" and a backslash becoming the platform separator. Bit 11 means UTF-8.
 // On Linux a name is UTF-8 too when an Info-ZIP Unicode path field (0x7075) whose CRC matches
-// the stored bytes gives it; otherwise the bytes of a Unix host are the name as they are (UTF-8
-// or not, as that host's file names are), and those of any other host code page 437. Windows reads
-// every name without bit 11 in its OEM code page.
+// the stored bytes gives it; otherwise the bytes of a Unix host are the name as they are
+// (UTF-8 or not, as that host's file names are), and those of any other host code page 437.
+// Windows reads every name without bit 11 in its OEM code page.
 std::string DecodeEntryName(const std::string& stored, const TNameContext& context);
 
 // The form in which entry names (Directory followed by Filename) are compared when an entry is

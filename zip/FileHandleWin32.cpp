@@ -2,6 +2,7 @@
 // offset in an OVERLAPPED record, and one call moves at most 1 GiB so the count fits a DWORD.
 #include <algorithm>
 
+#include "platform/Files.h"
 #include "platform/WinApi.h"
 #include "zip/FileHandle.h"
 
@@ -64,12 +65,14 @@ std::uint64_t Size(std::intptr_t handle) {
 }
 
 std::uint32_t LastWriteDosDateTime(std::intptr_t handle) {
+    // Through the calendar fields, so that a time before 1980 or after 2107 is clamped to the
+    // range as on Linux; FileTimeToDosDateTime would fail and leave the date 0.
     FILETIME written, local;
-    WORD date = 0, time = 0;
-    if (GetFileTime(Of(handle), nullptr, nullptr, &written) &&
-        FileTimeToLocalFileTime(&written, &local))
-        FileTimeToDosDateTime(&local, &date, &time);
-    return (static_cast<std::uint32_t>(date) << 16) | time;
+    SYSTEMTIME t;
+    if (!GetFileTime(Of(handle), nullptr, nullptr, &written) ||
+        !FileTimeToLocalFileTime(&written, &local) || !FileTimeToSystemTime(&local, &t))
+        return 0;
+    return files::DosDateTimeFromLocal(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
 }
 
 std::uint32_t UnixMode(std::intptr_t) { return 0; }

@@ -60,8 +60,8 @@ private:
 };
 
 // Whether a plain entry whose last part holds a backslash also names, taken as it is typed, a
-// file whose name holds that backslash (Linux allows it): with "/" and "\\" both separating
-// folders the entry names another file, a\\b.txt being b.txt in the folder a.
+// file whose name holds that backslash (Linux allows it). With either slash separating folders
+// it names another file: a\b.txt is b.txt in the folder a.
 bool AlsoNamesAFileWithABackslash(const std::string& path) {
     if (files::PathDelim == '\\') return false;  // no Windows name holds one
     const std::size_t slash = path.rfind('/');

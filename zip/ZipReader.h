@@ -65,10 +65,11 @@ public:
     // Reads the directory of the open archive. Raises EIncompleteZip "Incomplete Zip File"
     // (no end record, izAssumeMulti), EListError "Duplicate Object index" (two central records
     // for one local header) and EZipFormatError for an archive spread over several disks or in
-    // ZIP64 form. The central records are read over the directory's size and its count, which
-    // may disagree (CountDisagrees). A directory that is not at the offset the end record gives but
-    // right before the end record (bytes were put in front of the archive) is read there, and the
-    // entries' offsets are shifted by as much.
+    // ZIP64 form (or larger than 4 GiB). The central records are read over the directory's
+    // size and its count, which may disagree (CountDisagrees). A directory that is not at the
+    // offset the end record gives but right before the end record (bytes were put in front of
+    // the archive) is read there, and the entries' offsets are shifted by as much. An empty
+    // file under izAssumeMulti raises EIncompleteZip that says so.
     void LoadDirectory();
     // Rebuilds the sorted view in `mode` and makes it the SortMode.
     void ApplySortMode(TZipSortMode mode);
