@@ -5,6 +5,7 @@
 // hands it to TTableCompression, which does the work from it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -110,6 +111,10 @@ public:
     // it started, so that the caller can keep its window painted or show the time; unset, the
     // wait simply blocks.
     process::WaitingHandler OnWaiting;
+    // Where the archiver's output goes; captured, LastRun() holds its end.
+    process::TOutput ArchiverOutput = process::TOutput::Inherited;
+    // Called with the archiver's command line just before it starts.
+    std::function<void(const std::string& commandLine)> OnStart;
     // How the last createArchive's start of the archiver came out (the window only says that it
     // failed; the command line names the missing program); nothing when it ran nothing.
     const std::optional<process::TRunResult>& LastRun() const { return lastRun; }

@@ -46,22 +46,22 @@ std::optional<SeriesName> ParseSeriesName(const std::string& name) {
 class Report {
 public:
     void Add(const std::string& file, const std::string& text) {
-        lines_.push_back({LowerAscii(file), file + ": " + text});
+        problems_.push_back({LowerAscii(file), {file, text}});
         mentioned_.insert(LowerAscii(file));
     }
     // Counts the file as dealt with, without a line of its own.
     void Mention(const std::string& file) { mentioned_.insert(LowerAscii(file)); }
     bool Mentions(const std::string& file) const { return mentioned_.count(LowerAscii(file)) > 0; }
-    std::vector<std::string> Lines() {
-        std::stable_sort(lines_.begin(), lines_.end(),
+    std::vector<VerifyProblem> Problems() {
+        std::stable_sort(problems_.begin(), problems_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<std::string> out;
-        for (auto& line : lines_) out.push_back(std::move(line.second));
+        std::vector<VerifyProblem> out;
+        for (auto& problem : problems_) out.push_back(std::move(problem.second));
         return out;
     }
 
 private:
-    std::vector<std::pair<std::string, std::string>> lines_;
+    std::vector<std::pair<std::string, VerifyProblem>> problems_;
     std::set<std::string> mentioned_;
 };
 
@@ -279,7 +279,7 @@ SfvSeries CheckSfvFiles(const std::string& folder, const std::vector<std::string
 
 }  // namespace
 
-std::vector<std::string> VerifyRelease(const std::string& folderPath, unsigned threads) {
+std::vector<VerifyProblem> VerifyReleaseProblems(const std::string& folderPath, unsigned threads) {
     const std::string folder = files::IncludeTrailingDelimiter(folderPath);
     std::vector<std::string> names, zips;
     for (const files::DirEntry& entry : files::ListDirectory(folder))
@@ -292,7 +292,7 @@ std::vector<std::string> VerifyRelease(const std::string& folderPath, unsigned t
     Report report;
     if (zips.empty()) {
         report.Add(folderPath, "the folder holds no zip archive");
-        return report.Lines();
+        return report.Problems();
     }
 
     const std::vector<TZipTestResult> results = TestAll(folder, zips, threads);
@@ -306,5 +306,12 @@ std::vector<std::string> VerifyRelease(const std::string& folderPath, unsigned t
     std::vector<std::string> series = sfv.listed;
     if (!sfv.present || sfv.damaged) series.insert(series.end(), zips.begin(), zips.end());
     CheckSeries(series, sfv.present, zips, results, report);
-    return report.Lines();
+    return report.Problems();
+}
+
+std::vector<std::string> VerifyRelease(const std::string& folder, unsigned threads) {
+    std::vector<std::string> lines;
+    for (const VerifyProblem& problem : VerifyReleaseProblems(folder, threads))
+        lines.push_back(problem.file + ": " + problem.text);
+    return lines;
 }

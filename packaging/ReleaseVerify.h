@@ -5,10 +5,16 @@
 #include <string>
 #include <vector>
 
-// One line per problem, each naming the zip (and the entry, for a problem inside one) or the SFV
-// file it concerns; empty when all is well. The zips are tested in parallel, at most `threads`
-// at once (0: one per processor); the lines come in the order of the file names whatever the
-// threads did. Throws EInOutError when the folder cannot be listed.
+// A problem and the file it concerns: a zip, the SFV file, or the folder when it holds no zip.
+struct VerifyProblem {
+    std::string file;
+    std::string text;  // for a problem inside a zip it starts with the entry's name
+};
+
+// One line per problem, "file: text", each naming the zip (and the entry, for a problem inside one)
+// or the SFV file it concerns; empty when all is well. The zips are tested in parallel, at most
+// `threads` at once (0: one per processor); the lines come in the order of the file names whatever
+// the threads did. Throws EInOutError when the folder cannot be listed.
 //
 // The checks: each zip's entries decompress to their CRC-32 and size; each SFV file in the
 // folder lists zips that are there, with their CRC-32; no zip is left out of the SFV; the zips
@@ -18,3 +24,5 @@
 // zip whose test failed is not compared with the SFV, and a zip the SFV misses that has the
 // CRC-32 of a listed zip that is not there is reported as that zip renamed.
 std::vector<std::string> VerifyRelease(const std::string& folder, unsigned threads = 0);
+// The same problems with their files apart.
+std::vector<VerifyProblem> VerifyReleaseProblems(const std::string& folder, unsigned threads = 0);

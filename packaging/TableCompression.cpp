@@ -39,8 +39,9 @@ void TTableCompression::createArchive(const std::string& folder, const std::stri
     if (process::JoinCommandLine(arguments).size() > MaxCommandLine) {
         ui::Dialogs().Information("Command line too long for the archiver.");
     } else {
-        lastRun =
-            process::RunAndWait(arguments, addBackslash(sourceFolder), ConsoleTitle, OnWaiting);
+        if (OnStart) OnStart(process::JoinCommandLine(arguments));
+        lastRun = process::RunAndWait(arguments, addBackslash(sourceFolder), ConsoleTitle,
+                                      OnWaiting, ArchiverOutput);
         if (!lastRun->Started()) ui::Dialogs().Information("Fatal: Process could not be started.");
     }
     TCompression::createArchive(folder, name, sourceFolder, otherOptions, volumeIndex,

@@ -74,4 +74,9 @@ std::string TRunResult::Describe() const {
     return name + " could not be started: " + reason;
 }
 
+void KeepOutput(std::string& output, std::string_view text) {
+    output.append(text);
+    if (output.size() > CapturedOutputLimit) output.erase(0, output.size() - CapturedOutputLimit);
+}
+
 }  // namespace process

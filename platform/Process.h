@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace process {
@@ -35,12 +36,23 @@ enum class TStartOutcome {
     CouldNotStart,    // found, but the system refused to start it; reason says why
 };
 
+// Where the started program's standard output and standard error go.
+enum class TOutput {
+    Inherited,  // where ours go (on Windows to the console)
+    Captured,   // into a pipe, kept in TRunResult::output
+};
+
+// How much of a captured output is kept: its end, where the reason of a failure is.
+inline constexpr std::size_t CapturedOutputLimit = 64 * 1024;
+
 struct TRunResult {
     TStartOutcome outcome = TStartOutcome::CouldNotStart;
     int exitCode = 0;
     std::string program;  // the first argument
     std::string
         reason;  // the working folder for FolderMissing, the system's text for CouldNotStart
+
+    std::string output;  // captured: the last CapturedOutputLimit bytes the program wrote
 
     bool Started() const { return outcome == TStartOutcome::Started; }
     // One line that says what happened, naming the program: "rar.exe: program not found".
@@ -57,8 +69,13 @@ using WaitingHandler = std::function<void(std::chrono::milliseconds elapsed)>;
 // its exit code, or why it did not start. Each argument reaches the program as one whole
 // argument, whatever it holds: on Linux the list goes to posix_spawn as it is (the program found
 // with FindProgram and given its full path as its first argument), on Windows as the text of
-// JoinCommandLine.
+// JoinCommandLine. With TOutput::Captured the program's standard output and standard error share
+// one pipe, read while it runs.
 TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::string& workingDir,
-                      const std::string& consoleTitle, const WaitingHandler& whileWaiting = {});
+                      const std::string& consoleTitle, const WaitingHandler& whileWaiting = {},
+                      TOutput output = TOutput::Inherited);
+
+// Keeps the end of a captured output: `text` appended, the front beyond the limit dropped.
+void KeepOutput(std::string& output, std::string_view text);
 
 }  // namespace process

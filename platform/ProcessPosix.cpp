@@ -1,4 +1,6 @@
 // Programs found along PATH and started through posix_spawn.
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,6 +45,19 @@ std::optional<std::string> Search(const std::string& name) {
     }
 }
 
+// Reads what the pipe holds now, without waiting; false at its end (every writer gone).
+bool ReadAvailable(int pipe, std::string& output) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(pipe, buffer, sizeof buffer);
+        if (got > 0) {
+            KeepOutput(output, std::string_view(buffer, std::size_t(got)));
+            continue;
+        }
+        return got < 0 && (errno == EAGAIN || errno == EINTR);
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> FindProgram(const std::string& name) {
@@ -56,7 +71,7 @@ std::optional<std::string> FindProgram(const std::string& name) {
 }
 
 TRunResult RunAndWait(const std::vector<std::string>& givenArguments, const std::string& workingDir,
-                      const std::string&, const WaitingHandler& whileWaiting) {
+                      const std::string&, const WaitingHandler& whileWaiting, TOutput output) {
     TRunResult result;
     std::vector<std::string> arguments = givenArguments;
     if (!arguments.empty()) result.program = arguments[0];
@@ -79,14 +94,30 @@ TRunResult RunAndWait(const std::vector<std::string>& givenArguments, const std:
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    // The pipe's ends are closed on exec; the child's copies of the writing end are its 1 and 2.
+    int pipeEnds[2] = {-1, -1};
+    const bool captured = output == TOutput::Captured;
+    if (captured && pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        result.reason = std::strerror(errno);
+        return result;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (captured) {
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
+    }
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // no handles but the standard three
     pid_t pid;
     int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (captured) {
+        close(pipeEnds[1]);
+        fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+    }
     if (error != 0) {
+        if (captured) close(pipeEnds[0]);
         result.reason = std::strerror(error);
         return result;
     }
@@ -97,14 +128,27 @@ TRunResult RunAndWait(const std::vector<std::string>& givenArguments, const std:
             std::chrono::steady_clock::now() - start);
     };
     if (whileWaiting) whileWaiting(std::chrono::milliseconds(0));
+    // A pipe is read while the program runs, so that a full pipe never blocks it.
+    bool reading = captured;
     int status = 0;
     for (;;) {
-        pid_t ended = waitpid(pid, &status, whileWaiting ? WNOHANG : 0);
+        if (reading) reading = ReadAvailable(pipeEnds[0], result.output);
+        pid_t ended = waitpid(pid, &status, whileWaiting || captured ? WNOHANG : 0);
         if (ended == pid || (ended < 0 && errno != EINTR)) break;
         if (ended == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            whileWaiting(elapsed());
+            if (reading) {
+                pollfd ready{pipeEnds[0], POLLIN, 0};
+                poll(&ready, 1, 20);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (whileWaiting) whileWaiting(elapsed());
         }
+    }
+    if (captured) {
+        // What it wrote last; a program it left running may hold the pipe, so no waiting here.
+        ReadAvailable(pipeEnds[0], result.output);
+        close(pipeEnds[0]);
     }
     result.outcome = TStartOutcome::Started;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

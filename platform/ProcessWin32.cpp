@@ -5,6 +5,65 @@
 
 namespace process {
 
+namespace {
+
+// The handles a captured program gets: the writing end of a pipe as its standard output and
+// error, NUL as its input. Only these two are inherited.
+struct CapturePipe {
+    HANDLE read = nullptr, write = nullptr, input = nullptr;
+    std::vector<char> attributes;  // the list of the handles to inherit
+
+    ~CapturePipe() {
+        for (HANDLE handle : {read, write, input})
+            if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        if (!attributes.empty())
+            DeleteProcThreadAttributeList(
+                reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data()));
+    }
+
+    bool Open(STARTUPINFOEXA& startup) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        if (!CreatePipe(&read, &write, &inherited, 0)) return false;
+        SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+        input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                            OPEN_EXISTING, 0, nullptr);
+        if (input == INVALID_HANDLE_VALUE) return false;
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        attributes.resize(size);
+        auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+        if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+            attributes.clear();
+            return false;
+        }
+        handles[0] = write;
+        handles[1] = input;
+        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
+                                       sizeof handles, nullptr, nullptr))
+            return false;
+        startup.StartupInfo.cb = sizeof startup;
+        startup.lpAttributeList = list;
+        startup.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
+        startup.StartupInfo.hStdInput = input;
+        startup.StartupInfo.hStdOutput = write;
+        startup.StartupInfo.hStdError = write;
+        return true;
+    }
+
+    // Reads what the pipe holds now, without waiting.
+    void ReadAvailable(std::string& output) {
+        char buffer[4096];
+        DWORD available = 0, got = 0;
+        while (PeekNamedPipe(read, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+               ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            KeepOutput(output, std::string_view(buffer, got));
+    }
+
+    HANDLE handles[2] = {};
+};
+
+}  // namespace
+
 std::optional<std::string> FindProgram(const std::string& name) {
     char found[MAX_PATH + 1];
     DWORD length =
@@ -14,7 +73,8 @@ std::optional<std::string> FindProgram(const std::string& name) {
 }
 
 TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::string& workingDir,
-                      const std::string& consoleTitle, const WaitingHandler& whileWaiting) {
+                      const std::string& consoleTitle, const WaitingHandler& whileWaiting,
+                      TOutput output) {
     TRunResult result;
     if (!arguments.empty()) result.program = arguments[0];
     if (!workingDir.empty() && !files::DirectoryExists(workingDir)) {
@@ -22,16 +82,25 @@ TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::stri
         result.reason = workingDir;
         return result;
     }
-    STARTUPINFOA startup;
+    STARTUPINFOEXA extended{};
+    STARTUPINFOA& startup = extended.StartupInfo;
     GetStartupInfoA(&startup);
-    // The child inherits no handles, so our own standard handles (set when we were started with
-    // redirection) would mean nothing to it; and a title read as a shortcut's path would be lost.
+    // The child inherits no handles (but the capture's), so our own standard handles (set when
+    // we were started with redirection) would mean nothing to it; and a title read as a
+    // shortcut's path would be lost.
     startup.dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES | STARTF_TITLEISLINKNAME);
     std::string title = consoleTitle;
     startup.lpTitle = title.data();
+    const bool captured = output == TOutput::Captured;
+    CapturePipe pipe;
+    if (captured && !pipe.Open(extended)) {
+        result.reason = files::LastErrorText();
+        return result;
+    }
     std::string line = JoinCommandLine(arguments);  // CreateProcessA may write into it
     PROCESS_INFORMATION child{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, captured,
+                        captured ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr,
                         workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &child)) {
         DWORD error = GetLastError();
         if (arguments.empty() || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -41,10 +110,18 @@ TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::stri
         return result;
     }
     const ULONGLONG start = GetTickCount64();
-    if (whileWaiting) {
-        whileWaiting(std::chrono::milliseconds(0));
-        while (WaitForSingleObjectEx(child.hProcess, 20, FALSE) == WAIT_TIMEOUT)
-            whileWaiting(std::chrono::milliseconds(GetTickCount64() - start));
+    if (captured) {  // the child holds its own copy
+        CloseHandle(pipe.write);
+        pipe.write = nullptr;
+    }
+    // A pipe is read while the program runs, so that a full pipe never blocks it.
+    if (whileWaiting || captured) {
+        if (whileWaiting) whileWaiting(std::chrono::milliseconds(0));
+        while (WaitForSingleObjectEx(child.hProcess, 20, FALSE) == WAIT_TIMEOUT) {
+            if (captured) pipe.ReadAvailable(result.output);
+            if (whileWaiting) whileWaiting(std::chrono::milliseconds(GetTickCount64() - start));
+        }
+        if (captured) pipe.ReadAvailable(result.output);
     } else {
         WaitForSingleObjectEx(child.hProcess, INFINITE, FALSE);
     }

@@ -316,10 +316,7 @@ bool ConfirmPacking(const std::vector<Finding>& findings) {
         (errors == 1 ? " error" : " errors") + " in this release. Pack it anyway?");
 }
 
-namespace {
-
-// The name a source's findings are reported under.
-const std::string& FileNameOf(FindingSource source, const FindingFileNames& names) {
+const std::string& FindingFileName(FindingSource source, const FindingFileNames& names) {
     // In the order of FindingSource.
     static constexpr std::string FindingFileNames::*byOrder[] = {
         &FindingFileNames::tags,         &FindingFileNames::releaseNotes,
@@ -331,10 +328,8 @@ const std::string& FileNameOf(FindingSource source, const FindingFileNames& name
     return names.*byOrder[static_cast<std::size_t>(source)];
 }
 
-}  // namespace
-
 std::string FormatFinding(const Finding& finding, const FindingFileNames& names) {
-    std::string text = FileNameOf(finding.place.source, names);
+    std::string text = FindingFileName(finding.place.source, names);
     if (finding.place.line > 0) {
         text += ":" + Number(finding.place.line);
         if (finding.place.column > 0) text += ":" + Number(finding.place.column);

@@ -89,6 +89,9 @@ struct FindingFileNames {
     std::string sourceFolder = "source-folder";
 };
 
+// The name a source's findings are reported under.
+const std::string& FindingFileName(FindingSource source, const FindingFileNames& names);
+
 // One finding in the compilers' form, "file:line:column: severity: message", so that editors can
 // jump to it; the line and the column are left out where the place has none.
 std::string FormatFinding(const Finding& finding, const FindingFileNames& names);

@@ -8,6 +8,7 @@
 #include "settings/RegStorage.h"
 #include "tools/CliSeams.h"
 #include "tools/Command.h"
+#include "tools/Json.h"
 #include "tools/ReleaseOptions.h"
 
 TCommandRun AddCheckCommand(CLI::App& app) {
@@ -19,7 +20,8 @@ TCommandRun AddCheckCommand(CLI::App& app) {
         "Takes the options of pack, generates the NFO and file_id.diz from the templates as\n"
         "pack does before the archiver runs (\"disks\" as stored or given by --tag) and prints\n"
         "one finding a line, \"file:line:column: severity: message\". Exit status 1 when a\n"
-        "finding is an error. Runs no archiver and writes no file.\n\n" +
+        "finding is an error. Runs no archiver and writes no file. With --json the findings are\n"
+        "an array of objects: file, line, column, severity, text.\n\n" +
         ArchiverChoicesText());
     return [a] {
         TCliDialogs dialogs(false);
@@ -29,8 +31,15 @@ TCommandRun AddCheckCommand(CLI::App& app) {
         CliRelease release = ReadRelease(*a, store, status, true);
         GenerateTexts(release);
         const std::vector<Finding> findings = CheckGenerated(release);
-        for (const Finding& finding : findings)
-            std::cout << FormatFinding(finding, release.findingNames) << "\n";
+        if (a->json) {
+            TJsonWriter json(std::cout);
+            json.BeginObject().Key("findings");
+            WriteFindingsJson(json, findings, release.findingNames);
+            json.End();
+        } else {
+            for (const Finding& finding : findings)
+                std::cout << FormatFinding(finding, release.findingNames) << "\n";
+        }
         return HasError(findings) ? 1 : 0;
     };
 }

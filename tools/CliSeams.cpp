@@ -37,7 +37,7 @@ void TCliStatus::SetText(const std::string& text) {
 
 void TCliStatus::Waiting(std::chrono::milliseconds elapsed) {
     long long seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-    if (seconds == shownSeconds_) return;
+    if (quiet_ || seconds == shownSeconds_) return;
     if (terminal_) {
         std::cerr << "\r" << text_ << " " << MinutesSeconds(seconds) << std::flush;
         drawn_ = true;
@@ -58,6 +58,7 @@ TCliProgress::~TCliProgress() {
 
 void TCliProgress::SetLabel(const std::string& text) {
     label_ = text;
+    if (quiet_) return;
     if (terminal_)
         draw();
     else
@@ -67,12 +68,12 @@ void TCliProgress::SetLabel(const std::string& text) {
 void TCliProgress::SetMaximum(std::int64_t maximum) {
     maximum_ = maximum;
     shownPercent_ = -1;
-    if (terminal_) draw();
+    if (terminal_ && !quiet_) draw();
 }
 
 void TCliProgress::SetPosition(std::int64_t position) {
     position_ = position;
-    if (!terminal_) return;
+    if (!terminal_ || quiet_) return;
     if (percent() != shownPercent_) draw();
 }
 

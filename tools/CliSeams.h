@@ -55,7 +55,8 @@ public:
     void Waiting(std::chrono::milliseconds elapsed);
     // Ends a line drawn in place.
     void EndWaiting();
-    // Texts from now on are not shown (the outer build's progress says the same).
+    // Texts and the elapsed time from now on are not shown (the outer build's progress says the
+    // same, or the user asked for quiet).
     void SetQuiet(bool quiet) { quiet_ = quiet; }
 
 private:
@@ -66,10 +67,11 @@ private:
     long long shownSeconds_ = -1;
 };
 
-// The progress of the outer build: a bar drawn in place on a terminal, else one line per zip.
+// The progress of the outer build: a bar drawn in place on a terminal, else one line per zip;
+// nothing when quiet.
 class TCliProgress final : public IOuterProgress {
 public:
-    explicit TCliProgress(bool terminal) : terminal_(terminal) {}
+    TCliProgress(bool terminal, bool quiet) : terminal_(terminal), quiet_(quiet) {}
     ~TCliProgress() override;
     void SetLabel(const std::string& text) override;
     void SetMaximum(std::int64_t maximum) override;
@@ -81,7 +83,7 @@ private:
     int percent() const;
     void draw();
 
-    bool terminal_;
+    bool terminal_, quiet_;
     bool drawn_ = false;
     std::string label_;
     std::int64_t maximum_ = 0, position_ = 0;

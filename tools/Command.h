@@ -23,3 +23,10 @@ class TUsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A run that an interrupt stopped at a safe point; the exit status says which signal
+// (console::StoppedExitStatus).
+class TStopped : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};

@@ -24,10 +24,10 @@ private:
     int saved_ = -1;
 };
 
-// While it lives, the first interrupt (Ctrl-C or SIGTERM; on Windows Ctrl-C or Ctrl-Break) does
-// not end the program: it writes `notice` to standard error and makes StopRequested() true, so
-// that the command stops at its next safe point. A second interrupt ends the program as the
-// system does. One lives at a time.
+// While it lives, the first interrupt (Ctrl-C, SIGTERM or SIGHUP; on Windows Ctrl-C or
+// Ctrl-Break) does not end the program: it writes `notice` to standard error and makes
+// StopRequested() true, so that the command stops at its next safe point. A second interrupt ends
+// the program as the system does. One lives at a time.
 class StopOnInterrupt {
 public:
     explicit StopOnInterrupt(std::string notice);
@@ -38,5 +38,10 @@ public:
 
 // Whether an interrupt asked the command to stop; read from any thread.
 bool StopRequested();
+
+// The exit status of a run that an interrupt stopped, as a shell reports a program the signal
+// ended: 128 + the signal's number (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP), so that a
+// script's loop stops too. On Windows 130.
+int StoppedExitStatus();
 
 }  // namespace console

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 
 #include "tools/Console.h"
 
@@ -17,17 +18,19 @@ namespace {
 
 // What the signal handler touches: a lock-free flag and a text set before it is installed.
 std::atomic<bool> stopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 std::string stopNotice;
-struct sigaction savedInterrupt, savedTerminate;
+constexpr int Caught[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction saved[std::size(Caught)];
 
 void Restore() {
-    sigaction(SIGINT, &savedInterrupt, nullptr);
-    sigaction(SIGTERM, &savedTerminate, nullptr);
+    for (std::size_t i = 0; i < std::size(Caught); ++i) sigaction(Caught[i], &saved[i], nullptr);
 }
 
-extern "C" void OnInterrupt(int) {
+extern "C" void OnInterrupt(int signal) {
     const int savedErrno = errno;
+    stopSignal.store(signal);
     stopRequested.store(true);
     Restore();  // the handlers from before, so that a second interrupt ends the program
     [[maybe_unused]] ssize_t written = write(STDERR_FILENO, stopNotice.data(), stopNotice.size());
@@ -49,13 +52,15 @@ void Catch(int signal, struct sigaction& saved) {
 StopOnInterrupt::StopOnInterrupt(std::string notice) {
     stopNotice = std::move(notice);
     stopRequested.store(false);
-    Catch(SIGINT, savedInterrupt);
-    Catch(SIGTERM, savedTerminate);
+    stopSignal.store(0);
+    for (std::size_t i = 0; i < std::size(Caught); ++i) Catch(Caught[i], saved[i]);
 }
 
 StopOnInterrupt::~StopOnInterrupt() { Restore(); }
 
 bool StopRequested() { return stopRequested.load(); }
+
+int StoppedExitStatus() { return 128 + (stopSignal.load() ? stopSignal.load() : SIGINT); }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 

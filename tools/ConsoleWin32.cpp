@@ -35,6 +35,9 @@ StopOnInterrupt::~StopOnInterrupt() { SetConsoleCtrlHandler(OnConsoleControl, FA
 
 bool StopRequested() { return stopRequested.load(); }
 
+// Ctrl-Break stops the run as Ctrl-C does, and ends it with the same status.
+int StoppedExitStatus() { return 130; }
+
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 char DateSeparator() {

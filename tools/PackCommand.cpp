@@ -17,7 +17,9 @@
 #include "settings/SettingNames.h"
 #include "tools/CliSeams.h"
 #include "tools/Command.h"
+#include "tools/Completion.h"
 #include "tools/Console.h"
+#include "tools/Json.h"
 #include "tools/ReleaseOptions.h"
 #include "zip/ZipWriter.h"
 
@@ -27,6 +29,7 @@ struct PackArguments {
     ReleaseArguments release;
     bool yes = false, force = false;
     bool sfv = false, diskNumbers = false;
+    bool quiet = false, verbose = false;
     int jobs = 0;                      // zips written at a time
     CLI::Option* jobsGiven = nullptr;  // else the stored preference decides
 };
@@ -63,11 +66,52 @@ void RefuseErrors(const std::vector<Finding>& findings, const FindingFileNames& 
                     " (--force packs it anyway)");
 }
 
+// The archiver's last lines as a terminal would have shown them (a line it redrew with a
+// carriage return as it ended), after the reason it failed.
+std::string WithOutput(const std::string& reason, const std::string& output) {
+    constexpr std::size_t Shown = 10;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        std::string line = output.substr(start, end - start);
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        if (const std::size_t redrawn = line.rfind('\r'); redrawn != std::string::npos)
+            line.erase(0, redrawn + 1);
+        if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
+        start = end + 1;
+    }
+    std::string text = reason;
+    if (!lines.empty()) text += "; its last output:";
+    for (std::size_t i = lines.size() > Shown ? lines.size() - Shown : 0; i < lines.size(); ++i)
+        text += "\n  " + lines[i];
+    return text;
+}
+
+void PrintJson(const std::string& folder, int count, const TOuterRelease& outer,
+               const std::vector<Finding>& findings, const FindingFileNames& names) {
+    TJsonWriter json(std::cout);
+    json.BeginObject().Key("release_folder").String(folder).Key("volumes").Number(count);
+    json.Key("zips").BeginArray();
+    for (int disk = 1; disk <= count; ++disk)
+        json.String(outer.outerName + formatDiskNumber(disk) + ".zip");
+    json.End().Key("sfv");
+    if (outer.writeSfv)
+        json.String(outer.outerName + ".sfv");
+    else
+        json.Null();
+    json.Key("findings");
+    WriteFindingsJson(json, findings, names);
+    json.End();
+}
+
 int Run(const PackArguments& a) {
     const bool terminal = console::StandardErrorIsTerminal();
     TCliDialogs dialogs(a.yes);
     TDialogsInstalled installed(dialogs);
     TCliStatus status(terminal);
+    status.SetQuiet(a.quiet);
     // A stop goes where the window's Cancel goes: between the zips. The archiver is not
     // stopped (the window cannot stop it either); a Ctrl-C on a terminal reaches it anyway.
     console::StopOnInterrupt interrupt(
@@ -93,26 +137,33 @@ int Run(const PackArguments& a) {
         throw Exception(*refusal + " Nothing was packed.");
     if (!a.force) RefuseErrors(before, release.findingNames, "nothing was packed");
 
-    if (console::StopRequested()) throw Exception("stopped; nothing was packed");
+    if (console::StopRequested()) throw TStopped("stopped; nothing was packed");
     std::optional<int> count;
     {
         driver.OnWaiting = [&status](std::chrono::milliseconds elapsed) {
             status.Waiting(elapsed);
         };
+        // The archiver's own output is shown with -v; otherwise it is kept for a failure.
+        driver.ArchiverOutput =
+            a.verbose ? process::TOutput::Inherited : process::TOutput::Captured;
+        if (a.verbose)
+            driver.OnStart = [](const std::string& line) {
+                std::cerr << "veldrin-cli pack: running " << line << "\n";
+            };
         console::StdoutToStderr archiverOutput;
         count = BuildInnerPackage(driver, release.request);
         status.EndWaiting();
     }
     if (console::StopRequested())
-        throw Exception("stopped after the archiver; what it made stays in " +
-                        release.releaseFolder);
+        throw TStopped("stopped after the archiver; what it made stays in " +
+                       release.releaseFolder);
     if (!count) throw Exception(dialogs.LastInformation());
     if (!driver.LastRun()) throw Exception(dialogs.LastInformation());  // nothing was run
     if (!driver.LastRun()->Started() || driver.LastRun()->exitCode != 0)
-        throw Exception(driver.LastRun()->Describe());
+        throw Exception(WithOutput(driver.LastRun()->Describe(), driver.LastRun()->output));
     const std::string folder = driver.TargetFolder();
     if (*count == 0) throw Exception("the archiver left no volume in " + folder);
-    std::cerr << "Release generated " << *count << " files.\n";
+    if (!a.quiet) std::cerr << "Release generated " << *count << " files.\n";
 
     // The count question is not asked: "disks" is the count, as Yes makes it in the window.
     document.changeTag("disks", formatDiskNumber(*count));
@@ -143,13 +194,19 @@ int Run(const PackArguments& a) {
     const int jobs = a.jobsGiven->count() ? a.jobs : store.ReadInt(setting::ZipJobs);
     TOuterOutcome outcome;
     {
-        TCliProgress progress(terminal);
+        TCliProgress progress(terminal, a.quiet);
         outcome = BuildOuterPackage(zip, driver, outer, progress, status, OuterJobs(jobs));
     }
     if (outcome == TOuterOutcome::Aborted)
-        throw Exception("stopped; the zips made are complete, the volumes not zipped stay in " +
-                        folder);
-    std::cout << folder << "\n";
+        throw TStopped("stopped; the zips made are complete, the volumes not zipped stay in " +
+                       folder);
+    if (a.release.json) {
+        std::vector<Finding> findings = before;
+        findings.insert(findings.end(), added.begin(), added.end());
+        PrintJson(folder, *count, outer, findings, release.findingNames);
+    } else {
+        std::cout << folder << "\n";
+    }
     return 0;
 }
 
@@ -163,7 +220,8 @@ TCommandRun AddPackCommand(CLI::App& app) {
                                     "The zips written at a time, 1 for one after the other "
                                     "(default: the stored preference, else one for each core)")
                        ->type_name("N")
-                       ->check(CLI::Validator(CLI::PositiveNumber).description(""));
+                       ->check(NumberFrom(1));
+    CompleteValues(a->jobsGiven, "$(seq 1 \"$(nproc)\")");
     pack->add_flag("--sfv", a->sfv,
                    "Write <outer name>.sfv with the CRC of every zip (default: the stored "
                    "preference)");
@@ -174,6 +232,13 @@ TCommandRun AddPackCommand(CLI::App& app) {
                    "Answer the program's questions with Yes; without it a question ends the run "
                    "(exit status 2)");
     pack->add_flag("--force", a->force, "Pack also when the release checks find an error");
+    pack->add_flag("-q,--quiet", a->quiet,
+                   "Show no status lines, progress or archiver output; only findings and errors");
+    CLI::Option* quiet = pack->get_option("--quiet");
+    pack->add_flag("-v,--verbose", a->verbose,
+                   "Show the archiver's command line and its output as it runs (otherwise its "
+                   "last lines are shown only when it fails)")
+        ->excludes(quiet);
     pack->footer(
         "Reads the settings of the program and runs the release checks as veldrin-cli check\n"
         "does, the findings on standard error; an error ends the run before the archiver runs\n"
@@ -182,11 +247,12 @@ TCommandRun AddPackCommand(CLI::App& app) {
         "source, end it even then. Then runs the archiver in the source folder, sets \"disks\"\n"
         "to the number of volumes, generates the NFO and file_id.diz from the templates,\n"
         "checks what the number changes (an error ends the run, the volumes kept) and zips\n"
-        "each volume with both. Prints the release folder last.\n\n"
-        "Ctrl-C (or SIGTERM) stops the run as the window's Cancel does: the zip being written\n"
-        "is finished, the volumes not yet zipped stay in the release folder, and the run ends\n"
-        "with exit status 1. During the archiver the run stops once it has ended. A second\n"
-        "Ctrl-C ends the run at once.\n\n" +
+        "each volume with both. Prints the release folder last; with --json a document naming\n"
+        "the release folder, the volumes, the zips, the SFV file and the findings.\n\n"
+        "Ctrl-C (or SIGTERM, SIGHUP) stops the run as the window's Cancel does: the zip being\n"
+        "written is finished, the volumes not yet zipped stay in the release folder, and the\n"
+        "run ends with exit status 128 + the signal's number (130 for Ctrl-C). During the\n"
+        "archiver the run stops once it has ended. A second Ctrl-C ends the run at once.\n\n" +
         ArchiverChoicesText());
     return [a] { return Run(*a); };
 }

@@ -2,12 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <ctime>
 
 #include "packaging/AceCompression.h"
 #include "packaging/ArjCompression.h"
 #include "packaging/RarCompression.h"
 #include "packaging/StoredRelease.h"
+#include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
@@ -21,7 +23,9 @@
 #include "settings/SettingNames.h"
 #include "tools/CliSeams.h"
 #include "tools/Command.h"
+#include "tools/Completion.h"
 #include "tools/Console.h"
+#include "tools/Json.h"
 
 namespace {
 
@@ -50,16 +54,60 @@ std::string TodayText() {
     return text;
 }
 
+// A choice that is not one of the archiver's list, named with the list.
+TUsageError NotAChoice(const std::string& option, const std::string& value,
+                       const TCliChoiceList& list, const std::string& archiver) {
+    std::string choices;
+    for (std::size_t i = 0; i < list.Items().size(); ++i)
+        choices += (i ? ", " : "") + std::to_string(i) + " " + list.Items()[i];
+    return TUsageError(option + " " + value + " is not a choice of " + archiver + ": " + choices);
+}
+
 // A choice given on the command line must be one of the archiver's list.
 int ChosenIndex(const CLI::Option* given, int value, const TCliChoiceList& list,
                 const std::string& option, const std::string& archiver) {
     if (given->count() == 0) return list.ItemIndex();
     if (value < list.Count()) return value;
-    std::string choices;
-    for (std::size_t i = 0; i < list.Items().size(); ++i)
-        choices += (i ? ", " : "") + std::to_string(i) + " " + list.Items()[i];
-    throw TUsageError(option + " " + std::to_string(value) + " is not a choice of " + archiver +
-                      ": " + choices);
+    throw NotAChoice(option, std::to_string(value), list, archiver);
+}
+
+// A volume size as the list shows it ("1440kb", also "1440k", in any case) or by its index.
+int VolumeSizeIndex(const CLI::Option* given, const std::string& text, const TCliChoiceList& list,
+                    const std::string& archiver) {
+    if (given->count() == 0) return list.ItemIndex();
+    for (int i = 0; i < list.Count(); ++i)
+        if (SameTextAscii(text, list.Items()[i]) || SameTextAscii(text + "b", list.Items()[i]))
+            return i;
+    std::string index = text;
+    if (NumberFrom(0)(index).empty() && std::stoi(text) < list.Count()) return std::stoi(text);
+    throw NotAChoice("--volume-size", text, list, archiver);
+}
+
+// By the archivers' order in ArchiverNames.
+std::array<const TArchiverTable*, 3> ArchiverTables() {
+    return {&TArjCompression::Table(), &TRarCompression::Table(), &TAceCompression::Table()};
+}
+
+// The volume sizes and the compression indices of all archivers, for the completion.
+std::string AllVolumeSizes() {
+    std::string words;
+    for (const TArchiverTable* table : ArchiverTables())
+        for (const TVolumeSize& size : table->volumeSizes) {
+            std::string word = size.entry;
+            if (!word.empty() && word.back() == 'b') word.pop_back();
+            if ((" " + words + " ").find(" " + word + " ") == std::string::npos)
+                words += (words.empty() ? "" : " ") + word;
+        }
+    return words;
+}
+
+std::string AllCompressionIndices() {
+    std::size_t count = 0;
+    for (const TArchiverTable* table : ArchiverTables())
+        count = std::max(count, table->compressions.size());
+    std::string words;
+    for (std::size_t i = 0; i < count; ++i) words += (i ? " " : "") + std::to_string(i);
+    return words;
 }
 
 // The stored rows with "date" set to today, then the --tag values over them.
@@ -101,6 +149,18 @@ CLI::Validator FileNameBox(std::size_t max) {
 
 }  // namespace
 
+CLI::Validator NumberFrom(int least) {
+    return CLI::Validator(
+        [least](std::string& text) -> std::string {
+            const bool digits =
+                !text.empty() && text.size() < 7 &&
+                std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (digits && std::stoi(text) >= least) return {};
+            return "'" + text + "' is not a number from " + std::to_string(least) + " up";
+        },
+        "");
+}
+
 void AddReleaseOptions(CLI::App& command, ReleaseArguments& a) {
     command.add_option("--source", a.source, "The folder to pack")->required()->type_name("DIR");
     a.archiverGiven =
@@ -140,28 +200,52 @@ void AddReleaseOptions(CLI::App& command, ReleaseArguments& a) {
         ->transform(FileNameBox(6));
     a.volumeSizeGiven = command
                             .add_option("--volume-size", a.volumeSize,
-                                        "The index in the archiver's volume sizes (default: "
-                                        "the archiver's stored choice)")
-                            ->type_name("N")
-                            ->check(CLI::Validator(CLI::NonNegativeNumber).description(""));
+                                        "The volume size as the archiver lists it (1440k, ...) "
+                                        "or its index there (default: the archiver's stored "
+                                        "choice)")
+                            ->type_name("SIZE");
+    CompleteValues(a.volumeSizeGiven, AllVolumeSizes());
     a.compressionGiven = command
                              .add_option("--compression", a.compression,
                                          "The index in the archiver's compressions (default: "
                                          "the stored choice)")
                              ->type_name("N")
-                             ->check(CLI::Validator(CLI::NonNegativeNumber).description(""));
+                             ->check(NumberFrom(0));
+    CompleteValues(a.compressionGiven, AllCompressionIndices());
     a.optionsGiven = command
                          .add_option("--options", a.options,
                                      "Other options for the archiver's command line (default: "
                                      "the stored ones)")
                          ->type_name("TEXT");
     command.add_flag("--no-recurse", a.noRecurse, "Pack the top of the source folder only");
+    command.add_flag("--json", a.json, "Print the result as one JSON document");
+}
+
+void WriteFindingsJson(TJsonWriter& json, const std::vector<Finding>& findings,
+                       const FindingFileNames& names) {
+    const auto place = [&json](std::size_t n) {
+        if (n == 0)
+            json.Null();
+        else
+            json.Number(std::int64_t(n));
+    };
+    json.BeginArray();
+    for (const Finding& finding : findings) {
+        json.BeginObject().Key("file").String(FindingFileName(finding.place.source, names));
+        json.Key("line");
+        place(finding.place.line);
+        json.Key("column");
+        place(finding.place.line == 0 ? 0 : finding.place.column);
+        json.Key("severity").String(finding.severity == Severity::Error ? "error" : "warning");
+        json.Key("text").String(finding.message).End();
+    }
+    json.End();
 }
 
 std::string ArchiverChoicesText() {
-    std::string text = "The choices of --volume-size and --compression:\n";
-    for (const TArchiverTable* table :
-         {&TArjCompression::Table(), &TRarCompression::Table(), &TAceCompression::Table()}) {
+    std::string text =
+        "The choices of --volume-size (as listed, or the index) and --compression:\n";
+    for (const TArchiverTable* table : ArchiverTables()) {
         text += std::string("  ") + table->archiverName + ": volume size";
         for (std::size_t i = 0; i < table->volumeSizes.size(); ++i)
             text += (i ? ", " : " ") + std::to_string(i) + " " + table->volumeSizes[i].entry;
@@ -227,7 +311,7 @@ CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatu
         release.names.innerFiles,
         source,
         a.optionsGiven->count() ? a.options : options.Text(),
-        ChosenIndex(a.volumeSizeGiven, a.volumeSize, volumeSizes, "--volume-size", archiverName),
+        VolumeSizeIndex(a.volumeSizeGiven, a.volumeSize, volumeSizes, archiverName),
         ChosenIndex(a.compressionGiven, a.compression, compressions, "--compression", archiverName),
         a.noRecurse ? false : store.ReadFlag(setting::RecurseFolders),
         release.names.outerFiles};

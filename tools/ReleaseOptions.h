@@ -17,6 +17,7 @@
 namespace CLI {
 class App;
 class Option;
+class Validator;
 }  // namespace CLI
 
 struct ReleaseArguments {
@@ -25,17 +26,29 @@ struct ReleaseArguments {
     std::vector<std::string> tags;
     std::string releaseNotes, installNotes;
     std::string base, target, inner, outer;
-    int volumeSize = -1, compression = -1;
+    std::string volumeSize;  // an entry of the archiver's list, or its index
+    int compression = -1;
     std::string options;
     bool noRecurse = false;
+    bool json = false;
     // Whether the option was given, where the stored value stands in otherwise.
     CLI::Option *archiverGiven, *baseGiven, *volumeSizeGiven, *compressionGiven, *optionsGiven;
 };
 
+// Takes a whole number of at least `least`, written in decimal digits.
+CLI::Validator NumberFrom(int least);
+
 // Declares the options on `command`; `a` must live as long as the parsed command line is used.
 void AddReleaseOptions(CLI::App& command, ReleaseArguments& a);
 
-// The archivers' lists, whose indices --volume-size and --compression take.
+class TJsonWriter;
+
+// The findings as a JSON array: file, line and column (null for the whole text or line),
+// severity and text.
+void WriteFindingsJson(TJsonWriter& json, const std::vector<Finding>& findings,
+                       const FindingFileNames& names);
+
+// The archivers' lists, whose entries --volume-size takes and whose indices both options take.
 std::string ArchiverChoicesText();
 
 // A release as the command line makes it.

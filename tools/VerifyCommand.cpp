@@ -7,21 +7,42 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "tools/Command.h"
+#include "tools/Json.h"
 
 TCommandRun AddVerifyCommand(CLI::App& app) {
-    auto folder = std::make_shared<std::string>();
+    struct Arguments {
+        std::string folder;
+        bool json = false;
+    };
+    auto a = std::make_shared<Arguments>();
     CLI::App* verify = app.add_subcommand("verify", "Checks the zips of the release folder FOLDER");
-    verify->add_option("FOLDER", *folder, "The release folder")->type_name("DIR");
+    verify->add_flag("--json", a->json, "Print the problems as one JSON document");
+    verify->add_option("FOLDER", a->folder, "The release folder")->type_name("DIR");
     verify->footer(
         "Tests every zip of FOLDER (each entry decompressed, its CRC-32 and size checked),\n"
         "compares the SFV file there with the zips and checks that the disks run from 01\n"
-        "without a gap. Prints one line per problem; exit status 1 when there is one.");
-    return [folder] {
-        if (folder->empty()) throw TUsageError("no release folder given");
-        const std::string path = files::FullPath(*folder);
+        "without a gap. Prints one line per problem, \"file: text\"; exit status 1 when there\n"
+        "is one. With --json: {\"folder\": ..., \"problems\": [{\"file\": ..., \"text\": ...}]}.");
+    return [a] {
+        if (a->folder.empty()) throw TUsageError("no release folder given");
+        const std::string path = files::FullPath(a->folder);
         if (!files::DirectoryExists(path)) throw EInOutError("There is no folder " + path);
-        const std::vector<std::string> problems = VerifyRelease(path);
-        for (const std::string& line : problems) std::cout << line << "\n";
+        const std::vector<VerifyProblem> problems = VerifyReleaseProblems(path);
+        if (a->json) {
+            TJsonWriter json(std::cout);
+            json.BeginObject().Key("folder").String(path).Key("problems").BeginArray();
+            for (const VerifyProblem& problem : problems)
+                json.BeginObject()
+                    .Key("file")
+                    .String(problem.file)
+                    .Key("text")
+                    .String(problem.text)
+                    .End();
+            json.End().End();
+        } else {
+            for (const VerifyProblem& problem : problems)
+                std::cout << problem.file << ": " << problem.text << "\n";
+        }
         return problems.empty() ? 0 : 1;
     };
 }

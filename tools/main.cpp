@@ -1,5 +1,9 @@
 // veldrin-cli: the program's libraries on the command line, one command per run.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -7,19 +11,42 @@
 
 #include "tools/CliSeams.h"
 #include "tools/Command.h"
+#include "tools/Completion.h"
+#include "tools/Console.h"
 
 namespace {
 
 constexpr const char* ExitStatusText =
-    "Exit status: 0 on success, 1 when the command fails or is stopped (the reason on standard\n"
-    "error) or when check or verify finds an error, 2 for a command line that cannot be used\n"
-    "(also none at all) and for a question of pack that --yes did not answer.";
+    "Exit status: 0 on success, 1 when the command fails (the reason on standard error) or when\n"
+    "check or verify finds an error, 2 for a command line that cannot be used (also none at\n"
+    "all) and for a question of pack that --yes did not answer, 128 + the signal's number when\n"
+    "Ctrl-C (130), SIGTERM (143) or SIGHUP (129) stopped pack.";
+
+// CLI11's text for arguments nobody takes names the first of them as the user sees it.
+std::string ParseErrorText(const CLI::ParseError& e) {
+    std::string text = e.what();
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) == nullptr) return text;
+    std::string first = text.substr(text.find(": ") + 2);
+    first = first.substr(0, first.find(' '));
+    return (first.size() > 1 && first[0] == '-' ? "unknown option '" : "unexpected argument '") +
+           first + "'";
+}
+
+// Output lost to a full disk or a closed pipe is a failure, not a success with nothing shown.
+int OutputChecked(int status, const std::string& who) {
+    std::cout.flush();
+    if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::cerr << who << ": cannot write the standard output: " << std::strerror(errno) << "\n";
+    return status == 0 ? 1 : status;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"The command-line front end of the Veldrin release packer.", "veldrin-cli"};
     app.set_help_all_flag("--help-all", "Print the help of every command and exit");
+    app.set_version_flag("--version", "veldrin-cli " VELDRIN_VERSION,
+                         "Print the program's name and version and exit");
     app.require_subcommand(1, 1);
     app.footer(ExitStatusText);
     struct Command {
@@ -27,8 +54,8 @@ int main(int argc, char** argv) {
         TCommandRun run;
     };
     std::vector<Command> commands;
-    for (auto add :
-         {AddZipCommand, AddListCommand, AddVerifyCommand, AddPackCommand, AddCheckCommand}) {
+    for (auto add : {AddZipCommand, AddListCommand, AddVerifyCommand, AddPackCommand,
+                     AddCheckCommand, AddCompletionCommand}) {
         TCommandRun run = add(app);
         commands.push_back({app.get_subcommands({}).back(), std::move(run)});
         commands.back().app->set_help_all_flag();  // --help-all belongs to the program
@@ -39,41 +66,51 @@ int main(int argc, char** argv) {
         std::cerr << app.help();
         return 2;
     }
-    // CLI11 would call a word that names no command a missing one.
-    if (argc > 1 && argv[1][0] != '-') {
-        bool known = false;
-        for (const Command& command : commands) known |= command.app->get_name() == argv[1];
-        if (!known) {
-            std::cerr << "veldrin-cli: unknown command '" << argv[1]
-                      << "'. Try 'veldrin-cli --help'.\n";
-            return 2;
-        }
+    // CLI11 would call a first word it does not know a missing command.
+    const std::string first = argv[1];
+    const bool known =
+        first[0] == '-'
+            ? first == "-h" || first == "--help" || first == "--help-all" || first == "--version"
+            : std::any_of(commands.begin(), commands.end(),
+                          [&](const Command& c) { return c.app->get_name() == first; });
+    if (!known) {
+        std::cerr << "veldrin-cli: unknown " << (first[0] == '-' ? "option '" : "command '")
+                  << first << "'\nTry 'veldrin-cli --help'.\n";
+        return 2;
     }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return OutputChecked(app.exit(e), "veldrin-cli");
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return OutputChecked(app.exit(e), "veldrin-cli");
+    } catch (const CLI::CallForVersion& e) {
+        return OutputChecked(app.exit(e), "veldrin-cli");
     } catch (const CLI::ParseError& e) {
-        app.exit(e);  // the message and the hint to --help
+        std::string who = "veldrin-cli";
+        for (const Command& command : commands)
+            if (command.app->parsed()) who += " " + command.app->get_name();
+        std::cerr << who << ": " << ParseErrorText(e) << "\nTry '" << who << " --help'.\n";
         return 2;
     }
     for (const Command& command : commands) {
         if (!command.app->parsed()) continue;
-        const std::string name = command.app->get_name();
+        const std::string who = "veldrin-cli " + command.app->get_name();
         try {
-            return command.run();
+            return OutputChecked(command.run(), who);
         } catch (const TUsageError& e) {
-            std::cerr << "veldrin-cli " << name << ": " << e.what() << "\n"
-                      << "Try 'veldrin-cli " << name << " --help'.\n";
+            std::cerr << who << ": " << e.what() << "\n"
+                      << "Try '" << who << " --help'.\n";
             return 2;
         } catch (const TUnansweredQuestion& e) {
-            std::cerr << "veldrin-cli " << name << ": " << e.what() << "\n"
+            std::cerr << who << ": " << e.what() << "\n"
                       << "Run with --yes to answer Yes.\n";
             return 2;
+        } catch (const TStopped& e) {
+            std::cerr << who << ": " << e.what() << "\n";
+            return console::StoppedExitStatus();
         } catch (const std::exception& e) {
-            std::cerr << "veldrin-cli " << name << ": " << e.what() << "\n";
+            std::cerr << who << ": " << e.what() << "\n";
             return 1;
         }
     }

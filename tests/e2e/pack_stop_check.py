@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """veldrin-cli pack stopped by an interrupt, end to end: Debian's real arj cuts 31 volumes, and
-once the first zip is in the release folder the run gets SIGINT. The zips made before the stop
-must be complete, the volumes after them kept, no temporary file left, and the run must end with
-exit status 1 and say so. The number of zips at a time comes from the stored preference unless
---jobs is given; which one ran shows in the number of threads at the stop. Last, an interrupt
-while the stand-in rar runs: the archiver ends its work and nothing is zipped.
+once the first zip is in the release folder the run gets SIGINT, and in a second run SIGTERM.
+The zips made before the stop must be complete, the volumes after them kept, no temporary file
+left, and the run must say so and end with 128 + the signal's number, as a shell reports a
+program the signal ended. The number of zips at a time comes from the stored preference unless
+--jobs is given; which one ran shows in the number of threads at the stop. Last, SIGHUP while
+the stand-in rar runs: the archiver ends its work and nothing is zipped.
 
 usage: pack_stop_check.py VELDRIN-CLI STANDINS-FOLDER
 
@@ -57,36 +58,37 @@ def wait_for(path, run, seconds=20):
     return True
 
 
-def ended(run, label):
+def ended(run, label, status):
     try:
         out, err = run.communicate(timeout=30)
     except subprocess.TimeoutExpired:
         run.kill()
         out, err = run.communicate()
     err = err.decode('utf-8', 'replace')
-    shown = err[-600:]  # past the archiver's own output
-    check(run.returncode == 1, '%s: exit status %d: %s' % (label, run.returncode, shown))
+    shown = err[-600:]
+    check(run.returncode == status, '%s: exit status %d, expected %d: %s' %
+          (label, run.returncode, status, shown))
     check(out == b'', '%s: standard output %r' % (label, out))
     check('veldrin-cli pack: stopping;' in err, '%s: no notice of the stop: %s' % (label, shown))
     return err
 
 
-def stopped_outer_build(cli, work, label, options, threads):
-    """Stops the run once its first zip exists; `threads` is the main thread and one a zip at a
-    time. The run is halted meanwhile (SIGSTOP), so that
+def stopped_outer_build(cli, work, label, options, threads, stop):
+    """Stops the run with the signal `stop` once its first zip exists; `threads` is the main
+    thread and one a zip at a time. The run is halted meanwhile (SIGSTOP), so that
     the signal comes while the zips after the first are still being written."""
     run, folder = start_pack(cli, work, label, ['--source', 'source', '--archiver', 'arj',
                                                 '--compression', '0'] + options)
     if not check(wait_for(os.path.join(folder, 'cvt-sg01.zip'), run),
                  '%s: the first zip never came' % label):
         run.kill()
-        ended(run, label)
+        ended(run, label, 128 + stop)
         return
     os.kill(run.pid, signal.SIGSTOP)
     running = len(os.listdir('/proc/%d/task' % run.pid))
-    os.kill(run.pid, signal.SIGINT)
+    os.kill(run.pid, stop)
     os.kill(run.pid, signal.SIGCONT)
-    err = ended(run, label)
+    err = ended(run, label, 128 + stop)
     check(running == threads, '%s: %d threads wrote the zips, expected %d' %
           (label, running, threads))
     check('stopped; the zips made are complete, the volumes not zipped stay in ' + folder in err,
@@ -111,7 +113,7 @@ def stopped_outer_build(cli, work, label, options, threads):
 
 
 def stopped_archiver(cli, standins, work):
-    """SIGINT to veldrin-cli alone while the archiver runs: the archiver goes on to its end,
+    """SIGHUP to veldrin-cli alone while the archiver runs: the archiver goes on to its end,
     then the run stops with the volumes in the release folder and no zip."""
     label = 'archiver'
     run, folder = start_pack(cli, work, label,
@@ -122,8 +124,8 @@ def stopped_archiver(cli, standins, work):
     # The release folder is made just before the archiver starts.
     if check(wait_for(folder, run), '%s: no release folder' % label):
         time.sleep(0.1)
-        os.kill(run.pid, signal.SIGINT)
-    err = ended(run, label)
+        os.kill(run.pid, signal.SIGHUP)
+    err = ended(run, label, 128 + signal.SIGHUP)
     check('stopped after the archiver; what it made stays in ' + folder in err,
           '%s: standard error ends %s' % (label, err[-600:]))
     listed = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
@@ -148,9 +150,9 @@ def main():
             f.write(random.Random(6).randbytes(2_000_000))
 
         # The stored preference, one zip at a time, where all cores would be the default.
-        stopped_outer_build(cli, work, 'stored', [], 2)
+        stopped_outer_build(cli, work, 'stored', [], 2, signal.SIGINT)
         # --jobs over the stored preference.
-        stopped_outer_build(cli, work, 'jobs', ['--jobs', '3'], 4)
+        stopped_outer_build(cli, work, 'jobs', ['--jobs', '3'], 4, signal.SIGTERM)
         stopped_archiver(cli, standins, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)

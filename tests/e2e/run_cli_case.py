@@ -10,6 +10,13 @@ A step may first change the folder ("before", a list of operations: ["copy", FRO
 ["rename", FROM, TO], ["delete", NAME], ["flip", ZIP, ENTRY] to flip the middle byte of an
 entry's data, ["sfv", NAME, ZIP...] to write an SFV file listing the ZIPs beside it with Python's zlib.crc32, where
 "ZIP=CRC" lists that CRC instead), and may give "stdout_prefixes", one per expected line.
+A step may also give "stderr_first" (the first line of standard error), "stderr_lacks"
+(fragments that must not be there), "json" (standard output parsed by Python's json must be
+this document), "env" (variables to set, null to unset; "VELDRIN_REGISTRY" is always set to
+a file in the case's folder), "stdout_to" (a file standard output is opened on, such as
+/dev/full), "program" ("veldrin" for the window program, whose path is the runner's third
+argument; the step is left out without it) and "needs" (programs that must be on the path,
+else the step is left out).
 "{dir}" in any text stands for the case's folder.
 """
 import json
@@ -88,6 +95,33 @@ def check_archive(path, desc, work, fail):
         fail('temporary files left beside %s: %s' % (path, leftovers))
 
 
+def substituted(value, work):
+    """`value` with "{dir}" replaced in every text it holds."""
+    if isinstance(value, str):
+        return value.replace('{dir}', work)
+    if isinstance(value, list):
+        return [substituted(v, work) for v in value]
+    if isinstance(value, dict):
+        return {k: substituted(v, work) for k, v in value.items()}
+    return value
+
+
+def run_step(program, args, step, work):
+    env = dict(os.environ, VELDRIN_REGISTRY=os.path.join(work, 'registry.reg'))
+    for name, value in step.get('env', {}).items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = substituted(value, work)
+    if 'stdout_to' not in step:
+        return subprocess.run([program] + args, cwd=work, capture_output=True, text=True, env=env)
+    with open(step['stdout_to'], 'w') as out:
+        run = subprocess.run([program] + args, cwd=work, stdout=out, stderr=subprocess.PIPE,
+                             text=True, env=env)
+    run.stdout = ''
+    return run
+
+
 def change_folder(operation, work):
     kind, args = operation[0], [os.path.join(work, a) for a in operation[1:]]
     if kind == 'copy':
@@ -123,6 +157,7 @@ def change_folder(operation, work):
 
 def main():
     cli, case_path = sys.argv[1], sys.argv[2]
+    window = sys.argv[3] if len(sys.argv) > 3 else None
     with open(case_path, encoding='utf-8') as f:
         case = json.load(f)
     failures = []
@@ -141,9 +176,15 @@ def main():
         for name in case.get('fifos', []):
             os.mkfifo(os.path.join(work, name))
         for name, desc in case.get('archives', {}).items():
+            os.makedirs(os.path.dirname(os.path.join(work, name)), exist_ok=True)
             make_archive(os.path.join(work, name), desc, work)
 
         for n, step in enumerate(case['steps'], 1):
+            program = window if step.get('program') == 'veldrin' else cli
+            if program is None or not all(shutil.which(p) for p in step.get('needs', [])):
+                print('step %d (%s) left out: %s missing' %
+                      (n, ' '.join(step['args']), step.get('program') or step['needs']))
+                continue
             for operation in step.get('before', []):
                 change_folder(operation, work)
             args = [a.replace('{dir}', work) for a in step['args']]
@@ -151,7 +192,7 @@ def main():
             for name in step.get('unchanged', []):
                 with open(os.path.join(work, name), 'rb') as f:
                     kept[name] = f.read()
-            run = subprocess.run([cli] + args, cwd=work, capture_output=True, text=True)
+            run = run_step(program, args, step, work)
             where = 'step %d (%s)' % (n, ' '.join(step['args']))
             if run.returncode != step.get('status', 0):
                 fail('%s: exit status %d, expected %d; stderr: %s' %
@@ -169,6 +210,20 @@ def main():
             for fragment in step.get('stderr_contains', []):
                 if fragment.replace('{dir}', work) not in run.stderr:
                     fail('%s: standard error lacks %r: %r' % (where, fragment, run.stderr))
+            for fragment in step.get('stderr_lacks', []):
+                if fragment.replace('{dir}', work) in run.stderr:
+                    fail('%s: standard error holds %r: %r' % (where, fragment, run.stderr))
+            if 'stderr_first' in step and err[:1] != [substituted(step['stderr_first'], work)]:
+                fail('%s: standard error starts %r' % (where, err[:1]))
+            if 'json' in step:
+                try:
+                    document = json.loads(run.stdout)
+                except ValueError as e:
+                    fail('%s: standard output is no JSON document (%s): %r' %
+                         (where, e, run.stdout))
+                else:
+                    if document != substituted(step['json'], work):
+                        fail('%s: the document is %r' % (where, document))
             for name, before in kept.items():
                 with open(os.path.join(work, name), 'rb') as f:
                     if f.read() != before:

@@ -1,26 +1,38 @@
 #!/usr/bin/env bash
-# Checks the bash completion of veldrin-cli against the real program, and against a stand-in
-# whose help is laid out as a command-line parser library lays it out (one command a line,
-# "Subcommands:", "-h,--help", "TEXT:{a,b}"), since the completion reads whatever the help shows.
-# usage: completion_check.sh VELDRIN-CLI COMPLETION-SCRIPT
+# Checks the bash completion that veldrin-cli writes of itself, loaded as bash-completion loads
+# it: each command line is split into words as bash splits it ("--opt=value" gives "--opt",
+# "=" and "value") and completed at its end.
+# usage: completion_check.sh COMPLETION-SCRIPT
 set -uo pipefail
-program=$(realpath "$1")
 # shellcheck source=/dev/null
-source "$2"
-compopt() { :; }  # only meaningful inside a real completion
+source /usr/share/bash-completion/bash_completion || { echo "bash-completion is missing"; exit 1; }
+# shellcheck source=/dev/null
+source "$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/cwd/folder" "$work/bin" && touch "$work/cwd/file.zip" "$work/cwd/two words.zip"
+mkdir -p "$work/folder" && touch "$work/file.zip" "$work/two words.zip"
+cd "$work" || exit 1
 failed=0
 
-# expect "WORDS BEFORE THE CURSOR|CURRENT WORD" "EXPECTED COMPLETIONS" ("_" for a blank in a name)
+# expect "COMMAND LINE" "EXPECTED COMPLETIONS" ("_" for a blank in a name)
 expect() {
-    local line=$1 wanted=$2 got
-    read -r -a COMP_WORDS <<<"${line%|*}"
-    COMP_WORDS+=("${line#*|}")
+    local line=$1 wanted=$2 got word
+    COMP_LINE=$line
+    COMP_POINT=${#line}
+    COMP_WORDS=()
+    for word in $line; do
+        while [[ $word == *=* ]]; do
+            [[ -n ${word%%=*} ]] && COMP_WORDS+=("${word%%=*}")
+            COMP_WORDS+=("=")
+            word=${word#*=}
+        done
+        [[ -n $word ]] && COMP_WORDS+=("$word")
+    done
+    [[ $line == *" " ]] && COMP_WORDS+=("")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
     _veldrin_cli
-    got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' '/')
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | grep . | sort | tr '\n' '/')
     wanted=$(tr ' ' '\n' <<<"$wanted" | grep . | tr '_' ' ' | sort | tr '\n' '/')
     if [[ $got != "$wanted" ]]; then
         echo "FAIL: '$line' completes to '$got', expected '$wanted'"
@@ -28,62 +40,33 @@ expect() {
     fi
 }
 
-cd "$work/cwd" || exit 1
-ln -s "$program" ../bin/veldrin-cli
-PATH="$work/bin:$PATH"
-expect "veldrin-cli|" "zip list verify pack check --help"
-expect "veldrin-cli|c" "check"
-expect "veldrin-cli|l" "list"
-expect "veldrin-cli|v" "verify"
-expect "veldrin-cli zip|--a" "--action"
-expect "veldrin-cli zip|-" "--action --root --store-paths --relative-paths --store-volumes --dispose
-        -r -0 -1 -2 -3 -4 -5 -6 -7 -8 -9 -h --help"
-expect "veldrin-cli zip --action|" "replace update freshen"
-expect "veldrin-cli zip --action|u" "update"
-expect "veldrin-cli zip --root|" "folder"
-expect "veldrin-cli zip -9 -r|f" "file.zip folder"
-expect "veldrin-cli list|-" "--assume-bad -h --help"
-expect "veldrin-cli pack --archiver|" "arj rar ace"
-expect "veldrin-cli check --archiver|" "arj rar ace"
-expect "veldrin-cli pack|--f" "--force"
-expect "veldrin-cli pack --source|" "folder"
-expect "veldrin-cli pack --release-notes|f" "file.zip folder"
-expect "veldrin-cli list --assume-bad|fi" "file.zip"
-expect "veldrin-cli list|t" "two_words.zip"
-
-rm ../bin/veldrin-cli  # the link, not the program
-cat >../bin/veldrin-cli <<'FAKE'
-#!/bin/sh
-if [ "$1" = --help ]; then cat <<'HELP'
-The command line of the release packer
-Usage: veldrin-cli [OPTIONS] SUBCOMMAND
-
-Options:
-  -h,--help                   Print this help message and exit
-
-Subcommands:
-  zip                         Writes an archive
-  pack                        Makes a release
-HELP
-elif [ "$1" = pack ]; then cat <<'HELP'
-Makes a release
-Usage: veldrin-cli pack [OPTIONS] FOLDER
-
-Positionals:
-  FOLDER TEXT REQUIRED        The source folder
-
-Options:
-  -h,--help                   Print this help message and exit
-  -a,--archiver TEXT:{arj,rar,ace}
-                              The archiver
-  --base DIR                  The base folder
-HELP
-fi
-FAKE
-chmod +x ../bin/veldrin-cli
-expect "veldrin-cli|" "zip pack --help"
-expect "veldrin-cli pack|-" "-h --help -a --archiver --base"
-expect "veldrin-cli pack -a|" "arj rar ace"
-expect "veldrin-cli pack --archiver|r" "rar"
-expect "veldrin-cli pack --base|" "folder"
+# Commands and options.
+expect "veldrin-cli " "zip list verify pack check --help --help-all --version"
+expect "veldrin-cli c" "check"
+expect "veldrin-cli --v" "--version"
+expect "veldrin-cli list -" "--assume-bad --json --help"
+expect "veldrin-cli pack --j" "--jobs --json"
+expect "veldrin-cli zip --a" "--action"
+# Option values, also as --opt=value.
+expect "veldrin-cli zip --action " "replace update freshen"
+expect "veldrin-cli zip --action=f" "freshen"
+expect "veldrin-cli pack --archiver " "arj rar ace"
+expect "veldrin-cli check --archiver=" "arj rar ace"
+expect "veldrin-cli pack --archiver=r" "rar"
+expect "veldrin-cli pack --volume-size " "1440k 2880k 8000k 15000k"
+expect "veldrin-cli check --volume-size=2" "2880k"
+expect "veldrin-cli pack --compression " "0 1 2 3 4 5"
+expect "veldrin-cli pack --jobs=" "$(seq 1 "$(nproc)" | tr '\n' ' ')"
+expect "veldrin-cli pack --tag " ""
+expect "veldrin-cli pack -q --inner=" ""
+# Folders where a folder goes, files where a file goes, nothing where neither does.
+expect "veldrin-cli pack --source " "folder"
+expect "veldrin-cli pack --source=f" "folder"
+expect "veldrin-cli zip --root f" "folder"
+expect "veldrin-cli verify " "folder"
+expect "veldrin-cli pack --release-notes f" "file.zip folder"
+expect "veldrin-cli list --json fi" "file.zip"
+expect "veldrin-cli list t" "two_words.zip"
+expect "veldrin-cli zip -9 -r f" "file.zip folder"
+expect "veldrin-cli pack --yes " ""
 exit $failed

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks that veldrin-cli's manual page shows every command and option its --help shows.
+"""Checks the manual pages: each renders at 80 columns without a warning of man(1), and
+veldrin-cli's page shows every command and option its --help shows.
 
-usage: man_page_check.py VELDRIN-CLI MANUAL-PAGE
+usage: man_page_check.py VELDRIN-CLI VELDRIN-CLI-PAGE [OTHER-PAGE...]
 
 The commands are the entries of the help's "Commands:" list, the options every -x and --long
 word of the help and of each command's own --help. The page is rendered by man(1) as a reader
@@ -42,7 +43,21 @@ def commands(text):
     return found
 
 
-def main(program, page):
+def rendered(page, width):
+    """The page as man(1) shows it, and its warnings."""
+    env = dict(os.environ, MANWIDTH=str(width), LC_ALL='C.UTF-8')
+    run = subprocess.run(['man', '--warnings', '-l', page], capture_output=True, text=True,
+                         env=env)
+    if run.returncode != 0:
+        sys.exit('man -l %s failed: %s' % (page, run.stderr))
+    return run.stdout, run.stderr
+
+
+def main(program, page, *others):
+    for each in (page,) + others:
+        _, warnings = rendered(each, 80)
+        if warnings:
+            sys.exit('%s renders with warnings:\n%s' % (each, warnings))
     top = helptext(program)
     names = commands(top)
     if not names:
@@ -50,14 +65,13 @@ def main(program, page):
     words = set(names) | set(OPTION.findall(top))
     for name in names:
         words |= set(OPTION.findall(helptext(program, name)))
-    env = dict(os.environ, MANWIDTH='200', LC_ALL='C.UTF-8')
-    shown = subprocess.run(['man', '-l', page], check=True, capture_output=True, text=True,
-                           env=env).stdout
+    shown, _ = rendered(page, 200)
     shown_words = set(OPTION.findall(shown)) | set(re.findall(r'\b[a-z][a-z0-9-]*', shown))
     missing = sorted(words - shown_words)
     if missing:
         sys.exit('the manual page lacks: ' + ' '.join(missing) + '\n--- page:\n' + shown)
-    print('the manual page shows all of: ' + ' '.join(sorted(words)))
+    print('the manual pages render without warnings; veldrin-cli\'s shows all of: ' +
+          ' '.join(sorted(words)))
 
 
 if __name__ == '__main__':
