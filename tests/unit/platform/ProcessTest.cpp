@@ -168,6 +168,29 @@ TEST(Process, JoinsArgumentsSoThatWindowsSplitsThemBack) {
 #endif
 }
 
+// Far more than a pipe holds, so that a program whose pipe is not read while it runs never ends;
+// with and without a waiting handler, which change how the wait is done.
+TEST(Process, ACapturedOutputIsReadWhileTheProgramRunsAndItsEndKept) {
+    TempFolder temp;
+    for (bool waiting : {false, true}) {
+        int calls = 0;
+        process::TRunResult result = process::RunAndWait(
+            ProbeCommand({"--print", "30000"}), temp.Path(), "title",
+            waiting ? process::WaitingHandler([&calls](std::chrono::milliseconds) { ++calls; })
+                    : process::WaitingHandler(),
+            process::TOutput::Captured);
+        ASSERT_TRUE(result.Started()) << result.Describe();
+        EXPECT_EQ(result.exitCode, 4);
+        EXPECT_EQ(result.output.size(), process::CapturedOutputLimit);
+        std::string output = result.output;
+        std::erase(output, '\r');  // the Windows runtime's text mode
+        const std::string end = "line 30000\nlast\n";
+        ASSERT_GE(output.size(), end.size());
+        EXPECT_EQ(output.substr(output.size() - end.size()), end);
+        EXPECT_EQ(calls > 0, waiting);
+    }
+}
+
 TEST(Process, RunsInTheWorkingFolderWithEachArgumentWhole) {
     TempFolder temp;
     ASSERT_TRUE(files::FileExists(Probe())) << Probe();
