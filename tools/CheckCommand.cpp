@@ -24,7 +24,7 @@ TCommandRun AddCheckCommand(CLI::App& app) {
         "an array of objects: file, line, column, severity, text.\n\n" +
         ArchiverChoicesText());
     return [a] {
-        TCliDialogs dialogs(false);
+        TCliDialogs dialogs(false, "veldrin-cli check");
         TDialogsInstalled installed(dialogs);
         TCliStatus status(false);
         TRegStorage store;

@@ -8,12 +8,12 @@
 
 void TCliDialogs::Information(const std::string& text) {
     lastInformation_ = text;
-    std::cerr << text << "\n";
+    std::cerr << who_ << ": " << text << "\n";
 }
 
 bool TCliDialogs::Question(const std::string& text) {
     if (!yes_) throw TUnansweredQuestion(text);
-    std::cerr << text << " Yes (--yes)\n";
+    std::cerr << who_ << ": " << text << " Yes (--yes)\n";
     return true;
 }
 

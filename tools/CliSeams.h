@@ -17,11 +17,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Information goes to standard error; a question is answered Yes with `yes`, else it throws
-// TUnansweredQuestion. There are no pickers.
+// Information goes to standard error after `who` ("veldrin-cli pack"); a question is answered Yes
+// with `yes`, else it throws TUnansweredQuestion. There are no pickers.
 class TCliDialogs final : public ui::IDialogs {
 public:
-    explicit TCliDialogs(bool yes) : yes_(yes) {}
+    TCliDialogs(bool yes, std::string who) : yes_(yes), who_(std::move(who)) {}
     void Information(const std::string& text) override;
     bool Question(const std::string& text) override;
     std::optional<std::string> BrowseForFolder(const std::string&) override { return {}; }
@@ -33,6 +33,7 @@ public:
 
 private:
     bool yes_;
+    std::string who_;
     std::string lastInformation_;
 };
 

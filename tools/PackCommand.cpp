@@ -108,7 +108,7 @@ void PrintJson(const std::string& folder, int count, const TOuterRelease& outer,
 
 int Run(const PackArguments& a) {
     const bool terminal = console::StandardErrorIsTerminal();
-    TCliDialogs dialogs(a.yes);
+    TCliDialogs dialogs(a.yes, "veldrin-cli pack");
     TDialogsInstalled installed(dialogs);
     TCliStatus status(terminal);
     status.SetQuiet(a.quiet);
