@@ -162,7 +162,9 @@ int Run(const PackArguments& a) {
     if (!driver.LastRun()->Started() || driver.LastRun()->exitCode != 0)
         throw Exception(WithOutput(driver.LastRun()->Describe(), driver.LastRun()->output));
     const std::string folder = driver.TargetFolder();
-    if (*count == 0) throw Exception("the archiver left no volume in " + folder);
+    if (*count == 0)
+        throw Exception(
+            WithOutput("the archiver left no volume in " + folder, driver.LastRun()->output));
     if (!a.quiet) std::cerr << "Release generated " << *count << " files.\n";
 
     // The count question is not asked: "disks" is the count, as Yes makes it in the window.
