@@ -140,15 +140,17 @@ int Run(const PackArguments& a) {
     if (console::StopRequested()) throw TStopped("stopped; nothing was packed");
     std::optional<int> count;
     {
-        driver.OnWaiting = [&status](std::chrono::milliseconds elapsed) {
-            status.Waiting(elapsed);
-        };
-        // The archiver's own output is shown with -v; otherwise it is kept for a failure.
+        // The archiver's own output is shown with -v, where the elapsed time would draw over
+        // it; otherwise it is kept for a failure.
         driver.ArchiverOutput =
             a.verbose ? process::TOutput::Inherited : process::TOutput::Captured;
         if (a.verbose)
             driver.OnStart = [](const std::string& line) {
                 std::cerr << "veldrin-cli pack: running " << line << "\n";
+            };
+        else
+            driver.OnWaiting = [&status](std::chrono::milliseconds elapsed) {
+                status.Waiting(elapsed);
             };
         console::StdoutToStderr archiverOutput;
         count = BuildInnerPackage(driver, release.request);
@@ -234,9 +236,9 @@ TCommandRun AddPackCommand(CLI::App& app) {
                    "Answer the program's questions with Yes; without it a question ends the run "
                    "(exit status 2)");
     pack->add_flag("--force", a->force, "Pack also when the release checks find an error");
-    pack->add_flag("-q,--quiet", a->quiet,
-                   "Show no status lines, progress or archiver output; only findings and errors");
-    CLI::Option* quiet = pack->get_option("--quiet");
+    CLI::Option* quiet = pack->add_flag(
+        "-q,--quiet", a->quiet,
+        "Show no status lines, progress or archiver output; only findings and errors");
     pack->add_flag("-v,--verbose", a->verbose,
                    "Show the archiver's command line and its output as it runs (otherwise its "
                    "last lines are shown only when it fails)")
