@@ -11,35 +11,33 @@ std::map<const CLI::Option*, std::string>& GivenValues() {
     return values;
 }
 
-std::string Names(const CLI::Option& option) {
+// The option's names as typed ("-q", "--quiet"), `separator` between them.
+std::string Names(const CLI::Option& option, const std::string& separator) {
     std::string names;
     for (const std::string& name : option.get_snames())
-        names += (names.empty() ? "-" : " -") + name;
+        names += (names.empty() ? "-" : separator + "-") + name;
     for (const std::string& name : option.get_lnames())
-        names += (names.empty() ? "--" : " --") + name;
+        names += (names.empty() ? "--" : separator + "--") + name;
     return names;
 }
 
-std::string Joined(const std::string& names, char separator) {
-    std::string text = names;
-    for (char& c : text)
-        if (c == ' ') c = separator;
-    return text;
+// The line of the script that offers `words` for the word at the cursor.
+std::string Offer(const std::string& words) {
+    return "mapfile -t COMPREPLY < <(compgen -W '" + words + "' -- \"$cur\")";
 }
 
 // What completes the value of `option`: a line of the generated script, or nothing when any
 // text goes there.
 std::string ValueCompletion(const CLI::Option& option) {
     const auto given = GivenValues().find(&option);
-    if (given != GivenValues().end())
-        return "mapfile -t COMPREPLY < <(compgen -W '" + given->second + "' -- \"$cur\")";
+    if (given != GivenValues().end()) return Offer(given->second);
     const std::string type = option.get_type_name();
     const std::size_t choices = type.find(":{");
     if (choices != std::string::npos && type.back() == '}') {
         std::string words = type.substr(choices + 2, type.size() - choices - 3);
         for (char& c : words)
             if (c == ',') c = ' ';
-        return "mapfile -t COMPREPLY < <(compgen -W '" + words + "' -- \"$cur\")";
+        return Offer(words);
     }
     if (type == "DIR") return "_filedir -d";
     if (type == "FILE") return "_filedir";
@@ -55,12 +53,12 @@ void WriteCommand(std::ostream& out, const CLI::App& command) {
             if (option->get_type_name() == "DIR") operands = "_filedir -d";
             continue;
         }
-        const std::string names = Names(*option);
+        const std::string names = Names(*option, " ");
         if (names == "-h --help") continue;
         flags += " " + names;
         if (option->get_items_expected_max() == 0) continue;  // a flag
         const std::string value = ValueCompletion(*option);
-        out << "        " << Joined(names, '|') << ") " << (value.empty() ? "" : value + "; ")
+        out << "        " << Names(*option, "|") << ") " << (value.empty() ? "" : value + "; ")
             << "return ;;\n";
     }
     if (command.get_options([](const CLI::Option* o) { return o->get_positional(); }).empty())
@@ -68,9 +66,9 @@ void WriteCommand(std::ostream& out, const CLI::App& command) {
     out << "        esac\n"
            "        $split && return\n"
            "        if [[ $cur == -* ]]; then\n"
-           "            mapfile -t COMPREPLY < <(compgen -W '"
-        << flags
-        << "' -- \"$cur\")\n"
+           "            "
+        << Offer(flags)
+        << "\n"
            "            return\n"
            "        fi\n";
     if (!operands.empty()) out << "        " << operands << "\n";
@@ -78,9 +76,13 @@ void WriteCommand(std::ostream& out, const CLI::App& command) {
 }
 
 void WriteScript(std::ostream& out, const CLI::App& app, const CLI::App& self) {
-    std::string commands;
+    std::string words = "--help";  // and the other options of the program, then the commands
+    for (const CLI::Option* option : app.get_options()) {
+        const std::string names = Names(*option, " ");
+        if (names != "-h --help") words += " " + names;
+    }
     for (const CLI::App* command : app.get_subcommands({}))
-        if (command != &self) commands += " " + command->get_name();
+        if (command != &self) words += " " + command->get_name();
     out << "# Bash completion of veldrin-cli, written by `veldrin-cli bash-completion` from the\n"
            "# program's own declaration of its commands and options. Needs bash-completion.\n"
            "_veldrin_cli() {\n"
@@ -92,8 +94,8 @@ void WriteScript(std::ostream& out, const CLI::App& app, const CLI::App& self) {
            "    done\n"
            "    case $command in\n"
            "    \"\")\n"
-           "        mapfile -t COMPREPLY < <(compgen -W '--help --help-all --version"
-        << commands << "' -- \"$cur\")\n        ;;\n";
+           "        "
+        << Offer(words) << "\n        ;;\n";
     for (const CLI::App* command : app.get_subcommands({}))
         if (command != &self) WriteCommand(out, *command);
     out << "    esac\n"
