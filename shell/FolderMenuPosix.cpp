@@ -1,32 +1,31 @@
-// The entry as the files the Linux desktops read from the user's data folder: a desktop entry for
-// folders (the "Open With" menu of most file managers), a Dolphin service menu and a Nautilus
-// script. Each starts the program once for every chosen folder, with that folder's full path as
-// its only parameter.
+// The entry as the files the Linux desktops read from the user's data folder: a desktop entry
+// that the user's mimeapps.list adds to the programs for folders (the "Open With" menu of most
+// file managers), a Dolphin service menu and a Nautilus script. Each starts the program once for
+// every chosen folder, with that folder's full path as its only parameter, and none of them
+// offers anything once the program is gone.
 #include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
 
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "platform/UserDirs.h"
 #include "shell/FolderMenu.h"
+#include "shell/MimeAppsList.h"
 
 namespace shell {
 
 namespace {
 
-// The program path as the first word of a desktop entry's Exec line: always quoted, the four
-// characters that stay special inside the quotes escaped, "%" doubled so that it is no field
-// code. Exec is a string value too, whose own escapes are undone before the quoting, so every
-// backslash is then doubled again and control characters are written as escapes.
-std::string ExecProgram(const std::string& programPath) {
-    std::string quoted = "\"";
-    for (char c : programPath) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        if (c == '%') quoted += '%';
-        quoted += c;
-    }
-    quoted += '"';
+constexpr const char* DesktopId = "veldrin-pack-folder.desktop";
+constexpr const char* FolderType = "inode/directory";
+
+// A desktop entry's string value: backslashes doubled, control characters as escapes.
+std::string StringValue(const std::string& text) {
     std::string value;
-    for (char c : quoted) {
+    for (char c : text) {
         switch (c) {
             case '\\':
                 value += "\\\\";
@@ -47,6 +46,19 @@ std::string ExecProgram(const std::string& programPath) {
     return value;
 }
 
+// The program path as the first word of a desktop entry's Exec line: always quoted, the four
+// characters that stay special inside the quotes escaped, "%" doubled so that it is no field
+// code. Exec is a string value too, whose own escapes are undone before the quoting.
+std::string ExecProgram(const std::string& programPath) {
+    std::string quoted = "\"";
+    for (char c : programPath) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        if (c == '%') quoted += '%';
+        quoted += c;
+    }
+    return StringValue(quoted + '"');
+}
+
 // Text for a shell script: in single quotes, where only the quote itself needs care.
 std::string ShellQuoted(const std::string& text) {
     std::string quoted = "'";
@@ -55,18 +67,25 @@ std::string ShellQuoted(const std::string& text) {
 }
 
 // "%f" is one local file: given several folders, the desktop starts the program once for each.
+// No MimeType: the desktop database would make a program it lists for folders their default
+// program wherever the desktop names none, and a double-click on a folder would start Veldrin.
+// The mimeapps.list line offers it instead. TryExec hides the entry once the program is gone.
 std::string DesktopEntry(const std::string& programPath) {
     std::string text = "[Desktop Entry]\nType=Application\n";
     text += "Name=" + std::string(MenuText) + "\n";
+    text += "Icon=veldrin\n";
+    text += "TryExec=" + StringValue(programPath) + "\n";
     text += "Exec=" + ExecProgram(programPath) + " %f\n";
-    text += "MimeType=inode/directory;\nNoDisplay=true\nTerminal=false\n";
+    text += "NoDisplay=true\nTerminal=false\n";
     return text;
 }
 
 std::string ServiceMenu(const std::string& programPath) {
     std::string text = "[Desktop Entry]\nType=Service\nMimeType=inode/directory;\nActions=pack;\n";
+    text += "TryExec=" + StringValue(programPath) + "\n";
     text += "\n[Desktop Action pack]\n";
     text += "Name=" + std::string(MenuText) + "\n";
+    text += "Icon=veldrin\n";
     text += "Exec=" + ExecProgram(programPath) + " %f\n";
     return text;
 }
@@ -77,7 +96,14 @@ std::string NautilusScript(const std::string& programPath) {
     std::string text = "#!/bin/sh\n";
     text += "# " + std::string(MenuText) + ": starts Veldrin with each selected folder.\n";
     text += "program=" + ShellQuoted(programPath) + "\n";
-    text += R"(for item in "$@"; do
+    text += R"(if [ ! -x "$program" ]; then
+    message="Veldrin is no longer at $program. Register the folder menu entry again from the
+installed program's preferences, or delete this script: $0"
+    zenity --error --no-markup --text="$message" 2>/dev/null ||
+        kdialog --error "$message" 2>/dev/null || echo "$message" >&2
+    exit 1
+fi
+for item in "$@"; do
     case $item in
         /*) ;;
         *) item=$PWD/$item ;;
@@ -109,6 +135,52 @@ std::string DataHome() {
     return data;
 }
 
+void MakeFolderOf(const std::string& path) {
+    std::string folder = files::ExtractFileDir(path);
+    if (!files::ForceDirectories(folder))
+        throw EFCreateError("Cannot create the folder \"" + folder + "\". " +
+                            files::LastErrorText());
+}
+
+// The user's mimeapps.list, through a link to it (a managed dotfile, say) to the file itself.
+std::string MimeAppsList() {
+    std::string config = files::XdgConfigHome();
+    if (config.empty())
+        throw EInOutError(
+            "The folder menu entry has no place: neither XDG_CONFIG_HOME nor HOME is set.");
+    std::string path = config + "/mimeapps.list";
+    char target[PATH_MAX];
+    if (realpath(path.c_str(), target)) return target;
+    return path;
+}
+
+// Rewrites the user's mimeapps.list with `edit` applied, when that changes it; a file that held
+// no more than the group made at registration goes.
+void EditMimeAppsList(std::string (*edit)(const std::string&, const std::string&,
+                                          const std::string&)) {
+    std::string path = MimeAppsList();
+    std::string text = files::FileExists(path) ? files::ReadFileBytes(path) : std::string();
+    std::string edited = edit(text, FolderType, DesktopId);
+    if (edited == text) return;
+    if (edited.empty()) {
+        if (!files::DeleteFile(path) && files::FileExists(path))
+            throw EInOutError("Cannot delete \"" + path + "\". " + files::LastErrorText());
+        return;
+    }
+    MakeFolderOf(path);
+    files::WriteFileAtomically(path, edited);
+}
+
+// Brings the desktop database of the user's applications folder up to date, so that it no longer
+// lists the entry of an earlier registration for folders. Where there is no database, or no tool
+// to make one, there is nothing to mend, and none is made.
+void UpdateDesktopDatabase(const std::string& applications) {
+    if (!files::FileExists(applications + "/mimeinfo.cache") ||
+        !process::FindProgram("update-desktop-database"))
+        return;
+    process::RunAndWait({"update-desktop-database", "-q", applications}, applications, "");
+}
+
 // Gives execute permission to whoever may read the file.
 void MakeExecutable(const std::string& path) {
     struct stat info;
@@ -123,13 +195,12 @@ void Register(const std::string& programPath) {
     std::string data = files::IncludeTrailingDelimiter(DataHome());
     for (const EntryFile& file : entryFiles) {
         std::string path = data + file.path;
-        std::string folder = files::ExtractFileDir(path);
-        if (!files::ForceDirectories(folder))
-            throw EFCreateError("Cannot create the folder \"" + folder + "\". " +
-                                files::LastErrorText());
+        MakeFolderOf(path);
         files::WriteFileAtomically(path, file.content(programPath));
         if (file.executable) MakeExecutable(path);
     }
+    EditMimeAppsList(AddAssociation);
+    UpdateDesktopDatabase(data + "applications");
 }
 
 void Unregister() {
@@ -141,6 +212,8 @@ void Unregister() {
         if (files::FileExists(path))  // a file already gone is what was asked for
             throw EInOutError("Cannot delete \"" + path + "\". " + reason);
     }
+    EditMimeAppsList(RemoveAssociation);
+    UpdateDesktopDatabase(data + "applications");
 }
 
 }  // namespace shell

@@ -38,6 +38,7 @@ protected:
 
     TOptionForm options;
     EnvironmentValue dataHome{"XDG_DATA_HOME", DataHome()};
+    EnvironmentValue configHome{"XDG_CONFIG_HOME", folder / "config home"};
 };
 
 TEST_F(FolderMenuTest, TheButtonsActAtOnceWhateverTheDialogsOutcome) {

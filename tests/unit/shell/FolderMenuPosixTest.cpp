@@ -42,6 +42,7 @@ protected:
 
     TempFolder folder;
     EnvironmentValue dataHome{"XDG_DATA_HOME", DataHome()};
+    EnvironmentValue configHome{"XDG_CONFIG_HOME", folder / "config home"};
 };
 
 TEST_F(FolderMenuPosix, TheThreeFilesAsTheDesktopsExpectThem) {
@@ -51,10 +52,13 @@ TEST_F(FolderMenuPosix, TheThreeFilesAsTheDesktopsExpectThem) {
     struct {
         std::string program;
         std::string exec;
+        std::string tryExec;  // a plain string value
     } cases[] = {
-        {"/opt/Veldrin Tools/veldrin", "\"/opt/Veldrin Tools/veldrin\""},
+        {"/opt/Veldrin Tools/veldrin", "\"/opt/Veldrin Tools/veldrin\"",
+         "/opt/Veldrin Tools/veldrin"},
         {"/home/ann/\"best\" it's $HOME/100% `x`/a\\b/veldrin",
-         "\"/home/ann/\\\\\"best\\\\\" it's \\\\$HOME/100%% \\\\`x\\\\`/a\\\\\\\\b/veldrin\""},
+         "\"/home/ann/\\\\\"best\\\\\" it's \\\\$HOME/100%% \\\\`x\\\\`/a\\\\\\\\b/veldrin\"",
+         "/home/ann/\"best\" it's $HOME/100% `x`/a\\\\b/veldrin"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
@@ -63,7 +67,8 @@ TEST_F(FolderMenuPosix, TheThreeFilesAsTheDesktopsExpectThem) {
         std::string entry = files::ReadFileBytes(Entry());
         EXPECT_NE(entry.find("\nExec=" + c.exec + " %f\n"), std::string::npos) << entry;
         EXPECT_NE(entry.find("\nName=Pack folder using Veldrin...\n"), std::string::npos);
-        EXPECT_NE(entry.find("\nMimeType=inode/directory;\n"), std::string::npos);
+        EXPECT_NE(entry.find("\nTryExec=" + c.tryExec + "\n"), std::string::npos) << entry;
+        EXPECT_EQ(entry.find("MimeType"), std::string::npos) << entry;
         std::string report;
         EXPECT_EQ(RunTool({"desktop-file-validate", Entry()}, &report), 0) << report;
         EXPECT_EQ(report, "");
@@ -72,7 +77,7 @@ TEST_F(FolderMenuPosix, TheThreeFilesAsTheDesktopsExpectThem) {
         for (const std::string& line : std::vector<std::string>{
                  "[Desktop Entry]\nType=Service\nMimeType=inode/directory;\nActions=pack;\n",
                  "\n[Desktop Action pack]\nName=Pack folder using Veldrin...\n",
-                 "\nExec=" + c.exec + " %f\n"})
+                 "\nTryExec=" + c.tryExec + "\n", "\nIcon=veldrin\nExec=" + c.exec + " %f\n"})
             EXPECT_NE(menu.find(line), std::string::npos) << line << "\nin\n" << menu;
         EXPECT_TRUE(Executable(ServiceMenu()));
 
@@ -148,6 +153,133 @@ TEST_F(FolderMenuPosix, ARefusedWriteIsReportedAndLeavesTheEarlierFile) {
     chmod(applications.c_str(), 0755);
     EXPECT_NE(files::ReadFileBytes(Entry()).find("/old place/"), std::string::npos);
     EXPECT_EQ(files::ListDirectory(applications).size(), 1u);  // no temporary file left
+}
+
+// A home of its own for GLib: no system folders but the test's, no desktop of the session.
+class FolderMenuInCleanHome : public FolderMenuPosix {
+protected:
+    FolderMenuInCleanHome() { files::ForceDirectories(System() + "/applications"); }
+    std::string System() const { return folder / "system data"; }
+    std::string Config() const { return folder / "config home"; }
+
+    // What `gio mime` says of folders: the default program's line and the programs offered.
+    std::string FolderHandlers() const {
+        std::string output;
+        EXPECT_EQ(RunTool({"gio", "mime", "inode/directory"}, &output), 0) << output;
+        return output;
+    }
+    static bool Offered(const std::string& handlers) {
+        return handlers.find("\tveldrin-pack-folder.desktop\n") != std::string::npos;
+    }
+    // A file manager for folders among the system's programs, named their default when
+    // `named`, as the desktops' own lists do.
+    void InstallFileManager(bool named) {
+        files::WriteFileAtomically(System() + "/applications/files.desktop",
+                                   "[Desktop Entry]\nType=Application\nName=Files\n"
+                                   "Exec=/bin/true %U\nMimeType=inode/directory;\n");
+        ASSERT_EQ(RunTool({"update-desktop-database", System() + "/applications"}), 0);
+        if (named)
+            files::WriteFileAtomically(System() + "/applications/mimeapps.list",
+                                       "[Default Applications]\ninode/directory=files.desktop;\n");
+    }
+    std::string Program() const { return folder / "bin/veldrin"; }
+
+    EnvironmentValue dataDirs{"XDG_DATA_DIRS", System()};
+    EnvironmentValue configDirs{"XDG_CONFIG_DIRS", folder / "system config"};
+    EnvironmentValue desktop{"XDG_CURRENT_DESKTOP", std::nullopt};
+    EnvironmentValue display{"DISPLAY", std::nullopt};
+    EnvironmentValue wayland{"WAYLAND_DISPLAY", std::nullopt};
+};
+
+TEST_F(FolderMenuInCleanHome, OfferedForFoldersWithoutTakingTheDefault) {
+    if (!ToolAvailable("gio", "version") || !ToolAvailable("update-desktop-database", "--help"))
+        GTEST_SKIP() << "gio (libglib2.0-bin) or update-desktop-database is not installed";
+    files::ForceDirectories(folder / "bin");
+    std::filesystem::copy_file("/bin/true", Program());
+    const std::string namedDefault =
+        "Default application for \u201cinode/directory\u201d: "
+        "files.desktop\n";
+    for (bool fileManager : {false, true}) {
+        SCOPED_TRACE(fileManager ? "with a file manager the desktop names" : "nothing else");
+        if (fileManager) InstallFileManager(true);
+        std::string before = FolderHandlers();
+        EXPECT_FALSE(Offered(before)) << before;
+
+        shell::Register(Program());
+        std::string registered = FolderHandlers();
+        EXPECT_TRUE(Offered(registered)) << registered;
+        std::string list = files::ReadFileBytes(Config() + "/mimeapps.list");
+        EXPECT_EQ(list, "[Added Associations]\ninode/directory=veldrin-pack-folder.desktop;\n");
+        if (fileManager) EXPECT_TRUE(registered.starts_with(namedDefault)) << registered;
+
+        shell::Unregister();
+        EXPECT_EQ(FolderHandlers(), before);
+        EXPECT_FALSE(files::FileExists(Config() + "/mimeapps.list"));  // it held only that line
+        EXPECT_FALSE(files::FileExists(DataHome() + "/applications/mimeinfo.cache"));
+    }
+}
+
+TEST_F(FolderMenuInCleanHome, NothingIsOfferedOnceTheProgramIsGone) {
+    if (!ToolAvailable("gio", "version")) GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
+    files::ForceDirectories(folder / "bin");
+    std::filesystem::copy_file("/bin/true", Program());
+    shell::Register(Program());
+    ASSERT_TRUE(Offered(FolderHandlers()));
+    std::filesystem::rename(Program(), folder / "veldrin moved away");
+
+    std::string handlers = FolderHandlers();
+    EXPECT_FALSE(Offered(handlers)) << handlers;
+    std::string output;
+    std::string releases = folder / "Releases";
+    files::ForceDirectories(releases);
+    EXPECT_EQ(RunTool({Script(), releases}, &output), 1);
+    EXPECT_NE(output.find("Veldrin is no longer at " + Program()), std::string::npos) << output;
+    EXPECT_NE(files::ReadFileBytes(ServiceMenu()).find("\nTryExec=" + Program() + "\n"),
+              std::string::npos);
+}
+
+TEST_F(FolderMenuInCleanHome, TheUsersOtherAssociationsStayByteForByte) {
+    // The user's own list, reached through a link, with a line for folders of its own, a
+    // comment, blanks and no final line break.
+    const std::string mine =
+        "# my associations\n[Default Applications]\ntext/plain=vim.desktop;\n\n"
+        "[Added Associations]\ninode/directory=files.desktop;\n  image/png = gimp.desktop";
+    files::ForceDirectories(Config());
+    files::ForceDirectories(folder / "dotfiles");
+    files::WriteFileAtomically(folder / "dotfiles/mimeapps.list", mine);
+    std::filesystem::create_symlink(folder / "dotfiles/mimeapps.list", Config() + "/mimeapps.list");
+
+    shell::Register("/opt/veldrin/veldrin");
+    EXPECT_EQ(files::ReadFileBytes(folder / "dotfiles/mimeapps.list"),
+              "# my associations\n[Default Applications]\ntext/plain=vim.desktop;\n\n"
+              "[Added Associations]\ninode/directory=files.desktop;veldrin-pack-folder.desktop;\n"
+              "  image/png = gimp.desktop");
+    shell::Register("/opt/veldrin/veldrin");  // listed once
+    shell::Unregister();
+    EXPECT_TRUE(std::filesystem::is_symlink(Config() + "/mimeapps.list"));
+    EXPECT_EQ(files::ReadFileBytes(folder / "dotfiles/mimeapps.list"), mine);
+}
+
+TEST_F(FolderMenuInCleanHome, AnEarlierRegistrationLeavesNoDefaultBehind) {
+    // An earlier version named folders in its desktop entry, and the desktop database listed
+    // it: with nothing else for folders GLib took it for their default program.
+    if (!ToolAvailable("gio", "version") || !ToolAvailable("update-desktop-database", "--help"))
+        GTEST_SKIP() << "gio (libglib2.0-bin) or update-desktop-database is not installed";
+    files::ForceDirectories(folder / "bin");
+    std::filesystem::copy_file("/bin/true", Program());
+    InstallFileManager(false);
+    files::ForceDirectories(DataHome() + "/applications");
+    files::WriteFileAtomically(Entry(),
+                               "[Desktop Entry]\nType=Application\nName=Pack\n"
+                               "Exec=" +
+                                   Program() + " %f\nMimeType=inode/directory;\n");
+    ASSERT_EQ(RunTool({"update-desktop-database", DataHome() + "/applications"}), 0);
+    ASSERT_NE(FolderHandlers().find(": veldrin-pack-folder.desktop\n"), std::string::npos);
+
+    shell::Unregister();
+    std::string handlers = FolderHandlers();
+    EXPECT_NE(handlers.find(": files.desktop\n"), std::string::npos) << handlers;
+    EXPECT_FALSE(Offered(handlers)) << handlers;
 }
 
 }  // namespace
