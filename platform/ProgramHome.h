@@ -2,7 +2,8 @@
 // settings resolve against and that initialisation and the packaging stages make the current
 // folder. A program run from its build tree, and any program on Windows, uses the folder of its
 // own file. An installed program on Linux cannot write beside itself, so it uses the user's own
-// folder $XDG_DATA_HOME/veldrin (~/.local/share/veldrin) and fills it from its data folder.
+// folder $XDG_DATA_HOME/veldrin (~/.local/share/veldrin) and fills it from its data folder;
+// its releases go to a folder the user sees, ~/Documents/Veldrin.
 #pragma once
 
 #include <string>
@@ -23,6 +24,12 @@ std::string InstalledDataDir();
 // exists already, as a file, a folder or a link, is left alone, even when another process makes
 // it while the copy is written. A copy appears whole or not at all.
 void CopyMissingFiles(const std::string& from, const std::string& to);
+
+// Makes `home`/output, the default base folder, a link to the visible folder Veldrin in the
+// user's documents folder, and that folder, when `home` has no name "output" yet; makes the
+// folder again when the link is left dangling. An "output" of the user's (a folder, a file,
+// another link) stays. Throws EInOutError naming the folder or the link when that fails.
+void LinkVisibleBaseFolder(const std::string& home);
 #endif
 
 }  // namespace files

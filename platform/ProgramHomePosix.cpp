@@ -3,6 +3,7 @@
 // build tree does not have. The place is taken from the install directories at configure time,
 // so a relocated installation (a DESTDIR tree, another prefix) is recognised just as well.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
@@ -45,6 +46,27 @@ void CopyMissingFiles(const std::string& from, const std::string& to) {
     }
 }
 
+void LinkVisibleBaseFolder(const std::string& home) {
+    const std::string link = IncludeTrailingDelimiter(home) + "output";  // the settings' default
+    std::string visible;
+    char target[4096];
+    if (ssize_t size = readlink(link.c_str(), target, sizeof target - 1); size > 0) {
+        visible = std::string(target, std::size_t(size));
+        if (DirectoryExists(link) || visible.empty() || visible[0] != '/') return;
+    } else if (NameExists(link)) {
+        return;
+    } else {
+        const std::string documents = XdgDocumentsDir();
+        if (documents.empty())
+            throw EInOutError("The release folder has no place: HOME is not set.");
+        visible = IncludeTrailingDelimiter(documents) + "Veldrin";
+    }
+    if (!ForceDirectories(visible))
+        throw EInOutError("Cannot create folder \"" + visible + "\". " + LastErrorText());
+    if (!NameExists(link) && symlink(visible.c_str(), link.c_str()) != 0 && !NameExists(link))
+        throw EInOutError("Cannot make the link \"" + link + "\". " + LastErrorText());
+}
+
 std::string InstalledDataDir() {
     const std::string program = ProgramDir();
     if (program.empty()) return program;
@@ -60,6 +82,9 @@ std::string ProgramHomeDir() {
         throw EInOutError(
             "The program's folder has no place: neither XDG_DATA_HOME nor HOME is set.");
     const std::string home = dataHome + "/veldrin/";
+    if (!ForceDirectories(home))
+        throw EInOutError("Cannot create folder \"" + home + "\". " + LastErrorText());
+    LinkVisibleBaseFolder(home);
     CopyMissingFiles(data, home);
     return home;
 }

@@ -10,4 +10,9 @@ namespace files {
 std::string XdgConfigHome();  // $XDG_CONFIG_HOME, ~/.config
 std::string XdgDataHome();    // $XDG_DATA_HOME, ~/.local/share
 
+// The user's documents folder as `xdg-user-dir DOCUMENTS` names it: XDG_DOCUMENTS_DIR of
+// $XDG_CONFIG_HOME/user-dirs.dirs ("$HOME/..." or a full path), else $HOME itself. Empty
+// without $HOME.
+std::string XdgDocumentsDir();
+
 }  // namespace files

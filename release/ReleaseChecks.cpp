@@ -215,6 +215,13 @@ void CheckZipNames(const ReleaseDocument& document, const CheckContext& context,
                        " on pass eight characters before the extension"});
 }
 
+// Without a name the volumes would be hidden files (".arj") and the zips bare numbers.
+void CheckReleaseName(const ReleaseDocument& document, const CheckContext& context, Findings& out) {
+    if (!context.outerName.empty()) return;
+    out.push_back({Severity::Error, TagPlace(FindTagRow(document.tags, ReleaseNameTag)),
+                   "the release has no name: the zips and the volumes are named after it"});
+}
+
 bool IsOuterZip(const std::string& fileName, const std::string& outerName) {
     if (fileName.size() < outerName.size() + 6) return false;
     std::string number = fileName.substr(outerName.size(), fileName.size() - outerName.size() - 4);
@@ -298,6 +305,7 @@ std::vector<Finding> CheckRelease(const ReleaseDocument& document, const CheckCo
     CheckCutValues(document, context, findings);
     CheckLeftFields(document, findings);
     CheckZipNames(document, context, findings);
+    CheckReleaseName(document, context, findings);
     CheckZipsThere(context, findings);
     return findings;
 }

@@ -36,8 +36,11 @@ installed >"$work/installed.txt"
 
 unset XDG_DATA_HOME XDG_CONFIG_HOME VELDRIN_REGISTRY
 export HOME="$work/home" QT_QPA_PLATFORM=offscreen
-mkdir -p "$HOME"
+mkdir -p "$HOME/.config"
 user="$HOME/.local/share/veldrin"
+# The user's documents folder as the desktop's first login names it, not made yet.
+echo 'XDG_DOCUMENTS_DIR="$HOME/Dokumente"' >"$HOME/.config/user-dirs.dirs"
+visible="$HOME/Dokumente/Veldrin"
 
 # start PROGRAM FILE FOLDER: starts the window program, waits until FILE exists and the
 # program's current folder is FOLDER (initialisation copies the default files, then makes the
@@ -66,7 +69,8 @@ stop
 for file in "${defaults[@]}"; do
     cmp -s "$data/$file" "$user/$file" || fail "$file was not copied into $user"
 done
-[[ -d $user/output ]] || fail "the default base folder $user/output was not made"
+[[ -L $user/output && $(readlink "$user/output") == "$visible" && -d $visible ]] ||
+    fail "the default base folder $user/output is no link to the folder $visible"
 
 # The user changes one template and deletes the other: a second start keeps the change and
 # brings back the deleted one.
@@ -80,7 +84,8 @@ cmp -s "$data/clean/file_id.diz" "$user/clean/file_id.diz" || fail "file_id.diz 
 
 # The installed veldrin-cli pack, run from another folder with the settings of a new user (the
 # hive below the temporary home): the templates and the additional file are the user's copies,
-# and the release goes below the default base folder "output/" of the user's folder. Two volumes
+# and the release goes below the default base folder "output/" of the user's folder, which is the
+# visible folder in the documents. Two volumes
 # of 1440 KB from random bytes, a subfolder and a file without an extension.
 echo "the user's own additional file" >>"$user/otherfiles/tolva98.nfo"
 source="$work/source" elsewhere="$work/elsewhere"
@@ -94,6 +99,8 @@ head -c 5000 /dev/urandom >"$source/docs/deep/notes"
 release=$(tail -n 1 "$work/pack.out")
 [[ $release == "$user/output/"*/ && $(dirname "$release") == "$user/output" ]] ||
     fail "the release folder is '$release', not below $user/output/"
+[[ $(dirname "$(realpath "$release")") == "$visible" ]] ||
+    fail "the release folder '$release' is not in $visible"
 [[ -z $(ls -A "$elsewhere") ]] || fail "pack wrote into the folder it was run from"
 [[ $(cat "$user/clean/corvath98.nfo") == "$changed" ]] || fail "pack replaced the user's template"
 zips=("$release"*.zip)

@@ -130,3 +130,71 @@ TEST(ProgramHome, UserFoldersFollowTheEnvironment) {
     savedHome.empty() ? unsetenv("HOME") : setenv("HOME", savedHome.c_str(), 1);
     saved ? setenv("XDG_DATA_HOME", savedData.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
+
+TEST(ProgramHome, TheDocumentsFolderAsUserDirsNamesIt) {
+    TempFolder temp;
+    const std::string home = temp / "home";
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string config = savedConfig ? savedConfig : "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
+    struct Case {
+        const char* what;
+        const char* dirs;  // nullptr: no user-dirs.dirs
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no file: the home itself", nullptr, home},
+        {"below the home",
+         "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+         "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+         home + "/Dokumente"},
+        {"a full path, last one counts, no final line break",
+         "XDG_DOCUMENTS_DIR=\"$HOME/old\"\nXDG_DOCUMENTS_DIR=\"/srv/docs/\"", "/srv/docs"},
+        {"turned off", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", home},
+        {"not set there, or only in a comment", "#XDG_DOCUMENTS_DIR=\"$HOME/x\"\n", home},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFile(temp / "config/user-dirs.dirs");
+        if (c.dirs) Write(temp / "config/user-dirs.dirs", c.dirs);
+        EXPECT_EQ(XdgDocumentsDir(), c.expected);
+    }
+    setenv("HOME", savedHome.c_str(), 1);
+    savedConfig ? setenv("XDG_CONFIG_HOME", config.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(ProgramHome, TheDefaultBaseFolderIsOneTheUserSees) {
+    TempFolder temp;
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", (temp / "home").c_str(), 1);
+    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string config = savedConfig ? savedConfig : "";
+    setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
+    Write(temp / "config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+    const std::string user = temp / "home/.local/share/veldrin/";
+    ForceDirectories(user);
+
+    LinkVisibleBaseFolder(user);
+    EXPECT_EQ(FullPath(user + "output/"), user + "output/");  // the settings' path as it was
+    EXPECT_EQ(std::filesystem::read_symlink(user + "output"), temp / "home/Documents/Veldrin");
+    EXPECT_TRUE(DirectoryExists(temp / "home/Documents/Veldrin"));
+
+    // The user deleted the visible folder: it is made again where the link points.
+    std::filesystem::remove(temp / "home/Documents/Veldrin");
+    LinkVisibleBaseFolder(user);
+    EXPECT_TRUE(DirectoryExists(temp / "home/Documents/Veldrin"));
+
+    // An "output" of the user's own stays as it is: an existing user keeps the releases there.
+    for (const char* kind : {"folder", "file"}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove(user + "output");
+        std::string(kind) == "folder" ? (void)ForceDirectories(user + "output")
+                                      : Write(user + "output", "mine");
+        LinkVisibleBaseFolder(user);
+        EXPECT_FALSE(std::filesystem::is_symlink(user + "output"));
+    }
+    setenv("HOME", savedHome.c_str(), 1);
+    savedConfig ? setenv("XDG_CONFIG_HOME", config.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+}

@@ -140,6 +140,13 @@ const Case Cases[] = {
          r.document.changeTag("disks", "99");
      },
      {}},
+    {"a release without a name",
+     [](Release& r) {
+         r.document.tags[0].value = "";
+         r.context.outerName = "";
+     },
+     {Error(S::Tags, 1, 0,
+            "the release has no name: the zips and the volumes are named after it")}},
     {"zips of the outer name in the release folder",
      [](Release& r) {
          for (const char* name : {"cvt-sg01.zip", "CVT-SG02.ZIP", "cvt-sg.zip", "cvt-sgx1.zip",
