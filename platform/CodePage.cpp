@@ -34,6 +34,24 @@ constexpr char16_t ControlGlyphs[32] = {
 };
 constexpr char16_t HouseGlyph = 0x2302;  // byte 0x7F
 
+// What editors and word processors type in place of the plain characters, with the ASCII that
+// text converters put back: the common part of the usual transliteration tables.
+constexpr struct {
+    char32_t ch;
+    const char* ascii;
+} LookAlikes[] = {
+    {0x00A9, "(C)"}, {0x00AD, "-"},    {0x00AE, "(R)"}, {0x00D7, "x"},   {0x02BC, "'"},
+    {0x02C6, "^"},   {0x02DC, "~"},    {0x2002, " "},   {0x2003, " "},   {0x2004, " "},
+    {0x2005, " "},   {0x2006, " "},    {0x2007, " "},   {0x2008, " "},   {0x2009, " "},
+    {0x200A, " "},   {0x2010, "-"},    {0x2011, "-"},   {0x2012, "-"},   {0x2013, "-"},
+    {0x2014, "-"},   {0x2015, "-"},    {0x2018, "'"},   {0x2019, "'"},   {0x201A, ","},
+    {0x201B, "'"},   {0x201C, "\""},   {0x201D, "\""},  {0x201E, "\""},  {0x201F, "\""},
+    {0x2022, "o"},   {0x2024, "."},    {0x2025, ".."},  {0x2026, "..."}, {0x202F, " "},
+    {0x2032, "'"},   {0x2033, "\""},   {0x2039, "<"},   {0x203A, ">"},   {0x2044, "/"},
+    {0x205F, " "},   {0x2122, "(TM)"}, {0x2212, "-"},   {0x2215, "/"},   {0x2217, "*"},
+    {0x2223, "|"},   {0x2236, ":"},    {0x223C, "~"},   {0x3000, " "},
+};
+
 // One UTF-8 character from `text` at `pos`; advances `pos`. Malformed input gives -1 and
 // skips one byte.
 long DecodeUtf8(const std::string& text, std::size_t& pos) {
@@ -116,6 +134,19 @@ int UnicodeToCp437(char32_t ch, bool graphicControls) {
             if (ControlGlyphs[i] == ch && i != '\n' && i != '\r') return i;
     }
     return -1;
+}
+
+const char* AsciiLookAlike(char32_t ch) {
+    for (const auto& lookAlike : LookAlikes)
+        if (lookAlike.ch == ch) return lookAlike.ascii;
+    return nullptr;
+}
+
+std::string Cp437Text(char32_t ch, bool graphicControls) {
+    if (int byte = UnicodeToCp437(ch, graphicControls); byte >= 0)
+        return std::string(1, char(byte));
+    const char* ascii = AsciiLookAlike(ch);
+    return ascii ? ascii : "?";
 }
 
 bool IsValidUtf8(const std::string& text) {
@@ -215,8 +246,7 @@ std::string CharToOem(const std::string& text) {
     oem.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         long ch = DecodeUtf8(text, pos);
-        int byte = ch < 0 ? -1 : UnicodeToCp437(char32_t(ch), false);
-        oem += byte < 0 ? '?' : char(byte);
+        oem += ch < 0 ? std::string("?") : Cp437Text(char32_t(ch), false);
     }
     return oem;
 }

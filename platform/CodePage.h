@@ -11,7 +11,7 @@ namespace codepage {
 
 // ANSI/OEM conversion of the whole text, keeping one byte per character on Windows
 // (CharToOemA / OemToCharA). On Linux: UTF-8 -> code page 437, a character that code page
-// 437 lacks becoming "?"; and code page 437 -> UTF-8.
+// 437 lacks becoming its ASCII look-alike or "?" (Cp437Text); and code page 437 -> UTF-8.
 std::string CharToOem(const std::string& text);
 std::string OemToChar(const std::string& oem);
 
@@ -41,5 +41,11 @@ std::vector<TextCharacter> SplitCharacters(const std::string& text);
 char32_t Cp437ToUnicode(std::uint8_t byte, bool graphicControls);
 // The code page 437 byte for a Unicode character, or -1 when it has none.
 int UnicodeToCp437(char32_t ch, bool graphicControls);
+
+// The plain ASCII stand-in for a typographic character that code page 437 lacks, as editors type
+// them: curly quotes, dashes, the ellipsis, odd spaces, (C) and the like; nullptr for others.
+const char* AsciiLookAlike(char32_t ch);
+// A character as code page 437 text: its byte, else its ASCII look-alike, else "?".
+std::string Cp437Text(char32_t ch, bool graphicControls);
 
 }  // namespace codepage

@@ -64,8 +64,7 @@ NotesLines NotesFromText(const std::string& text, std::optional<std::size_t> wra
             std::string typed, cp437;
             for (std::size_t i = piece.start; i < piece.start + piece.length; ++i) {
                 typed += characters[i].bytes;
-                int byte = codepage::UnicodeToCp437(characters[i].code, true);
-                cp437 += byte < 0 ? '?' : static_cast<char>(byte);
+                cp437 += codepage::Cp437Text(characters[i].code, true);
             }
             notes.typed.push_back(std::move(typed));
             notes.cp437.push_back(std::move(cp437));

@@ -71,14 +71,14 @@ std::string LostMessage(const codepage::TextCharacter& ch, const std::string& wh
 }
 
 // A tag value goes into the templates through the ANSI to OEM conversion; a character that does
-// not come back from it is lost.
+// not come back from it is lost, unless it only became its ASCII look-alike.
 void CheckTagCharacters(const std::vector<TagRow>& tags, Findings& out) {
     for (std::size_t row = 0; row < tags.size(); ++row) {
         std::vector<codepage::TextCharacter> characters =
             codepage::SplitCharacters(tags[row].value);
         for (std::size_t i = 0; i < characters.size(); ++i) {
             std::string became = codepage::OemToChar(codepage::CharToOem(characters[i].bytes));
-            if (became != characters[i].bytes)
+            if (became != characters[i].bytes && !codepage::AsciiLookAlike(characters[i].code))
                 out.push_back(
                     {Severity::Error, TagPlace(static_cast<int>(row), i + 1),
                      LostMessage(characters[i], "in tag " + Quoted(tags[row].name), became)});
@@ -87,7 +87,8 @@ void CheckTagCharacters(const std::vector<TagRow>& tags, Findings& out) {
 }
 
 // The editors keep a character that code page 437 holds either as itself or as the glyph one of
-// its control bytes draws; anything else becomes "?".
+// its control bytes draws, and write typographic punctuation as its ASCII look-alike; anything
+// else becomes "?".
 void CheckNotesCharacters(const Lines& typed, FindingSource source, const std::string& where,
                           Findings& out) {
     for (std::size_t line = 0; line < typed.size(); ++line) {
@@ -95,7 +96,7 @@ void CheckNotesCharacters(const Lines& typed, FindingSource source, const std::s
         for (std::size_t i = 0; i < characters.size(); ++i) {
             char32_t code = characters[i].code;
             if (codepage::UnicodeToCp437(code, false) < 0 &&
-                codepage::UnicodeToCp437(code, true) < 0)
+                codepage::UnicodeToCp437(code, true) < 0 && !codepage::AsciiLookAlike(code))
                 out.push_back({Severity::Error,
                                {source, line + 1, i + 1},
                                LostMessage(characters[i], where, "?")});
@@ -216,8 +217,9 @@ void CheckZipNames(const ReleaseDocument& document, const CheckContext& context,
 }
 
 // Without a name the volumes would be hidden files (".arj") and the zips bare numbers.
-void CheckReleaseName(const ReleaseDocument& document, const CheckContext& context, Findings& out) {
-    if (!context.outerName.empty()) return;
+void CheckReleaseName(const ReleaseDocument& document, Findings& out) {
+    const std::string name = document.getTag(ReleaseNameTag, "");
+    if (name.find_first_not_of(" \t") != std::string::npos) return;
     out.push_back({Severity::Error, TagPlace(FindTagRow(document.tags, ReleaseNameTag)),
                    "the release has no name: the zips and the volumes are named after it"});
 }
@@ -305,7 +307,7 @@ std::vector<Finding> CheckRelease(const ReleaseDocument& document, const CheckCo
     CheckCutValues(document, context, findings);
     CheckLeftFields(document, findings);
     CheckZipNames(document, context, findings);
-    CheckReleaseName(document, context, findings);
+    CheckReleaseName(document, findings);
     CheckZipsThere(context, findings);
     return findings;
 }

@@ -21,8 +21,7 @@ std::string QStringToCp437(const QString& text) {
     bytes.reserve(static_cast<std::size_t>(text.size()));
     for (char32_t ch : text.toUcs4()) {
         if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator) ch = '\n';
-        int byte = codepage::UnicodeToCp437(ch, true);
-        bytes += byte < 0 ? '?' : static_cast<char>(byte);
+        bytes += codepage::Cp437Text(ch, true);
     }
     return bytes;
 }
@@ -33,12 +32,11 @@ QString Cp437Kept(const QString& text) {
     for (char32_t ch : text.toUcs4()) {
         bool lineBreak = ch == '\n' || ch == '\r' || ch == QChar::ParagraphSeparator ||
                          ch == QChar::LineSeparator;
-        int byte = lineBreak ? 0 : codepage::UnicodeToCp437(ch, true);
-        if (lineBreak)
+        if (lineBreak) {
             kept += QChar(static_cast<char16_t>(ch));
-        else if (byte < 0)
-            kept += QLatin1Char('?');
-        else
+            continue;
+        }
+        for (char byte : codepage::Cp437Text(ch, true))
             kept += QChar(static_cast<char16_t>(
                 codepage::Cp437ToUnicode(static_cast<std::uint8_t>(byte), true)));
     }

@@ -11,7 +11,7 @@
 QString Cp437ToQString(const std::string& bytes);
 std::string QStringToCp437(const QString& text);
 // The text as code page 437 keeps it, so the screen can show at once what will be stored: each
-// character the code page lacks becomes "?"; line breaks stay as they are.
+// character the code page lacks becomes its ASCII look-alike or "?"; line breaks stay as they are.
 QString Cp437Kept(const QString& text);
 
 // Shows typed text in a line edit as code page 437 keeps it.

@@ -83,7 +83,7 @@ TEST_F(ChecksTest, ChoosingAFindingPutsTheCursorAtItsPlace) {
     form.releaseNotesEdit->setPlainText(QString::fromUtf8(
         "Prices start at five euros and the deluxe box sells for 40 \u20AC in the shops."));
     form.installNotesEdit->setPlainText(
-        QString::fromUtf8("1. Unzip.\n2. Run setup.\n3. Play \u2014 for hours."));
+        QString::fromUtf8("1. Unzip.\n2. Run setup.\n3. Play \u0416 for hours."));
     Generate();
     Lines diz = form.fileIdDizMemo->Lines();
     diz.push_back(std::string(46, '\xDC'));
@@ -110,7 +110,7 @@ TEST_F(ChecksTest, ChoosingAFindingPutsTheCursorAtItsPlace) {
         {FindingSource::ReleaseNotes, form.releaseNotesTab, form.releaseNotesEdit, 0,
          QChar(0x20AC)},
         {FindingSource::InstallNotes, form.installNotesTab, form.installNotesEdit, 2,
-         QChar(0x2014)},
+         QChar(0x0416)},
         {FindingSource::Nfo, form.nfoTab, form.nfoMemo, 1, QLatin1Char('[')},
         {FindingSource::FileIdDiz, form.fileIdDizTab, form.fileIdDizMemo, 1, QChar(0x2584)},
     };

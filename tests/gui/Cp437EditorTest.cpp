@@ -78,7 +78,7 @@ TEST_F(Cp437EditorTest, ShowsAtOnceWhatWillBeStored) {
     editor.undo();
     EXPECT_EQ(editor.toPlainText(), QString::fromUtf8("\u2588\n"));
 
-    QApplication::clipboard()->setText(QString::fromUtf8("\u20AC1\n\u2014\t2"));
+    QApplication::clipboard()->setText(QString::fromUtf8("\u20AC1\n\u0416\t2"));
     editor.paste();
     QInputMethodEvent composed;  // a character made with the input method
     composed.setCommitString(QString::fromUtf8("\u20AC"));

@@ -84,7 +84,44 @@ TEST(CodePage, AnsiOemConversion) {
     EXPECT_EQ(OemToChar("\xC9\xCD\xBB"), "\u2554\u2550\u2557");
     EXPECT_EQ(CharToOem("\u2554\u2550\u2557"), "\xC9\xCD\xBB");
     EXPECT_EQ(CharToOem("a\u20ACb\xFFz"), "a?b?z");  // missing character, broken UTF-8
+    // What editors type for quotes, dashes and the ellipsis becomes plain ASCII.
+    EXPECT_EQ(CharToOem("\u201CIt\u2019s\u201D \u2013 ok\u2026"), "\"It's\" - ok...");
 #endif
+}
+
+TEST(CodePage, TypographicCharactersBecomeTheirAsciiLookAlikes) {
+    struct {
+        char32_t ch;
+        std::string text;  // as code page 437 text, without and with the drawn control glyphs
+        std::string drawn;
+    } cases[] = {
+        {U'\u2018', "'", "'"},
+        {U'\u2019', "'", "'"},
+        {U'\u201C', "\"", "\""},
+        {U'\u201E', "\"", "\""},
+        {U'\u2013', "-", "-"},
+        {U'\u2014', "-", "-"},
+        {U'\u2212', "-", "-"},
+        {U'\u2026', "...", "..."},
+        {U'\u2009', " ", " "},
+        {U'\u20AC', "?", "?"},
+        {U'\u2122', "(TM)", "(TM)"},
+        {U'\u2022', "o", "\x07"},     // the bullet is a drawn glyph of code page 437
+        {U'\u00AB', "\xAE", "\xAE"},  // code page 437 has its own guillemets
+        {U'\u0151', "?", "?"},        // no look-alike: lost
+        {U'\u263A', "?", "\x01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.ch));
+        EXPECT_EQ(Cp437Text(c.ch, false), c.text);
+        EXPECT_EQ(Cp437Text(c.ch, true), c.drawn);
+        // Only characters outside the code page have a look-alike, each of plain printable ASCII.
+        const char* ascii = AsciiLookAlike(c.ch);
+        EXPECT_EQ(ascii != nullptr, c.text != "?" && UnicodeToCp437(c.ch, false) < 0);
+        for (const char* p = ascii; p && *p; ++p) EXPECT_TRUE(*p >= 0x20 && *p < 0x7F);
+    }
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(AsciiLookAlike(Cp437ToUnicode(std::uint8_t(b), false)), nullptr) << b;
 }
 
 TEST(CodePage, Utf16LeCarriesEveryByteThereAndBack) {

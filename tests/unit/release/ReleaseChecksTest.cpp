@@ -141,10 +141,7 @@ const Case Cases[] = {
      },
      {}},
     {"a release without a name",
-     [](Release& r) {
-         r.document.tags[0].value = "";
-         r.context.outerName = "";
-     },
+     [](Release& r) { r.document.tags[0].value = " "; },
      {Error(S::Tags, 1, 0,
             "the release has no name: the zips and the volumes are named after it")}},
     {"zips of the outer name in the release folder",
@@ -232,14 +229,14 @@ TEST(ReleaseChecks, LinksOfTheSourceAndTheReleaseFolder) {
     EXPECT_EQ(sorted(release.Check()), sorted({link, out}));
 }
 
-// Strings are UTF-8 on Linux. "é" is in code page 437; "€", "—" and "ő" are not, and each is named
+// Strings are UTF-8 on Linux. "é" is in code page 437; "€", "Ж" and "ő" are not, and each is named
 // where it was typed.
 TEST(ReleaseChecks, NamesEveryCharacterCodePage437Lacks) {
     TempFolder folder;
     Release release(folder.Path());
     release.document.tags.push_back({"Supplier", "Caf\u00E9 \u20ACuro"});
-    release.document.releaseNotesTyped = {"Price: 5 \u20AC", "Dash \u2014 and \u0151 caf\u00E9"};
-    release.document.installNotesTyped = {"\u263A Run setup \u2014"};
+    release.document.releaseNotesTyped = {"Price: 5 \u20AC", "Dash \u0416 and \u0151 caf\u00E9"};
+    release.document.installNotesTyped = {"\u263A Run setup \u0416"};
     release.document.releaseNotes = {"Price: 5 ?", "Dash ? and ? caf\x82"};
     release.document.installNotes = {"\x01 Run setup ?"};
     EXPECT_EQ(release.Check(),
@@ -251,16 +248,27 @@ TEST(ReleaseChecks, NamesEveryCharacterCodePage437Lacks) {
                         "\"\u20AC\" (U+20AC) in the release notes is not in code page 437: it "
                         "becomes \"?\""),
                   Error(S::ReleaseNotes, 2, 6,
-                        "\"\u2014\" (U+2014) in the release notes is not in code page 437: it "
+                        "\"\u0416\" (U+0416) in the release notes is not in code page 437: it "
                         "becomes \"?\""),
                   Error(S::ReleaseNotes, 2, 12,
                         "\"\u0151\" (U+0151) in the release notes is not in code page 437: it "
                         "becomes \"?\""),
                   // The smiley is the glyph of byte 0x01, which the editors keep.
                   Error(S::InstallNotes, 1, 13,
-                        "\"\u2014\" (U+2014) in the installation notes is not in code page 437: "
+                        "\"\u0416\" (U+0416) in the installation notes is not in code page 437: "
                         "it becomes \"?\""),
               }));
+}
+
+// What editors type for quotes, dashes and the ellipsis becomes plain ASCII: no finding.
+TEST(ReleaseChecks, TypographicPunctuationBecomesAsciiWithoutAFinding) {
+    TempFolder folder;
+    Release release(folder.Path());
+    release.document.tags[0].value = "Ann\u2019s \u201CGame\u201D \u2013 1";
+    release.document.releaseNotesTyped = {"Wait\u2026 it\u2019s here \u2014 \u2018now\u2019"};
+    release.document.releaseNotes = {"Wait... it's here - 'now'"};
+    EXPECT_EQ(release.Check(), Findings{});
+    EXPECT_EQ(release.document.nfo[0], "Title: Ann's \"Game\" - 1         Disks: 05     ");
 }
 #else
 // Strings are in the ANSI code page on Windows (1252 under Wine): its euro sign has no place in
