@@ -216,10 +216,11 @@ void CheckZipNames(const ReleaseDocument& document, const CheckContext& context,
                        " on pass eight characters before the extension"});
 }
 
-// Without a name the volumes would be hidden files (".arj") and the zips bare numbers.
-void CheckReleaseName(const ReleaseDocument& document, Findings& out) {
+// Without a name the volumes would be hidden files (".arj") and the zips bare numbers, unless
+// their names are given otherwise.
+void CheckReleaseName(const ReleaseDocument& document, const CheckContext& context, Findings& out) {
     const std::string name = document.getTag(ReleaseNameTag, "");
-    if (name.find_first_not_of(" \t") != std::string::npos) return;
+    if (name.find_first_not_of(" \t") != std::string::npos || !context.outerName.empty()) return;
     out.push_back({Severity::Error, TagPlace(FindTagRow(document.tags, ReleaseNameTag)),
                    "the release has no name: the zips and the volumes are named after it"});
 }
@@ -307,7 +308,7 @@ std::vector<Finding> CheckRelease(const ReleaseDocument& document, const CheckCo
     CheckCutValues(document, context, findings);
     CheckLeftFields(document, findings);
     CheckZipNames(document, context, findings);
-    CheckReleaseName(document, findings);
+    CheckReleaseName(document, context, findings);
     CheckZipsThere(context, findings);
     return findings;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the default resources once: the clean NFO and file_id.diz templates and the group's
 information file as code page 437 bytes, the about-box banner and the application icon as PNG
-at the window's size and at the icon theme's sizes. The results are committed; run this again
+at the window's size and at the icon theme's sizes, and as SVG. The results are committed; run this again
 only to change them."""
 import os
 import struct
@@ -228,8 +228,34 @@ def icon(size, path):
     write_png(path, size, size, pixel)
 
 
-# The window's own icon, compiled into the program, and the sizes installed in the icon theme.
-THEME_SIZES = (48, 64, 128, 256)
+def svg_icon(path):
+    """The application icon as a scalable picture: the same tile and "V" on a 64-unit grid."""
+    size, scale, border = 64, 10, 2
+    glyph = FONT["V"]
+    mx, my = (size - 5 * scale) // 2, (size - 5 * scale) // 2
+    cells = "".join(
+        f'<rect x="{mx + c * scale}" y="{my + r * scale}" width="{scale}" height="{scale}"/>'
+        for r, row in enumerate(glyph) for c, cell in enumerate(row) if cell == "#")
+    svg = (
+        '<?xml version="1.0" encoding="UTF-8"?>\n'
+        f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
+        f'viewBox="0 0 {size} {size}">\n'
+        '<defs><linearGradient id="tile" x1="0" y1="0" x2="1" y2="1">'
+        '<stop offset="0" stop-color="#1e3c96"/><stop offset="1" stop-color="#466ed2"/>'
+        '</linearGradient></defs>\n'
+        f'<rect width="{size}" height="{size}" fill="#0a143c"/>\n'
+        f'<rect x="{border}" y="{border}" width="{size - 2 * border}" '
+        f'height="{size - 2 * border}" fill="url(#tile)"/>\n'
+        f'<g fill="#ffc846" shape-rendering="crispEdges">{cells}</g>\n'
+        '</svg>\n')
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(svg)
+
+
+# The window's own icon, compiled into the program, and the sizes installed in the icon theme:
+# the small ones for menus, panels and file manager entries, the large ones for launchers.
+THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
 if __name__ == "__main__":
@@ -240,3 +266,4 @@ if __name__ == "__main__":
     icon(64, os.path.join(HERE, "veldrin.png"))
     for size in THEME_SIZES:
         icon(size, os.path.join(HERE, "icons", f"{size}x{size}", "veldrin.png"))
+    svg_icon(os.path.join(HERE, "icons", "scalable", "veldrin.svg"))

@@ -224,7 +224,8 @@ def failures_of_the_command_line(cli, work):
     os.makedirs(empty)
     cases = [
         # arguments, expected status, a fragment of standard error, PATH
-        (['--source', 'source', '--archiver', 'ace', '--base', work + '/', '--target', 'r1'], 1,
+        (['--source', 'source', '--archiver', 'ace', '--base', work + '/', '--target', 'r1',
+          '--tag', 'Release-Name=R1'], 1,
          'ace.exe: program not found', empty),
         (['--source', 'source', '--archiver', 'zip'], 2, '--archiver: zip not in {arj,rar,ace}',
          None),

@@ -141,7 +141,10 @@ const Case Cases[] = {
      },
      {}},
     {"a release without a name",
-     [](Release& r) { r.document.tags[0].value = " "; },
+     [](Release& r) {
+         r.document.tags[0].value = " ";
+         r.context.outerName = "";
+     },
      {Error(S::Tags, 1, 0,
             "the release has no name: the zips and the volumes are named after it")}},
     {"zips of the outer name in the release folder",
