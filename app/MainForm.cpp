@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -26,6 +27,8 @@
 #include <QValidator>
 #include <charconv>
 
+#include "app/FolderHabits.h"
+#include "app/UserGuide.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/OptionForm.h"
 #include "dialogs/ProgressForm.h"
@@ -184,18 +187,22 @@ void TmainForm::SetProgressForm(TprogressForm* form) { progressForm_ = form; }
 
 void TmainForm::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    VerifyRelease1 = file->addAction(QStringLiteral("Verify release..."));
+    VerifyRelease1 = file->addAction(QStringLiteral("&Verify release..."));
     file->addSeparator();
     Quit1 = file->addAction(QStringLiteral("&Quit"));
+    Quit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     Preferences1 = edit->addAction(QStringLiteral("&Preferences"));
     Check1 = edit->addAction(QStringLiteral("&Check"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    UserGuide1 = help->addAction(QStringLiteral("&User Guide"));
+    UserGuide1->setShortcut(QKeySequence(Qt::Key_F1));
     About1 = help->addAction(QStringLiteral("&About"));
     ConnectGuarded(VerifyRelease1, &QAction::triggered, this, [this] { VerifyRelease1Click(); });
     ConnectGuarded(Quit1, &QAction::triggered, this, [this] { Quit1Click(); });
     ConnectGuarded(Preferences1, &QAction::triggered, this, [this] { Preferences1Click(); });
     ConnectGuarded(Check1, &QAction::triggered, this, [this] { Check1Click(); });
+    ConnectGuarded(UserGuide1, &QAction::triggered, this, [this] { ShowUserGuide(this); });
     ConnectGuarded(About1, &QAction::triggered, this, [this] { About1Click(); });
 }
 
@@ -258,9 +265,10 @@ QWidget* TmainForm::buildPackageTab() {
                                                QStringLiteral("C&reate"), innerBox);
     createInnerPackageButton->setEnabled(false);
     auto* inner = new QGridLayout(innerBox);
-    inner->addWidget(new QLabel(QStringLiteral("Filenames:"), innerBox), 0, 0);
+    inner->addWidget(BuddyLabel(QStringLiteral("File&names:"), innerFilesEdit, innerBox), 0, 0);
     inner->addWidget(innerFilesEdit, 0, 1);
-    inner->addWidget(new QLabel(QStringLiteral("Source folder:"), innerBox), 1, 0);
+    inner->addWidget(BuddyLabel(QStringLiteral("&Source folder:"), SourceFolderEdit, innerBox), 1,
+                     0);
     inner->addWidget(SourceFolderEdit, 1, 1);
     inner->addWidget(sourceSpeedButton, 1, 2);
     inner->addWidget(createInnerPackageButton, 2, 1, 1, 2, Qt::AlignRight);
@@ -273,15 +281,16 @@ QWidget* TmainForm::buildPackageTab() {
     createOuterPackageButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
                                                QStringLiteral("&Create"), outerBox);
     auto* outer = new QGridLayout(outerBox);
-    outer->addWidget(new QLabel(QStringLiteral("Target folder:"), outerBox), 0, 0);
+    outer->addWidget(BuddyLabel(QStringLiteral("&Target folder:"), targetFolderEdit, outerBox), 0,
+                     0);
     outer->addWidget(targetFolderEdit, 0, 1, 1, 2);
-    outer->addWidget(new QLabel(QStringLiteral("Filenames:"), outerBox), 1, 0);
+    outer->addWidget(BuddyLabel(QStringLiteral("Fi&lenames:"), outerFilesEdit, outerBox), 1, 0);
     outer->addWidget(outerFilesEdit, 1, 1, 1, 2);
-    outer->addWidget(new QLabel(QStringLiteral("Base folder:"), outerBox), 2, 0);
+    outer->addWidget(BuddyLabel(QStringLiteral("&Base folder:"), baseFolderEdit, outerBox), 2, 0);
     outer->addWidget(baseFolderEdit, 2, 1);
     outer->addWidget(baseSpeedButton, 2, 2);
     checkButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
-                                  QStringLiteral("Check"), outerBox);
+                                  QStringLiteral("Chec&k"), outerBox);
     auto* outerButtons = new QHBoxLayout;
     outerButtons->addStretch(1);
     outerButtons->addWidget(checkButton);
@@ -308,11 +317,14 @@ QWidget* TmainForm::buildPackageTab() {
     options->addWidget(rarRadioButton, 1, 0, 1, 2);
     options->addWidget(aceRadioButton, 2, 0, 1, 2);
     options->addWidget(recurseCheckBox, 3, 0, 1, 2);
-    options->addWidget(new QLabel(QStringLiteral("Volume size:"), archiveOptionsBox), 4, 0);
+    options->addWidget(
+        BuddyLabel(QStringLiteral("&Volume size:"), volumeSizeCombo, archiveOptionsBox), 4, 0);
     options->addWidget(volumeSizeCombo, 4, 1);
-    options->addWidget(new QLabel(QStringLiteral("Compression:"), archiveOptionsBox), 5, 0);
+    options->addWidget(
+        BuddyLabel(QStringLiteral("Com&pression:"), compressionCombo, archiveOptionsBox), 5, 0);
     options->addWidget(compressionCombo, 5, 1);
-    options->addWidget(new QLabel(QStringLiteral("Other options:"), archiveOptionsBox), 6, 0);
+    options->addWidget(
+        BuddyLabel(QStringLiteral("&Other options:"), optionsEdit, archiveOptionsBox), 6, 0);
     options->addWidget(optionsEdit, 6, 1);
     options->setRowStretch(7, 1);
 
@@ -321,6 +333,13 @@ QWidget* TmainForm::buildPackageTab() {
     layout->addWidget(outerBox, 1, 0);
     layout->addWidget(archiveOptionsBox, 0, 1, 2, 1);
     layout->setColumnStretch(0, 1);
+
+    auto settings = [this]() -> TRegStorage& { return *regStorage_; };
+    recentSourceFolders = new TRecentFolders(SourceFolderEdit, sourceSpeedButton,
+                                             setting::RecentSourceFolders, settings);
+    recentBaseFolders =
+        new TRecentFolders(baseFolderEdit, baseSpeedButton, setting::RecentBaseFolders, settings);
+    new TFolderDrop(this, [this](const QString& folder) { FolderDropped(folder); });
 
     ConnectGuarded(sourceSpeedButton, &QToolButton::clicked, this,
                    [this] { sourceSpeedButtonClick(); });
@@ -338,7 +357,13 @@ QWidget* TmainForm::buildPackageTab() {
         connect(button, &QRadioButton::toggled, this, [this, button](bool checked) {
             if (checked) Guarded([this, button] { CompressionTypeChange(button); });
         });
-    return tab;
+    // The page scrolls rather than holding the window at its height: the findings list below it
+    // then takes its room from the page, and the window keeps its size.
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(tab);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    return scroll;
 }
 
 void TmainForm::setCell(int row, int column, const QString& text) {
@@ -534,6 +559,14 @@ void TmainForm::sourceSpeedButtonClick() {
     SourceFolderEdit->setText(FromStd(
         SelectFolder("Select source folder for packing...", ToStd(SourceFolderEdit->text()))));
     regStorage_->WriteStr(setting::LastSourceDir, ToStd(SourceFolderEdit->text()));
+    recentSourceFolders->Remember(SourceFolderEdit->text());
+}
+
+void TmainForm::FolderDropped(const QString& folder) {
+    SourceFolderEdit->setText(folder);
+    regStorage_->WriteStr(setting::LastSourceDir, ToStd(folder));
+    recentSourceFolders->Remember(folder);
+    SetStatusText(QStringLiteral("Source folder: \"%1\"").arg(folder));
 }
 
 void TmainForm::baseSpeedButtonClick() {
@@ -543,6 +576,7 @@ void TmainForm::baseSpeedButtonClick() {
     // browser gives folders without one.
     baseFolderEdit->setText(FromStd(files::IncludeTrailingDelimiter(folder)));
     regStorage_->WriteStr(setting::LastBaseDir, ToStd(baseFolderEdit->text()));
+    recentBaseFolders->Remember(baseFolderEdit->text());
 }
 
 void TmainForm::SourceFolderEditChange() {

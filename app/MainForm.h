@@ -27,6 +27,7 @@ class QRadioButton;
 class QTabWidget;
 class QToolButton;
 class TCp437Editor;
+class TRecentFolders;
 class TFindingsList;
 class TOptionForm;
 class TaboutForm;
@@ -79,6 +80,8 @@ public:
     void About1Click();
     void sourceSpeedButtonClick();
     void baseSpeedButtonClick();
+    // A folder dropped on the window becomes the source folder, as if it had been picked.
+    void FolderDropped(const QString& folder);
     void SourceFolderEditChange();
     void pagesChange(int index);
     void CompressionTypeChange(QRadioButton* Sender);
@@ -103,6 +106,7 @@ public:
     QAction* Quit1;
     QAction* VerifyRelease1;
     QAction* Preferences1;
+    QAction* UserGuide1;
     QAction* About1;
     QAction* Check1;
     QTabWidget* pages;
@@ -127,6 +131,8 @@ public:
     QLineEdit* outerFilesEdit;
     QLineEdit* baseFolderEdit;
     QToolButton* baseSpeedButton;
+    TRecentFolders* recentSourceFolders;  // the drop-downs of the two folder boxes
+    TRecentFolders* recentBaseFolders;
     QPushButton* createOuterPackageButton;
     QGroupBox* archiveOptionsBox;
     QRadioButton* arjRadioButton;

@@ -66,7 +66,11 @@ std::vector<Finding> TmainForm::checkRelease() {
     context.recurse = recurseCheckBox->isChecked();
     std::vector<Finding> findings = CheckRelease(releaseDocument(), context);
     findingsList->SetFindings(findings);
-    findingsDock->show();
+    if (findingsDock->isHidden()) {
+        // At its smallest the list leaves the page most of the window; the user may pull it up.
+        findingsDock->show();
+        resizeDocks({findingsDock}, {findingsDock->minimumSizeHint().height()}, Qt::Vertical);
+    }
     return findings;
 }
 

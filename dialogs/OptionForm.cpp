@@ -200,8 +200,9 @@ QWidget* TOptionForm::buildDefaultsPage() {
 
 QWidget* TOptionForm::buildRegisterPage() {
     auto* page = new QWidget;
-    registerButton = new QPushButton(QStringLiteral("Register with Explorer"), page);
-    unregisterButton = new QPushButton(QStringLiteral("Unregister from Explorer"), page);
+    const QString fileManager = QString::fromLatin1(shell::FileManagerName);
+    registerButton = new QPushButton(QStringLiteral("Register with ") + fileManager, page);
+    unregisterButton = new QPushButton(QStringLiteral("Unregister from ") + fileManager, page);
     auto* registerLabel =
         new QLabel(QStringLiteral("By clicking this button, the program will add a context menu to "
                                   "all folders: \"Pack with Veldrin\""),

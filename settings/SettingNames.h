@@ -26,6 +26,9 @@ namespace setting {
 inline constexpr TextSetting CurrentVersion{"CurrentVersion", "0"};
 inline constexpr TextSetting LastSourceDir{"lastSourceDir", ""};
 inline constexpr TextSetting LastBaseDir{"lastBaseDir", ""};
+// The main window's last source and base folders, newest first, as comma lists.
+inline constexpr TextSetting RecentSourceFolders{"recentSourceFolders", ""};
+inline constexpr TextSetting RecentBaseFolders{"recentBaseFolders", ""};
 inline constexpr IntSetting LastArchiver{"LastArchiver", 0};  // 0 ARJ, 1 RAR, 2 ACE
 inline constexpr FlagSetting RecurseFolders{"recurseFolders", true};
 

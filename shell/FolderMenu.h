@@ -9,6 +9,10 @@ namespace shell {
 
 inline constexpr const char* MenuText = "Pack folder using Veldrin...";
 
+// What the system calls the program whose menu holds the entry, for the buttons that add and
+// remove it: "Explorer" on Windows, "the file manager" on Linux.
+extern const char* const FileManagerName;
+
 // Adds the entry for the program file `programPath` (a full path), overwriting an earlier one, so
 // that the entry follows a program that has moved. Throws when the system refuses the write.
 void Register(const std::string& programPath);

@@ -17,6 +17,8 @@
 
 namespace shell {
 
+const char* const FileManagerName = "the file manager";
+
 namespace {
 
 constexpr const char* DesktopId = "veldrin-pack-folder.desktop";

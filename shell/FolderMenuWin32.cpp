@@ -7,6 +7,8 @@
 
 namespace shell {
 
+const char* const FileManagerName = "Explorer";
+
 namespace {
 
 constexpr const char* VerbKey = "\\Directory\\shell\\pack";

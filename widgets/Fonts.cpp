@@ -3,11 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 
-QFont FormFont() {
-    QFont font = QApplication::font();
-    font.setPointSize(8);
-    return font;
-}
+QFont FormFont() { return QApplication::font(); }
 
 QFont Cp437Font() {
     // DejaVu Sans Mono draws the block elements from descent to ascent, so that rows of block

@@ -13,17 +13,17 @@ constexpr int ValueColumn = 1;
 class ValueDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            line->setValidator(new TCp437Validator(line));
-            // The editor stays open, and a click on a page tab takes no focus from it: the value
-            // goes into the grid as it is typed, so the window's tags always hold it.
-            connect(line, &QLineEdit::textEdited, this,
-                    [this, line] { emit const_cast<ValueDelegate*>(this)->commitData(line); });
-        }
-        return editor;
+    // A plain line editor: the item views' own one widens with a long value, over the grid's edge.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override {
+        auto* line = new QLineEdit(parent);
+        line->setFrame(false);
+        line->setValidator(new TCp437Validator(line));
+        // The editor stays open, and a click on a page tab takes no focus from it: the value
+        // goes into the grid as it is typed, so the window's tags always hold it.
+        connect(line, &QLineEdit::textEdited, this,
+                [this, line] { emit const_cast<ValueDelegate*>(this)->commitData(line); });
+        return line;
     }
     // A value committed while typing comes back here; setting it again would move the cursor.
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
