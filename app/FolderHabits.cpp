@@ -1,6 +1,7 @@
 #include "app/FolderHabits.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -27,32 +28,24 @@ QString DroppedFolder(const QMimeData* data) {
 }  // namespace
 
 TFolderDrop::TFolderDrop(QWidget* target, std::function<void(const QString&)> onFolder)
-    : QObject(target), onFolder_(std::move(onFolder)) {
+    : QObject(target), target_(target), onFolder_(std::move(onFolder)) {
     target->setAcceptDrops(true);
-    target->installEventFilter(this);
+    // The window's widgets see a drag first; the application's filter sees it before them.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 bool TFolderDrop::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (DroppedFolder(drag->mimeData()).isEmpty()) {
-            drag->ignore();
-        } else {
-            drag->setDropAction(Qt::LinkAction);  // the folder is only named, never moved
-            drag->accept();
-        }
-        return true;
-    }
-    if (event->type() == QEvent::Drop) {
-        auto* drop = static_cast<QDropEvent*>(event);
-        QString folder = DroppedFolder(drop->mimeData());
-        if (folder.isEmpty()) return false;
-        drop->setDropAction(Qt::LinkAction);
-        drop->accept();
-        onFolder_(folder);
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+    if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != target_)
+        return false;
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QString folder = DroppedFolder(drag->mimeData());
+    if (folder.isEmpty()) return false;
+    drag->setDropAction(Qt::LinkAction);  // the folder is only named, never moved
+    drag->accept();
+    if (type == QEvent::Drop) onFolder_(folder);
+    return true;
 }
 
 TRecentFolders::TRecentFolders(QLineEdit* edit, QToolButton* button, TextSetting setting,

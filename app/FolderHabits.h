@@ -16,8 +16,9 @@ class QMenu;
 class QToolButton;
 class QWidget;
 
-// Takes folders dropped on `target` (from a file manager, say) and hands the first one that is a
-// local folder to `onFolder`; drags that carry no folder are refused, so the cursor says so.
+// Takes folders dropped anywhere on the window `target` (from a file manager, say), its boxes and
+// editors included, and hands the first one that is a local folder to `onFolder`. Other drags
+// go on to the widget under the cursor as before.
 class TFolderDrop : public QObject {
 public:
     TFolderDrop(QWidget* target, std::function<void(const QString&)> onFolder);
@@ -26,6 +27,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* target_;
     std::function<void(const QString&)> onFolder_;
 };
 

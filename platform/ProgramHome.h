@@ -27,8 +27,9 @@ void CopyMissingFiles(const std::string& from, const std::string& to);
 
 // Makes `home`/output, the default base folder, a link to the visible folder Veldrin in the
 // user's documents folder, and that folder, when `home` has no name "output" yet; makes the
-// folder again when the link is left dangling. An "output" of the user's (a folder, a file,
-// another link) stays. Throws EInOutError naming the folder or the link when that fails.
+// folder again when that link is left dangling. An "output" of the user's (a folder, a file,
+// another link, dangling or not) stays. Throws EInOutError naming the folder or the link when that
+// fails.
 void LinkVisibleBaseFolder(const std::string& home);
 #endif
 

@@ -48,18 +48,15 @@ void CopyMissingFiles(const std::string& from, const std::string& to) {
 
 void LinkVisibleBaseFolder(const std::string& home) {
     const std::string link = IncludeTrailingDelimiter(home) + "output";  // the settings' default
-    std::string visible;
+    const std::string documents = XdgDocumentsDir();
+    if (documents.empty()) throw EInOutError("The release folder has no place: HOME is not set.");
+    const std::string visible = IncludeTrailingDelimiter(documents) + "Veldrin";
     char target[4096];
-    if (ssize_t size = readlink(link.c_str(), target, sizeof target - 1); size > 0) {
-        visible = std::string(target, std::size_t(size));
-        if (DirectoryExists(link) || visible.empty() || visible[0] != '/') return;
+    if (ssize_t size = readlink(link.c_str(), target, sizeof target - 1); size >= 0) {
+        // Only the folder this link was made for comes back; a link of the user's is theirs.
+        if (std::string(target, std::size_t(size)) != visible || DirectoryExists(link)) return;
     } else if (NameExists(link)) {
         return;
-    } else {
-        const std::string documents = XdgDocumentsDir();
-        if (documents.empty())
-            throw EInOutError("The release folder has no place: HOME is not set.");
-        visible = IncludeTrailingDelimiter(documents) + "Veldrin";
     }
     if (!ForceDirectories(visible))
         throw EInOutError("Cannot create folder \"" + visible + "\". " + LastErrorText());

@@ -23,8 +23,11 @@
 #include "dialogs/OptionForm.h"
 #include "platform/Files.h"
 #include "settings/CommaList.h"
+#include "widgets/Cp437Editor.h"
 
 namespace {
+
+using Lines = std::vector<std::string>;
 
 class DesktopHabitsTest : public MainWindowTest {
 protected:
@@ -36,17 +39,20 @@ protected:
         QCoreApplication::processEvents();
         return form;
     }
-    // Drags `urls` onto the window and drops them; whether the window took the drag.
-    bool Drop(const QList<QUrl>& urls) {
+    // Drags `urls` onto `widget` of the window and drops them there; whether the window took
+    // them for a folder.
+    bool Drop(const QList<QUrl>& urls, QWidget* widget = nullptr) {
+        widget = widget ? widget : main.get();
+        const QString before = main->SourceFolderEdit->text();
         QMimeData data;
         data.setUrls(urls);
-        QPoint at = main->rect().center();
+        QPoint at = widget->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(main.get(), &enter);
-        if (!enter.isAccepted()) return false;
+        QCoreApplication::sendEvent(widget, &enter);
         QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(main.get(), &drop);
-        return drop.isAccepted();
+        QCoreApplication::sendEvent(widget, &drop);
+        return drop.isAccepted() && drop.dropAction() == Qt::LinkAction &&
+               main->SourceFolderEdit->text() != before;
     }
     static QStringList MenuTexts(QMenu* menu) {
         emit menu->aboutToShow();
@@ -72,11 +78,16 @@ TEST_F(DesktopHabitsTest, AFolderDroppedOnTheWindowBecomesTheSourceFolder) {
     EXPECT_FALSE(Drop({QUrl(QStringLiteral("https://example.org/folder/"))}));
     EXPECT_EQ(form.SourceFolderEdit->text(), QStringLiteral("kept"));
 
-    // Of several items the first folder counts, on any page of the window.
+    // Of several items the first folder counts, on any page of the window, dropped on an editor
+    // or a box just as well; the editor takes in no text for it.
     form.pages->setCurrentWidget(form.nfoTab);
+    QWidget* editor = form.nfoMemo->viewport();
+    const Lines nfo = form.nfoMemo->Lines();
     EXPECT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(folder / "notes.txt")),
-                      QUrl::fromLocalFile(QString::fromStdString(release))}));
+                      QUrl::fromLocalFile(QString::fromStdString(release))},
+                     editor));
     EXPECT_EQ(form.SourceFolderEdit->text(), QString::fromStdString(release));
+    EXPECT_EQ(form.nfoMemo->Lines(), nfo);
     EXPECT_TRUE(form.createInnerPackageButton->isEnabled());
     EXPECT_EQ(Stored("lastSourceDir"), release);
     EXPECT_EQ(ParseCommaList(Stored("recentSourceFolders")), std::vector<std::string>{release});

@@ -186,14 +186,18 @@ TEST(ProgramHome, TheDefaultBaseFolderIsOneTheUserSees) {
     LinkVisibleBaseFolder(user);
     EXPECT_TRUE(DirectoryExists(temp / "home/Documents/Veldrin"));
 
-    // An "output" of the user's own stays as it is: an existing user keeps the releases there.
-    for (const char* kind : {"folder", "file"}) {
+    // An "output" of the user's own stays as it is: an existing user keeps the releases there,
+    // and a link of theirs to a drive not mounted now makes no folder where the drive would be.
+    for (const char* kind : {"folder", "file", "link"}) {
         SCOPED_TRACE(kind);
         std::filesystem::remove(user + "output");
-        std::string(kind) == "folder" ? (void)ForceDirectories(user + "output")
-                                      : Write(user + "output", "mine");
+        if (std::string(kind) == "folder") ForceDirectories(user + "output");
+        if (std::string(kind) == "file") Write(user + "output", "mine");
+        if (std::string(kind) == "link")
+            std::filesystem::create_symlink(temp / "drive/releases", user + "output");
         LinkVisibleBaseFolder(user);
-        EXPECT_FALSE(std::filesystem::is_symlink(user + "output"));
+        EXPECT_EQ(std::filesystem::is_symlink(user + "output"), std::string(kind) == "link");
+        EXPECT_FALSE(std::filesystem::exists(temp / "drive"));
     }
     setenv("HOME", savedHome.c_str(), 1);
     savedConfig ? setenv("XDG_CONFIG_HOME", config.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
