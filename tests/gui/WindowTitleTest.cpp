@@ -17,23 +17,28 @@
 
 namespace {
 
-// The title the X server holds for the window, as xprop reads it; empty when there is none.
-QString WindowSystemTitle(QWidget& window) {
+// A property the X server holds for the window, as xprop prints it after " = "; empty when there
+// is none.
+QString WindowProperty(QWidget& window, const QString& property) {
     for (int attempt = 0; attempt < 50; ++attempt) {
         QCoreApplication::processEvents();
         QProcess xprop;
         xprop.start(QStringLiteral("xprop"),
-                    {QStringLiteral("-id"), QString::number(window.winId()),
-                     QStringLiteral("_NET_WM_NAME")});
+                    {QStringLiteral("-id"), QString::number(window.winId()), property});
         xprop.waitForFinished();
         // _NET_WM_NAME(UTF8_STRING) = "Veldrin - Options"
         QString line = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
         qsizetype start = line.indexOf(QStringLiteral(" = \""));
-        if (start >= 0 && line.endsWith(QLatin1Char('"')))
-            return line.mid(start + 4, line.size() - start - 5);
+        if (start >= 0 && line.endsWith(QLatin1Char('"'))) return line.mid(start + 3);
         QThread::msleep(20);
     }
     return QString();
+}
+
+// The title the X server holds for the window; empty when there is none.
+QString WindowSystemTitle(QWidget& window) {
+    QString value = WindowProperty(window, QStringLiteral("_NET_WM_NAME"));
+    return value.isEmpty() ? value : value.mid(1, value.size() - 2);
 }
 
 // Shows every dialog, notes the title the window system gives it and closes it.
@@ -69,6 +74,9 @@ TEST_F(WindowTitleTest, EveryWindowAndMessageBoxCarriesItsOwnTitleOnly) {
     main.SetOptionForm(&options);
     main.show();
     EXPECT_EQ(WindowSystemTitle(main), QStringLiteral("Veldrin - version 0.23"));
+    // The desktop entry's StartupWMClass names the instance, so the window goes with its launcher.
+    EXPECT_EQ(WindowProperty(main, QStringLiteral("WM_CLASS")),
+              QStringLiteral("\"org.morvane.veldrin\", \"Veldrin\""));
 
     struct {
         const char* window;
