@@ -5,9 +5,12 @@
 // offers anything once the program is gone.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -173,6 +176,55 @@ void EditMimeAppsList(std::string (*edit)(const std::string&, const std::string&
     files::WriteFileAtomically(path, edited);
 }
 
+// The parts of a list such as XDG_DATA_DIRS ("a:b"), or of `byDefault` when it is unset or empty.
+std::vector<std::string> ListOf(const char* variable, const std::string& byDefault) {
+    const char* value = std::getenv(variable);
+    const std::string list = value && *value ? value : byDefault;
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = std::min(list.find(':', start), list.size());
+        if (end > start) parts.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Whether a mimeapps.list of those that GLib and the other desktops read names an installed
+// program other than this one the default for folders. Where none does, GLib makes the first
+// program offered for folders their default, which would be Veldrin as soon as it is offered.
+bool FolderDefaultNamed() {
+    std::vector<std::string> names;
+    for (const std::string& desktop : ListOf("XDG_CURRENT_DESKTOP", ""))
+        names.push_back(LowerAscii(desktop) + "-mimeapps.list");
+    names.push_back("mimeapps.list");
+    std::vector<std::string> applications = {files::XdgDataHome() + "/applications"};
+    for (const std::string& dir : ListOf("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
+        if (dir[0] == '/') applications.push_back(dir + "/applications");
+    std::vector<std::string> lists = {files::XdgConfigHome()};
+    for (const std::string& dir : ListOf("XDG_CONFIG_DIRS", "/etc/xdg"))
+        if (dir[0] == '/') lists.push_back(dir);
+    lists.insert(lists.end(), applications.begin(), applications.end());
+    auto installed = [&](const std::string& id) {
+        return std::any_of(applications.begin(), applications.end(), [&](const std::string& dir) {
+            return files::FileExists(dir + "/" + id);
+        });
+    };
+    for (const std::string& dir : lists)
+        for (const std::string& name : names) {
+            const std::string path = dir + "/" + name;
+            if (!files::FileExists(path)) continue;
+            std::string text;
+            try {
+                text = files::ReadFileBytes(path);
+            } catch (const Exception&) {
+                continue;  // a list that cannot be read names nothing, for GLib too
+            }
+            for (const std::string& id : DefaultPrograms(text, FolderType))
+                if (id != DesktopId && installed(id)) return true;
+        }
+    return false;
+}
+
 // Brings the desktop database of the user's applications folder up to date, so that it no longer
 // lists the entry of an earlier registration for folders. Where there is no database, or no tool
 // to make one, there is nothing to mend, and none is made.
@@ -201,7 +253,8 @@ void Register(const std::string& programPath) {
         files::WriteFileAtomically(path, file.content(programPath));
         if (file.executable) MakeExecutable(path);
     }
-    EditMimeAppsList(AddAssociation);
+    // Offered for folders only where that cannot make it their default.
+    EditMimeAppsList(FolderDefaultNamed() ? AddAssociation : RemoveAssociation);
     UpdateDesktopDatabase(data + "applications");
 }
 

@@ -79,10 +79,11 @@ struct Place {
     long line = -1;
 };
 
-Place FindType(const std::vector<Line>& lines, const std::string& mimeType) {
+Place FindType(const std::vector<Line>& lines, const std::string& mimeType,
+               const std::string& group = AddedGroup) {
     Place place;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (Trimmed(lines[i].text) != AddedGroup) continue;
+        if (Trimmed(lines[i].text) != group) continue;
         place.first = i + 1;
         place.end = place.first;
         while (place.end < lines.size() && !IsGroupHeader(lines[place.end].text)) {
@@ -96,6 +97,14 @@ Place FindType(const std::vector<Line>& lines, const std::string& mimeType) {
 }
 
 }  // namespace
+
+std::vector<std::string> DefaultPrograms(const std::string& text, const std::string& mimeType) {
+    std::vector<Line> lines = SplitLines(text);
+    Place place = FindType(lines, mimeType, "[Default Applications]");
+    if (place.line < 0) return {};
+    const std::string& line = lines[std::size_t(place.line)].text;
+    return ListItems(line.substr(ValueStart(line, mimeType)));
+}
 
 std::string AddAssociation(const std::string& text, const std::string& mimeType,
                            const std::string& desktopId) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "../platform/TempFolder.h"
 #include "PosixTools.h"
@@ -155,12 +156,17 @@ TEST_F(FolderMenuPosix, ARefusedWriteIsReportedAndLeavesTheEarlierFile) {
     EXPECT_EQ(files::ListDirectory(applications).size(), 1u);  // no temporary file left
 }
 
-// A home of its own for GLib: no system folders but the test's, no desktop of the session.
+// A home of its own for GLib: no system folders but the test's, a desktop of its own.
 class FolderMenuInCleanHome : public FolderMenuPosix {
 protected:
-    FolderMenuInCleanHome() { files::ForceDirectories(System() + "/applications"); }
+    FolderMenuInCleanHome() {
+        files::ForceDirectories(System() + "/applications");
+        files::ForceDirectories(folder / "bin");
+        std::filesystem::copy_file("/bin/true", Program());
+    }
     std::string System() const { return folder / "system data"; }
     std::string Config() const { return folder / "config home"; }
+    std::string Program() const { return folder / "bin/veldrin"; }
 
     // What `gio mime` says of folders: the default program's line and the programs offered.
     std::string FolderHandlers() const {
@@ -171,46 +177,63 @@ protected:
     static bool Offered(const std::string& handlers) {
         return handlers.find("\tveldrin-pack-folder.desktop\n") != std::string::npos;
     }
-    // A file manager for folders among the system's programs, named their default when
-    // `named`, as the desktops' own lists do.
-    void InstallFileManager(bool named) {
+    static bool DefaultIs(const std::string& handlers, const std::string& id) {
+        return handlers.starts_with("Default application for \u201cinode/directory\u201d: " + id +
+                                    "\n");
+    }
+    // A file manager for folders among the system's programs, in the desktop database when
+    // `indexed`; named their default in the desktop's own list when `named`, as GNOME's and
+    // KDE's lists do.
+    void InstallFileManager(bool named, bool indexed = true) {
         files::WriteFileAtomically(System() + "/applications/files.desktop",
                                    "[Desktop Entry]\nType=Application\nName=Files\n"
                                    "Exec=/bin/true %U\nMimeType=inode/directory;\n");
-        ASSERT_EQ(RunTool({"update-desktop-database", System() + "/applications"}), 0);
+        if (indexed) ASSERT_EQ(RunTool({"update-desktop-database", System() + "/applications"}), 0);
         if (named)
-            files::WriteFileAtomically(System() + "/applications/mimeapps.list",
+            files::WriteFileAtomically(System() + "/applications/x-test-mimeapps.list",
                                        "[Default Applications]\ninode/directory=files.desktop;\n");
     }
-    std::string Program() const { return folder / "bin/veldrin"; }
+    bool GioTools() {
+        return ToolAvailable("gio", "version") &&
+               ToolAvailable("update-desktop-database", "--help");
+    }
 
     EnvironmentValue dataDirs{"XDG_DATA_DIRS", System()};
     EnvironmentValue configDirs{"XDG_CONFIG_DIRS", folder / "system config"};
-    EnvironmentValue desktop{"XDG_CURRENT_DESKTOP", std::nullopt};
+    EnvironmentValue desktop{"XDG_CURRENT_DESKTOP", "X-Test"};
     EnvironmentValue display{"DISPLAY", std::nullopt};
     EnvironmentValue wayland{"WAYLAND_DISPLAY", std::nullopt};
 };
 
+// GLib makes the first program offered for folders their default where no list names one: the
+// entry is offered only where a list does.
 TEST_F(FolderMenuInCleanHome, OfferedForFoldersWithoutTakingTheDefault) {
-    if (!ToolAvailable("gio", "version") || !ToolAvailable("update-desktop-database", "--help"))
-        GTEST_SKIP() << "gio (libglib2.0-bin) or update-desktop-database is not installed";
-    files::ForceDirectories(folder / "bin");
-    std::filesystem::copy_file("/bin/true", Program());
-    const std::string namedDefault =
-        "Default application for \u201cinode/directory\u201d: "
-        "files.desktop\n";
-    for (bool fileManager : {false, true}) {
-        SCOPED_TRACE(fileManager ? "with a file manager the desktop names" : "nothing else");
-        if (fileManager) InstallFileManager(true);
-        std::string before = FolderHandlers();
+    if (!GioTools()) GTEST_SKIP() << "gio (libglib2.0-bin) or desktop-file-utils is missing";
+    struct {
+        const char* what;
+        std::function<void()> setUp;
+        bool offered;
+    } cases[] = {
+        {"nothing else for folders", [] {}, false},
+        {"a file manager that no list names the default", [&] { InstallFileManager(false); },
+         false},
+        {"a file manager the desktop names the default", [&] { InstallFileManager(true); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp();
+        const std::string before = FolderHandlers();
         EXPECT_FALSE(Offered(before)) << before;
 
         shell::Register(Program());
-        std::string registered = FolderHandlers();
-        EXPECT_TRUE(Offered(registered)) << registered;
-        std::string list = files::ReadFileBytes(Config() + "/mimeapps.list");
-        EXPECT_EQ(list, "[Added Associations]\ninode/directory=veldrin-pack-folder.desktop;\n");
-        if (fileManager) EXPECT_TRUE(registered.starts_with(namedDefault)) << registered;
+        const std::string registered = FolderHandlers();
+        EXPECT_EQ(Offered(registered), c.offered) << registered;
+        EXPECT_FALSE(DefaultIs(registered, "veldrin-pack-folder.desktop")) << registered;
+        EXPECT_EQ(registered.substr(0, registered.find('\n')), before.substr(0, before.find('\n')));
+        EXPECT_EQ(files::FileExists(Config() + "/mimeapps.list"), c.offered);
+        if (c.offered)
+            EXPECT_EQ(files::ReadFileBytes(Config() + "/mimeapps.list"),
+                      "[Added Associations]\ninode/directory=veldrin-pack-folder.desktop;\n");
 
         shell::Unregister();
         EXPECT_EQ(FolderHandlers(), before);
@@ -220,15 +243,15 @@ TEST_F(FolderMenuInCleanHome, OfferedForFoldersWithoutTakingTheDefault) {
 }
 
 TEST_F(FolderMenuInCleanHome, NothingIsOfferedOnceTheProgramIsGone) {
-    if (!ToolAvailable("gio", "version")) GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
-    files::ForceDirectories(folder / "bin");
-    std::filesystem::copy_file("/bin/true", Program());
+    if (!GioTools()) GTEST_SKIP() << "gio (libglib2.0-bin) or desktop-file-utils is missing";
+    InstallFileManager(true);
     shell::Register(Program());
     ASSERT_TRUE(Offered(FolderHandlers()));
     std::filesystem::rename(Program(), folder / "veldrin moved away");
 
     std::string handlers = FolderHandlers();
     EXPECT_FALSE(Offered(handlers)) << handlers;
+    EXPECT_TRUE(DefaultIs(handlers, "files.desktop")) << handlers;
     std::string output;
     std::string releases = folder / "Releases";
     files::ForceDirectories(releases);
@@ -239,47 +262,56 @@ TEST_F(FolderMenuInCleanHome, NothingIsOfferedOnceTheProgramIsGone) {
 }
 
 TEST_F(FolderMenuInCleanHome, TheUsersOtherAssociationsStayByteForByte) {
-    // The user's own list, reached through a link, with a line for folders of its own, a
-    // comment, blanks and no final line break.
+    // The user's own list, reached through a link, which names the default for folders and adds
+    // a program of its own to them, with a comment, blanks and no final line break.
+    InstallFileManager(false, false);
     const std::string mine =
-        "# my associations\n[Default Applications]\ntext/plain=vim.desktop;\n\n"
+        "# my associations\n[Default Applications]\ninode/directory=files.desktop;\n\n"
         "[Added Associations]\ninode/directory=files.desktop;\n  image/png = gimp.desktop";
     files::ForceDirectories(Config());
     files::ForceDirectories(folder / "dotfiles");
     files::WriteFileAtomically(folder / "dotfiles/mimeapps.list", mine);
     std::filesystem::create_symlink(folder / "dotfiles/mimeapps.list", Config() + "/mimeapps.list");
 
-    shell::Register("/opt/veldrin/veldrin");
+    shell::Register(Program());
     EXPECT_EQ(files::ReadFileBytes(folder / "dotfiles/mimeapps.list"),
-              "# my associations\n[Default Applications]\ntext/plain=vim.desktop;\n\n"
+              "# my associations\n[Default Applications]\ninode/directory=files.desktop;\n\n"
               "[Added Associations]\ninode/directory=files.desktop;veldrin-pack-folder.desktop;\n"
               "  image/png = gimp.desktop");
-    shell::Register("/opt/veldrin/veldrin");  // listed once
+    shell::Register(Program());  // listed once
     shell::Unregister();
     EXPECT_TRUE(std::filesystem::is_symlink(Config() + "/mimeapps.list"));
     EXPECT_EQ(files::ReadFileBytes(folder / "dotfiles/mimeapps.list"), mine);
+
+    // A default that names this program itself, or a program not installed, names none.
+    for (const char* named : {"veldrin-pack-folder.desktop", "gone.desktop"}) {
+        SCOPED_TRACE(named);
+        files::WriteFileAtomically(
+            folder / "dotfiles/mimeapps.list",
+            "[Default Applications]\ninode/directory=" + std::string(named) + ";\n");
+        shell::Register(Program());
+        EXPECT_EQ(files::ReadFileBytes(folder / "dotfiles/mimeapps.list").find("[Added"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(FolderMenuInCleanHome, AnEarlierRegistrationLeavesNoDefaultBehind) {
     // An earlier version named folders in its desktop entry, and the desktop database listed
-    // it: with nothing else for folders GLib took it for their default program.
-    if (!ToolAvailable("gio", "version") || !ToolAvailable("update-desktop-database", "--help"))
-        GTEST_SKIP() << "gio (libglib2.0-bin) or update-desktop-database is not installed";
-    files::ForceDirectories(folder / "bin");
-    std::filesystem::copy_file("/bin/true", Program());
+    // it: GLib took it for the folders' default program over a file manager no list names.
+    if (!GioTools()) GTEST_SKIP() << "gio (libglib2.0-bin) or desktop-file-utils is missing";
     InstallFileManager(false);
     files::ForceDirectories(DataHome() + "/applications");
-    files::WriteFileAtomically(Entry(),
-                               "[Desktop Entry]\nType=Application\nName=Pack\n"
-                               "Exec=" +
-                                   Program() + " %f\nMimeType=inode/directory;\n");
+    files::WriteFileAtomically(Entry(), "[Desktop Entry]\nType=Application\nName=Pack\nExec=" +
+                                            Program() + " %f\nMimeType=inode/directory;\n");
     ASSERT_EQ(RunTool({"update-desktop-database", DataHome() + "/applications"}), 0);
-    ASSERT_NE(FolderHandlers().find(": veldrin-pack-folder.desktop\n"), std::string::npos);
+    ASSERT_TRUE(DefaultIs(FolderHandlers(), "veldrin-pack-folder.desktop"));
 
-    shell::Unregister();
+    shell::Register(Program());  // registering again mends it
     std::string handlers = FolderHandlers();
-    EXPECT_NE(handlers.find(": files.desktop\n"), std::string::npos) << handlers;
+    EXPECT_TRUE(DefaultIs(handlers, "files.desktop")) << handlers;
     EXPECT_FALSE(Offered(handlers)) << handlers;
+    shell::Unregister();
+    EXPECT_EQ(FolderHandlers(), handlers);
 }
 
 }  // namespace

@@ -61,4 +61,15 @@ TEST(MimeAppsList, RemovesNothingElse) {
     EXPECT_EQ(shell::RemoveAssociation("", Type, Id), "");
 }
 
+TEST(MimeAppsList, TheDefaultProgramsOfAType) {
+    std::string text =
+        "[Added Associations]\ninode/directory=veldrin-pack-folder.desktop;\n"
+        "[Default Applications]\ninode/directory-x=a.desktop\n"
+        "inode/directory = org.gnome.Nautilus.desktop;nemo.desktop\n";
+    EXPECT_EQ(shell::DefaultPrograms(text, Type),
+              (std::vector<std::string>{"org.gnome.Nautilus.desktop", "nemo.desktop"}));
+    EXPECT_EQ(shell::DefaultPrograms("[Added Associations]\ninode/directory=a.desktop;\n", Type),
+              std::vector<std::string>{});
+}
+
 }  // namespace
