@@ -17,10 +17,11 @@ TverifyForm::TverifyForm(const std::string& folder, const std::vector<std::strin
     if (problems.empty())
         SummaryLabel->setText(QStringLiteral("No problems found in %1.").arg(where));
     else
-        SummaryLabel->setText((problems.size() == 1 ? QStringLiteral("1 problem found in %2:")
-                                                    : QStringLiteral("%1 problems found in %2:"))
-                                  .arg(static_cast<qsizetype>(problems.size()))
-                                  .arg(where));
+        SummaryLabel->setText(problems.size() == 1
+                                  ? QStringLiteral("1 problem found in %1:").arg(where)
+                                  : QStringLiteral("%1 problems found in %2:")
+                                        .arg(static_cast<qsizetype>(problems.size()))
+                                        .arg(where));
     ProblemList = new QListWidget(this);
     for (const std::string& problem : problems) ProblemList->addItem(FromStd(problem));
     ProblemList->setVisible(!problems.empty());

@@ -91,6 +91,13 @@ TEST_F(VerifyReleaseTest, SoundReleaseThenADeletedZip) {
                             "extra.zip: the end of central directory record is missing",
                             "rel01.zip: missing (listed in rel.sfv)",
                         }));
+
+    // One problem names the folder too.
+    files::DeleteFile(release + "extra.zip");
+    EXPECT_EQ(Verify(), (std::vector<QString>{
+                            "1 problem found in " + where + ":",
+                            "rel01.zip: missing (listed in rel.sfv)",
+                        }));
 }
 
 TEST_F(VerifyReleaseTest, WithoutFoldersNothingIsChecked) {
