@@ -65,9 +65,9 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
 
     okButton = new QPushButton(QStringLiteral("&OK"), this);
     cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-    // Cancel is the default button, so Enter cancels the dialog as Escape does.
-    okButton->setAutoDefault(false);
-    cancelButton->setDefault(true);
+    // Enter confirms what was typed, Escape discards it, as in every other dialog.
+    okButton->setDefault(true);
+    cancelButton->setAutoDefault(false);
     // The result is OK even when writing the settings fails; the error box has said so.
     connect(okButton, &QPushButton::clicked, this, [this] {
         Guarded([this] { okButtonClick(); });
@@ -341,7 +341,7 @@ bool TOptionForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-// Enter cancels the dialog, except that it ends the editing of a grid cell, keeping the text.
+// Enter confirms the dialog, except that it ends the editing of a grid cell, keeping the text.
 void TOptionForm::keyPressEvent(QKeyEvent* event) {
     bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && static_cast<TagGrid*>(StringGrid)->Editing()) {

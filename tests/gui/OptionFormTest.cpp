@@ -224,14 +224,11 @@ TEST_F(OptionFormTest, ADraggedRowOrderIsStoredOnOk) {
     EXPECT_EQ(form.GridColumn(0), (Texts{"B", "C", "A", "D"}));
 }
 
-TEST_F(OptionFormTest, CancelEscapeAndEnterDiscardEverything) {
+TEST_F(OptionFormTest, CancelAndEscapeDiscardEverything) {
     Seed({{"tagFields", "A,B"}, {"GroupName", "Kept"}});
     const std::function<void(TOptionForm&)> leaves[] = {
         [](TOptionForm& f) { f.cancelButton->click(); },
         [](TOptionForm& f) { QTest::keyClick(&f, Qt::Key_Escape); },
-        [](TOptionForm& f) {
-            QTest::keyClick(f.groupEdit, Qt::Key_Return);
-        },  // Cancel is the default
     };
     for (const auto& leave : leaves) {
         int result = Show([&](TOptionForm& f) {
@@ -249,6 +246,20 @@ TEST_F(OptionFormTest, CancelEscapeAndEnterDiscardEverything) {
         EXPECT_EQ(form.GridColumn(0), (Texts{"A", "B"}));
         EXPECT_EQ(form.groupEdit->text(), QStringLiteral("Kept"));
     }
+}
+
+// Enter in a text box confirms the dialog with what was typed.
+TEST_F(OptionFormTest, EnterInATextBoxKeepsTheChange) {
+    Seed({{"GroupName", "Old"}});
+    int result = Show([&](TOptionForm& f) {
+        f.groupEdit->setFocus();
+        f.groupEdit->setText(QStringLiteral("Typed"));
+        QTest::keyClick(f.groupEdit, Qt::Key_Return);
+        EXPECT_FALSE(f.isVisible());
+        return f.result();
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(Stored("GroupName"), "Typed");
 }
 
 // The default values are one fewer than the names: what was typed in the last row before a
