@@ -570,11 +570,13 @@ void TmainForm::FolderDropped(const QString& folder) {
 }
 
 void TmainForm::baseSpeedButtonClick() {
-    std::string folder =
-        SelectFolder("Select base folder...", regStorage_->ReadStr(setting::LastBaseDir));
+    // A cancelled pick leaves the box as it was: an empty box would put the next release into
+    // the program's own folder.
+    std::optional<std::string> folder = ui::Dialogs().BrowseForFolder("Select base folder...");
+    if (!folder) return;
     // The target folder is appended to this text directly, so it must end in a separator; the
     // browser gives folders without one.
-    baseFolderEdit->setText(FromStd(files::IncludeTrailingDelimiter(folder)));
+    baseFolderEdit->setText(FromStd(files::IncludeTrailingDelimiter(*folder)));
     regStorage_->WriteStr(setting::LastBaseDir, ToStd(baseFolderEdit->text()));
     recentBaseFolders->Remember(baseFolderEdit->text());
 }

@@ -114,8 +114,7 @@ TEST_F(MainFormTest, CancelledFirstStartWorksWithTheDefaultsAndStoresNothing) {
     form.rarRadioButton->click();
     dialogs.folders = {std::string("/releases")};
     form.baseSpeedButton->click();
-    form.baseFolderEdit->clear();
-    form.baseSpeedButton->click();  // a cancel gives the folder chosen before
+    form.baseSpeedButton->click();  // a cancel keeps it
     EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("/releases/"));
     EXPECT_TRUE(runner.errors.empty());
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(hivePath)));
@@ -365,18 +364,19 @@ TEST_F(MainFormTest, FolderButtons) {
     SeedInstalled({{"lastSourceDir", "/src"}});
     TmainForm& form = Start();
 
-    // Base folder: a cancel gives the folder last chosen with this button, empty at first.
+    // Base folder: a cancel leaves the box and the stored folder as they were.
     form.baseFolderEdit->setText(QStringLiteral("typed/"));
     form.baseSpeedButton->click();
-    EXPECT_EQ(form.baseFolderEdit->text(), QString());
+    EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("typed/"));
+    EXPECT_EQ(Stored("lastBaseDir"), "");
     EXPECT_EQ(dialogs.titles.back(), "Select base folder...");
     dialogs.folders = {std::string("/releases")};
     form.baseSpeedButton->click();
     EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("/releases/"));
     EXPECT_EQ(Stored("lastBaseDir"), "/releases/");
-    form.baseFolderEdit->clear();
+    form.baseFolderEdit->setText(QStringLiteral("other/"));
     form.baseSpeedButton->click();
-    EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("/releases/"));
+    EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("other/"));
 
     // Source folder: a cancel keeps the box and stores its text.
     form.SourceFolderEdit->setText(QStringLiteral("/typed/src"));
@@ -486,6 +486,7 @@ TEST_F(MainFormTest, UnwritableHiveBringsTheRegistryErrorAndTheProgramGoesOn) {
     TmainForm& form = Start();
     EXPECT_EQ(runner.shown,
               (std::vector<std::string>{"TOptionForm", "error", "TaboutForm", "error"}));
+    dialogs.folders = {std::string("/releases")};
     form.baseSpeedButton->click();  // its write fails too, and the window still works
     ASSERT_EQ(runner.errors.size(), 3u);
     // Each error names the value that could not be written: the dialog's first, then initForm's.
