@@ -689,8 +689,8 @@ void TmainForm::createInnerPackageButtonClick() {
     createNFOButtonClick();
 }
 
+// What cannot be packed at all is said before the checks ask whether to pack anyway.
 void TmainForm::createOuterPackageButtonClick() {
-    if (!checksAllowPacking()) return;
     if (!currentCompression_ || !currentCompression_->isGenerated()) {
         ui::Dialogs().Information("you need to create inner files first.");
         return;
@@ -700,6 +700,7 @@ void TmainForm::createOuterPackageButtonClick() {
         ui::Dialogs().Information("Please enter a target folder first.");
         return;
     }
+    if (!checksAllowPacking()) return;
     progressForm_->SetBuild([this] { createZips(); });
     RunModal(*progressForm_);
 }

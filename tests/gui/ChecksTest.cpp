@@ -182,7 +182,7 @@ TEST_F(ChecksTest, CreateAsksWhetherToPackAnErrorWithNoAsTheDefault) {
     Generate();  // the typo in the NFO template is an error
 
     form.pages->setCurrentWidget(form.packageTab);
-    form.createOuterPackageButton->click();
+    EXPECT_FALSE(form.checksAllowPacking());
     EXPECT_EQ(dialogs.informations,
               Lines{"The release checks found 1 error in this release. Pack it anyway?"});
     EXPECT_TRUE(form.findingsDock->isVisible());

@@ -256,15 +256,19 @@ TEST_F(InnerPackageTest, HostileNamesRunAndWriteNothing) {
     EXPECT_EQ(findings[0].place.source, FindingSource::ReleaseFolder);
 
     // The outer Create refuses the names as the boxes hold them then, before it asks anything.
-    dialogs.informations.clear();
     form.targetFolderEdit->setText(QStringLiteral("demo"));
+    dialogs.answers = {false};  // the volumes, but not the texts
+    form.createInnerPackageButton->click();
+    ASSERT_TRUE(form.currentCompression()->isGenerated());
+    const std::map<std::string, std::string> made = Tree(out);
+    dialogs.informations.clear();
     form.outerFilesEdit->setText(QStringLiteral("../../"));
     form.createOuterPackageButton->click();
     ASSERT_EQ(dialogs.informations.size(), 1u);
     EXPECT_TRUE(dialogs.informations[0].starts_with(
         "The release cannot be packed: the zips' name \"../../\" holds a path separator"))
         << dialogs.informations[0];
-    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_EQ(Tree(out), made);
 }
 
 TEST_F(InnerPackageTest, WithoutAnArchiveTypeThereIsNoCompressor) {

@@ -3,6 +3,7 @@
 // the refusals and the error box.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -303,19 +304,22 @@ TEST_F(OuterPackageTest, TheBarTakesAnyRange) {
     EXPECT_EQ(progress.ProgressBar->value(), 0);
 }
 
+// Both are said at once, before the checks run or ask anything (the release has an error here:
+// its name is empty).
 TEST_F(OuterPackageTest, WithoutInnerFilesOrAReleaseFolderNothingIsShown) {
     TmainForm& form = StartPacking(1);
-    CreateOuter(form);
+    form.createOuterPackageButton->click();
     EXPECT_EQ(dialogs.informations,
               std::vector<std::string>{"you need to create inner files first."});
 
     InnerWithStandIn(form, 100);
     form.baseFolderEdit->clear();
     form.targetFolderEdit->clear();
-    CreateOuter(form);
+    form.createOuterPackageButton->click();
     EXPECT_EQ(dialogs.informations,
               std::vector<std::string>{"Please enter a target folder first."});
     EXPECT_TRUE(runner.shown.empty());
+    EXPECT_FALSE(form.findingsDock->isVisible());
 }
 
 TEST_F(OuterPackageTest, AZipThatCannotBeWrittenBringsTheErrorBoxAndKeepsTheCancelButton) {
