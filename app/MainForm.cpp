@@ -119,6 +119,21 @@ void ConnectGuarded(Sender* sender, Signal signal, QObject* context, Handler han
     QObject::connect(sender, signal, context, [handler](auto&&...) { Guarded(handler); });
 }
 
+// "1 zip", "2 zips".
+std::string Count(int n, const std::string& noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// The progress dialog's last words: what the build made, or what stopped it.
+std::string OuterSummary(TOuterOutcome outcome, int zipped, int volumes,
+                         const std::string& folder) {
+    if (outcome == TOuterOutcome::Aborted)
+        return "aborted after " + Count(zipped, "zip") + " of " + std::to_string(volumes) + "; " +
+               Count(volumes - zipped, "volume") + " left in " + folder + ". press OK to continue.";
+    if (volumes == 0) return "done. There was no volume to zip in " + folder + ".";
+    return "done. " + Count(zipped, "zip") + " in " + folder + ".";
+}
+
 }  // namespace
 
 TmainForm::TmainForm(QStringList parameters, QWidget* parent)
@@ -724,6 +739,12 @@ void TmainForm::createZips() {
         release.dizTemplate = LoadLines(regStorage_->ReadStr(setting::CleanFileIdDiz));
         release.tags = tagRows();
     }
-    BuildOuterPackage(Zip, *currentCompression_, release, *progressForm_, *statusBar_,
-                      OuterJobs(regStorage_->ReadInt(setting::ZipJobs)));
+    const int volumes = currentCompression_->volumeCount();
+    const TOuterOutcome outcome =
+        BuildOuterPackage(Zip, *currentCompression_, release, *progressForm_, *statusBar_,
+                          OuterJobs(regStorage_->ReadInt(setting::ZipJobs)));
+    int left = 0;  // after a stop, the volumes still waiting for their zip
+    for (int i = 0; i < volumes; ++i)
+        if (!currentCompression_->volumeFileName(i).empty()) ++left;
+    progressForm_->SetLabel(OuterSummary(outcome, volumes - left, volumes, release.releaseFolder));
 }

@@ -22,6 +22,7 @@ TprogressForm::TprogressForm(QWidget* parent)
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     progressLabel = new QLabel(Panel1);
+    progressLabel->setWordWrap(true);  // the last words name the release folder
     ProgressBar = new QProgressBar(Panel1);
     ProgressBar->setTextVisible(false);
     auto* panelLayout = new QVBoxLayout(Panel1);
@@ -74,10 +75,13 @@ void TprogressForm::FormActivate() {
     } catch (const std::exception& e) {
         // The button keeps "&Cancel": the build did not end as it should.
         building_ = false;
+        setWindowTitle(QStringLiteral("Progress"));
         ShowErrorBox(FromStd(e.what()));
         return;
     }
     building_ = false;
+    // A stop asked for is over: the label says how the build ended.
+    setWindowTitle(QStringLiteral("Progress"));
     cancelButton->setText(QStringLiteral("&OK"));
 }
 

@@ -290,7 +290,8 @@ private:
 // zip that failed, or cannot be put in place, ends the run too: those before it are finished,
 // and its exception is raised.
 int PutRunInPlace(TPool& pool, const std::vector<TOuterVolumeJob>& jobs, int first, int end,
-                  TStopWatch& stopWatch, IOuterProgress& progress, TPoolOutcome& outcome) {
+                  TStopWatch& stopWatch, IOuterProgress& progress, ui::IStatusText& statusBar,
+                  TPoolOutcome& outcome) {
     std::exception_ptr failure;
     int placed = first;
     while (placed < end) {
@@ -299,6 +300,10 @@ int PutRunInPlace(TPool& pool, const std::vector<TOuterVolumeJob>& jobs, int fir
             pool.TakeZip(placed, zipCrc)->Rename();
             outcome.zipCrcs.push_back(zipCrc);
         } catch (...) {
+            // Later zips may have started meanwhile: the texts name the one that failed.
+            const std::string failed = "could not make disk " + jobs[placed].zipText + ".";
+            progress.SetLabel(failed);
+            statusBar.SetText("internal packager: " + failed);
             failure = std::current_exception();
             break;
         }
@@ -346,7 +351,7 @@ TPoolOutcome ZipOnPool(const TZipWriter& model, const std::vector<TOuterVolumeJo
             }
         }
         const int end = stopping ? index + 1 : pool.WrittenRunEnd(index, MaxRun);
-        index = PutRunInPlace(pool, jobs, index, end, stopWatch, progress, outcome);
+        index = PutRunInPlace(pool, jobs, index, end, stopWatch, progress, statusBar, outcome);
         if (stopping || progress.AbortRequested()) {
             outcome.aborted = true;
             pool.StopAfter(index - 1);

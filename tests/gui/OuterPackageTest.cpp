@@ -137,9 +137,10 @@ TEST_F(OuterPackageTest, TheRealArjVolumesAreZippedAndComeBackByteForByte) {
     const std::string diz = JoinCrLf(form.fileIdDizMemo->Lines());
 
     runner.onShow = [](QDialog& dialog) { SaveScreen(dialog, QStringLiteral("progress-done")); };
-    runner.script = {[](QDialog& dialog) {
+    runner.script = {[this](QDialog& dialog) {
         auto& progress = static_cast<TprogressForm&>(dialog);
-        EXPECT_EQ(progress.progressLabel->text(), QStringLiteral("done."));
+        EXPECT_EQ(progress.progressLabel->text(),
+                  QString::fromStdString("done. 3 zips in " + release + "."));
         EXPECT_EQ(progress.cancelButton->text(), QStringLiteral("&OK"));
         EXPECT_EQ(progress.windowTitle(), QStringLiteral("Progress"));
         EXPECT_EQ(progress.ProgressBar->maximum(), 300);
@@ -228,7 +229,11 @@ void OuterPackageTest::EscapeDuringTheFirstZip(int zipJobs) {
     };
     runner.script = {[this](QDialog& dialog) {
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(progress.progressLabel->text(), QStringLiteral("aborted. press OK to continue."));
+        EXPECT_EQ(progress.progressLabel->text(),
+                  QString::fromStdString("aborted after 1 zip of 3; 2 volumes left in " + release +
+                                         ". press OK to continue."));
+        EXPECT_EQ(progress.windowTitle(), QStringLiteral("Progress"));
+        SaveScreen(progress, QStringLiteral("progress-aborted"));
         EXPECT_EQ(progress.cancelButton->text(), QStringLiteral("&OK"));
         // Escape now is the button, and closes the dialog.
         QTest::keyClick(progress.cancelButton, Qt::Key_Escape);
@@ -245,7 +250,8 @@ void OuterPackageTest::EscapeDuringTheFirstZip(int zipJobs) {
     // first volume, makes no zip and says "done.".
     runner.script = {[this](QDialog& dialog) {
         EXPECT_EQ(progress.windowTitle(), QStringLiteral("Progress"));
-        EXPECT_EQ(progress.progressLabel->text(), QStringLiteral("done."));
+        EXPECT_EQ(progress.progressLabel->text(),
+                  QString::fromStdString("done. There was no volume to zip in " + release + "."));
         EXPECT_EQ(progress.Maximum(), 0);
         return PressOk(dialog);
     }};
@@ -257,7 +263,7 @@ void OuterPackageTest::EscapeDuringTheFirstZip(int zipJobs) {
     CreateOuter(form);
     EXPECT_EQ(Names(release),
               (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
-    EXPECT_EQ(titles, std::vector<QString>{QStringLiteral("Progress")});
+    EXPECT_TRUE(titles.empty());  // the first build ended with it
 }
 
 // The dialog pumps its messages while it waits for the first zip; the stop is acted on once
@@ -322,15 +328,19 @@ TEST_F(OuterPackageTest, WithoutInnerFilesOrAReleaseFolderNothingIsShown) {
     EXPECT_FALSE(form.findingsDock->isVisible());
 }
 
+// With four zips at a time the third has started when the second fails: the label names the
+// second.
 TEST_F(OuterPackageTest, AZipThatCannotBeWrittenBringsTheErrorBoxAndKeepsTheCancelButton) {
-    TmainForm& form = StartPacking(1, {{"otherFile", folder / "extra.txt"}});
+    TmainForm& form =
+        StartPacking(1, {{"otherFile", folder / "extra.txt"}, {"zipJobs", "dword:4"}});
     Write(folder / "extra.txt", "extra");
-    InnerWithStandIn(form, 100);
-    Write(release + "cvt-dr01.zip/in-the-way", "");  // a folder where the zip should go
+    InnerWithStandIn(form, 3 * 4096);
+    Write(release + "cvt-dr02.zip/in-the-way", "");  // a folder where the zip should go
     runner.script = {[this](QDialog& dialog) {
         EXPECT_EQ(progress.cancelButton->text(), QStringLiteral("&Cancel"));
         EXPECT_EQ(progress.progressLabel->text(),
-                  QStringLiteral("currently zipping disk cvt-dr01.zip"));
+                  QStringLiteral("could not make disk cvt-dr02.zip."));
+        SaveScreen(progress, QStringLiteral("progress-failed"));
         progress.cancelButton->click();  // closes it
         EXPECT_FALSE(dialog.isVisible());
         return dialog.result();
@@ -339,9 +349,10 @@ TEST_F(OuterPackageTest, AZipThatCannotBeWrittenBringsTheErrorBoxAndKeepsTheCanc
     EXPECT_TRUE(runner.script.empty());
     ASSERT_EQ(runner.errors.size(), 1u);
     EXPECT_EQ(form.StatusText(),
-              QStringLiteral("internal packager: currently zipping disk cvt-dr01.zip"));
-    EXPECT_EQ(Names(release), (std::vector<std::string>{"corvath98.nfo", "cvt-dr.rar",
-                                                        "cvt-dr01.zip", "file_id.diz"}));
+              QStringLiteral("internal packager: could not make disk cvt-dr02.zip."));
+    EXPECT_EQ(Names(release),
+              (std::vector<std::string>{"corvath98.nfo", "cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip",
+                                        "cvt-dr02.zip", "file_id.diz"}));
 }
 
 TEST_F(OuterPackageTest, InItsOwnModalLoopTheDialogRunsTheBuildOnceItIsActive) {
