@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <QValidator>
 #include <charconv>
+#include <chrono>
 
 #include "app/FolderHabits.h"
 #include "app/UserGuide.h"
@@ -117,6 +118,25 @@ QLineEdit* FileNameEdit(int maxLength, QWidget* parent) {
 template <class Sender, class Signal, class Handler>
 void ConnectGuarded(Sender* sender, Signal signal, QObject* context, Handler handler) {
     QObject::connect(sender, signal, context, [handler](auto&&...) { Guarded(handler); });
+}
+
+// "0:07", "12:30": minutes and seconds.
+QString ElapsedText(std::chrono::milliseconds elapsed) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// Why an archiver run gave nothing to pack, naming its cause; empty text when it made volumes.
+std::string InnerFailure(const process::TRunResult& run, int count, const std::string& folder) {
+    constexpr std::size_t ShownLines = 6;
+    const std::string lines = process::LastLines(run.output, ShownLines);
+    const std::string output = lines.empty() ? "." : ":\n" + lines;
+    if (run.outcome == process::TStartOutcome::FolderMissing)
+        return "Fatal: Process could not be started. There is no folder " + run.reason + ".";
+    if (!run.Started()) return "Fatal: Process could not be started. " + run.Describe() + ".";
+    if (run.exitCode != 0) return run.Describe() + output;
+    if (count == 0) return run.program + " left no volume in " + folder + output;
+    return std::string();
 }
 
 // "1 zip", "2 zips".
@@ -649,6 +669,8 @@ void TmainForm::CompressionTypeChange(QRadioButton* Sender) {
         archiver = 2;
     }
     currentCompression_->SetSessionStore(sessionStore());
+    // A window has no terminal to show it.
+    currentCompression_->ArchiverOutput = process::TOutput::Captured;
     regStorage_->WriteInt(setting::LastArchiver, archiver);
     currentCompression_->fillChoices(*volumeSizeList_, *compressionList_, *optionsBox_);
     lastArchiverButton_ = Sender;
@@ -685,6 +707,12 @@ void TmainForm::createInnerPackageButtonClick() {
         ui::Dialogs().Information("you dont have a compressor!");
         return;
     }
+    // The status bar counts the time: the window takes no input while the archiver runs.
+    QString running;
+    auto showElapsed = [this, &running](std::chrono::milliseconds elapsed) {
+        if (running.isEmpty()) running = StatusText();  // as the driver put it before the start
+        SetStatusText(running + QLatin1Char(' ') + ElapsedText(elapsed));
+    };
     TInnerBuildRequest request{ToStd(baseFolderEdit->text()),    ToStd(targetFolderEdit->text()),
                                ToStd(innerFilesEdit->text()),    ToStd(SourceFolderEdit->text()),
                                ToStd(optionsEdit->text()),       volumeSizeCombo->currentIndex(),
@@ -692,10 +720,21 @@ void TmainForm::createInnerPackageButtonClick() {
                                ToStd(outerFilesEdit->text())};
     std::optional<int> count;
     {
-        TInputBlockedWait wait(currentCompression_->OnWaiting);
+        TInputBlockedWait wait(currentCompression_->OnWaiting, showElapsed);
         count = BuildInnerPackage(*currentCompression_, request);
     }
+    SetStatusText(ReadyText);
     if (!count) return;
+    // Volumes of a run that failed are not offered for packing, nor a run that made none.
+    innerBuildFailed_ = true;
+    const std::optional<process::TRunResult>& run = currentCompression_->LastRun();
+    if (!run) return;  // the driver has said why it ran nothing
+    if (std::string failure = InnerFailure(*run, *count, currentCompression_->TargetFolder());
+        !failure.empty()) {
+        ui::Dialogs().Information(failure);
+        return;
+    }
+    innerBuildFailed_ = false;
     if (!ui::Dialogs().Question("Release generated " + std::to_string(*count) +
                                 " files. Update nfo & diz?"))
         return;
@@ -706,7 +745,7 @@ void TmainForm::createInnerPackageButtonClick() {
 
 // What cannot be packed at all is said before the checks ask whether to pack anyway.
 void TmainForm::createOuterPackageButtonClick() {
-    if (!currentCompression_ || !currentCompression_->isGenerated()) {
+    if (!currentCompression_ || !currentCompression_->isGenerated() || innerBuildFailed_) {
         ui::Dialogs().Information("you need to create inner files first.");
         return;
     }

@@ -173,6 +173,7 @@ private:
     TaboutForm* aboutForm_ = nullptr;
     QRadioButton* lastArchiverButton_ = nullptr;
     std::unique_ptr<TCompression> currentCompression_;
+    bool innerBuildFailed_ = false;  // the last inner build left nothing fit to pack
     QLabel* statusLabel_;
     std::unique_ptr<TLabelStatusText> statusBar_;
     std::unique_ptr<TComboChoiceList> volumeSizeList_;

@@ -16,7 +16,6 @@ constexpr const char* Compressions[] = {
 constexpr TArchiverTable Ace{
     .archiverName = "ace",
     .program = "ace.exe",
-    .runningText = "Running ace.exe to create inner files...",
     .defaultVolumeIndex = 0,
     .defaultCompressionIndex = 3,
     .volumeSizes = VolumeSizes,

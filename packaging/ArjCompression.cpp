@@ -13,7 +13,6 @@ constexpr const char* Compressions[] = {
 constexpr TArchiverTable Arj{
     .archiverName = "arj",
     .program = "arj.exe",
-    .runningText = "Running arj.exe to create inner files...",
     .defaultVolumeIndex = 0,
     .defaultCompressionIndex = 1,
     .volumeSizes = VolumeSizes,

@@ -41,6 +41,12 @@ void TCompression::createArchive(const std::string&, const std::string& name, co
     generated = true;
 }
 
+std::string TCompression::runningText(const std::string& program) {
+    std::optional<std::string> found = process::FindProgram(program);
+    return "Running " + (found ? files::ExtractFileName(*found) : program) +
+           " to create inner files...";
+}
+
 std::string TCompression::addBackslash(const std::string& path) {
     return files::IncludeTrailingDelimiter(path);
 }

@@ -32,7 +32,6 @@ enum class TArchivePathForm {
 struct TArchiverTable {
     const char* archiverName;  // the settings key below Settings\archivers
     const char* program;       // the first argument
-    const char* runningText;   // the status text while it runs
     int defaultVolumeIndex;
     int defaultCompressionIndex;
     std::span<const TVolumeSize> volumeSizes;
@@ -51,10 +50,9 @@ constexpr bool IsCompleteTable(const TArchiverTable& t) {
         if (!given(size.entry) || !given(size.switchText)) return false;
     for (const char* entry : t.compressions)
         if (!given(entry)) return false;
-    return given(t.archiverName) && given(t.program) && given(t.runningText) &&
-           given(t.otherVolumeSwitch) && given(t.firstExtension) && given(t.laterExtension) &&
-           t.defaultVolumeIndex >= 0 && t.defaultVolumeIndex < int(t.volumeSizes.size()) &&
-           t.defaultCompressionIndex >= 0 &&
+    return given(t.archiverName) && given(t.program) && given(t.otherVolumeSwitch) &&
+           given(t.firstExtension) && given(t.laterExtension) && t.defaultVolumeIndex >= 0 &&
+           t.defaultVolumeIndex < int(t.volumeSizes.size()) && t.defaultCompressionIndex >= 0 &&
            t.defaultCompressionIndex < int(t.compressions.size()) && t.laterNumberOffset >= 0;
 }
 
@@ -115,9 +113,12 @@ public:
     process::TOutput ArchiverOutput = process::TOutput::Inherited;
     // Called with the archiver's command line just before it starts.
     std::function<void(const std::string& commandLine)> OnStart;
-    // How the last createArchive's start of the archiver came out (the window only says that it
-    // failed; the command line names the missing program); nothing when it ran nothing.
+    // How the last createArchive's start of the archiver came out, for the caller to report;
+    // nothing when it ran nothing.
     const std::optional<process::TRunResult>& LastRun() const { return lastRun; }
+    // "Running arj to create inner files...": the status text while `program` runs, named as it
+    // is found on this system (Debian's ARJ is "arj"), else as the command line names it.
+    static std::string runningText(const std::string& program);
 
     // The path with the platform separator appended unless it ends in one.
     static std::string addBackslash(const std::string& path);

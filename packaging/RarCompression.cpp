@@ -17,7 +17,6 @@ constexpr const char* Compressions[] = {
 constexpr TArchiverTable Rar{
     .archiverName = "rar",
     .program = "rar.exe",
-    .runningText = "Running rar.exe to create inner files...",
     .defaultVolumeIndex = 0,
     .defaultCompressionIndex = 3,
     .volumeSizes = VolumeSizes,

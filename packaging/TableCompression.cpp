@@ -28,7 +28,7 @@ void TTableCompression::createArchive(const std::string& folder, const std::stri
                                       const std::string& otherOptions, int volumeIndex,
                                       int compressionIndex, bool recurse) {
     targetFolder = addBackslash(files::FullPath(addBackslash(folder)));
-    statusBar.SetText(table_.runningText);
+    statusBar.SetText(runningText(table_.program));
 
     TArchiveRequest request{targetFolder, std::nullopt,     name,   otherOptions,
                             volumeIndex,  compressionIndex, recurse};
@@ -42,7 +42,6 @@ void TTableCompression::createArchive(const std::string& folder, const std::stri
         if (OnStart) OnStart(process::JoinCommandLine(arguments));
         lastRun = process::RunAndWait(arguments, addBackslash(sourceFolder), ConsoleTitle,
                                       OnWaiting, ArchiverOutput);
-        if (!lastRun->Started()) ui::Dialogs().Information("Fatal: Process could not be started.");
     }
     TCompression::createArchive(folder, name, sourceFolder, otherOptions, volumeIndex,
                                 compressionIndex, recurse);

@@ -59,6 +59,29 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
+std::string LastLines(const std::string& output, std::size_t count) {
+    std::vector<std::string> lines{std::string()};
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        const char c = output[i];
+        if (c == '\n')
+            lines.emplace_back();
+        else if (c == '\r' && (i + 1 == output.size() || output[i + 1] != '\n'))
+            lines.back().clear();  // what follows is drawn over the line
+        else if (c == '\b' && !lines.back().empty())
+            lines.back().pop_back();  // and here over its last character
+        else if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
+            lines.back() += c;
+    }
+    std::erase_if(lines, [](const std::string& line) {
+        return line.find_first_not_of(" \t") == std::string::npos;
+    });
+    std::string text;
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+        text +=
+            (text.empty() ? "" : "\n") + lines[i].substr(0, lines[i].find_last_not_of(" \t") + 1);
+    return text;
+}
+
 std::string TRunResult::Describe() const {
     std::string name = program.empty() ? "(no program named)" : program;
     switch (outcome) {

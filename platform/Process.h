@@ -51,7 +51,6 @@ struct TRunResult {
     std::string program;  // the first argument
     std::string
         reason;  // the working folder for FolderMissing, the system's text for CouldNotStart
-
     std::string output;  // captured: the last CapturedOutputLimit bytes the program wrote
 
     bool Started() const { return outcome == TStartOutcome::Started; }
@@ -77,5 +76,10 @@ TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::stri
 
 // Keeps the end of a captured output: `text` appended, the front beyond the limit dropped.
 void KeepOutput(std::string& output, std::string_view text);
+
+// The last `count` lines of a program's output that hold more than blanks, joined by line feeds,
+// as a terminal would show them: what a carriage return or a backspace draws over is gone, other
+// control characters are dropped.
+std::string LastLines(const std::string& output, std::size_t count);
 
 }  // namespace process

@@ -10,6 +10,7 @@
 #include "packaging/OuterBuild.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "release/DiskNumber.h"
 #include "release/ReleaseChecks.h"
 #include "release/ReleaseFolder.h"
@@ -66,26 +67,14 @@ void RefuseErrors(const std::vector<Finding>& findings, const FindingFileNames& 
                     " (--force packs it anyway)");
 }
 
-// The archiver's last lines as a terminal would have shown them (a line it redrew with a
-// carriage return as it ended), after the reason it failed.
+// The archiver's last lines as a terminal would have shown them (process::LastLines), after the
+// reason it failed.
 std::string WithOutput(const std::string& reason, const std::string& output) {
     constexpr std::size_t Shown = 10;
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < output.size()) {
-        std::size_t end = output.find('\n', start);
-        if (end == std::string::npos) end = output.size();
-        std::string line = output.substr(start, end - start);
-        while (!line.empty() && line.back() == '\r') line.pop_back();
-        if (const std::size_t redrawn = line.rfind('\r'); redrawn != std::string::npos)
-            line.erase(0, redrawn + 1);
-        if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
-        start = end + 1;
-    }
-    std::string text = reason;
-    if (!lines.empty()) text += "; its last output:";
-    for (std::size_t i = lines.size() > Shown ? lines.size() - Shown : 0; i < lines.size(); ++i)
-        text += "\n  " + lines[i];
+    const std::string lines = process::LastLines(output, Shown);
+    if (lines.empty()) return reason;
+    std::string text = reason + "; its last output:\n  ";
+    for (char c : lines) text += c == '\n' ? std::string("\n  ") : std::string(1, c);
     return text;
 }
 

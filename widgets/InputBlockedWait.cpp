@@ -4,8 +4,10 @@
 #include <QCursor>
 #include <QEvent>
 
-TInputBlockedWait::TInputBlockedWait(process::WaitingHandler& onWaiting) : onWaiting_(onWaiting) {
-    onWaiting_ = [this](std::chrono::milliseconds) { Pump(); };
+TInputBlockedWait::TInputBlockedWait(process::WaitingHandler& onWaiting,
+                                     process::WaitingHandler onTick)
+    : onWaiting_(onWaiting), onTick_(std::move(onTick)) {
+    onWaiting_ = [this](std::chrono::milliseconds elapsed) { Pump(elapsed); };
 }
 
 TInputBlockedWait::~TInputBlockedWait() {
@@ -15,12 +17,13 @@ TInputBlockedWait::~TInputBlockedWait() {
     QApplication::restoreOverrideCursor();
 }
 
-void TInputBlockedWait::Pump() {
+void TInputBlockedWait::Pump(std::chrono::milliseconds elapsed) {
     if (!blocking_) {
         blocking_ = true;
         qApp->installEventFilter(this);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
+    if (onTick_) onTick_(elapsed);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 

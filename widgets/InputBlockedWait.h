@@ -8,8 +8,10 @@
 
 class TInputBlockedWait final : public QObject {
 public:
-    // Takes over the driver's OnWaiting for as long as it lives.
-    explicit TInputBlockedWait(process::WaitingHandler& onWaiting);
+    // Takes over the driver's OnWaiting for as long as it lives; `onTick`, when set, is called
+    // with the time since the start before each round of events.
+    explicit TInputBlockedWait(process::WaitingHandler& onWaiting,
+                               process::WaitingHandler onTick = {});
     ~TInputBlockedWait() override;
     TInputBlockedWait(const TInputBlockedWait&) = delete;
     TInputBlockedWait& operator=(const TInputBlockedWait&) = delete;
@@ -19,8 +21,9 @@ protected:
 
 private:
     // Called while the archiver runs: the first call blocks input and shows the busy cursor.
-    void Pump();
+    void Pump(std::chrono::milliseconds elapsed);
 
     process::WaitingHandler& onWaiting_;
+    process::WaitingHandler onTick_;
     bool blocking_ = false;
 };

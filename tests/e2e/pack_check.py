@@ -107,7 +107,7 @@ def arj_road(cli, work):
     folder = os.path.join(work, 'base', 'Some.Great.Game-CVT') + os.sep
     out = run.stdout.decode().splitlines()
     check(out and out[-1] == folder, 'arj: the last line is %r, not %r' % (out[-1:], folder))
-    check('Running arj.exe to create inner files...' in err, 'arj: no running text: ' + err)
+    check('Running arj to create inner files...' in err, 'arj: no running text: ' + err)
     # The snowman is not in code page 437: the release checks name it, and --force packs it.
     check('release.txt:1:31: error: "\u2603" (U+2603)' in err, 'arj: no finding: ' + err)
     check(not os.path.exists(registry), 'arj: the settings were written')
@@ -204,7 +204,7 @@ def rar_road(cli, standins, work):
                          '>', os.path.join(work, 'slow.txt')])
         shown = subprocess.run(['script', '-qec', line, '/dev/null'], cwd=work, env=env,
                                capture_output=True).stdout.decode('utf-8', 'replace')
-        check('\rRunning rar.exe to create inner files... 0:01' in shown,
+        check('\rRunning rar to create inner files... 0:01' in shown,
               'terminal: no elapsed time: %r' % shown[:400])
         check('] 100% done.' in shown, 'terminal: no progress bar: %r' % shown[-400:])
     # Reading an archiver's choices makes its key, as in the window; no value is written.

@@ -15,6 +15,7 @@
 #include "dialogs/ProgressForm.h"
 #include "platform/Registry.h"
 #include "settings/RegStorage.h"
+#include "widgets/QtDialogs.h"
 
 namespace {
 
@@ -140,6 +141,22 @@ std::string GuiTest::Stored(const std::string& name) {
 bool GuiTest::SettingsExist() {
     TRegistry registry;
     return registry.KeyExists(SettingsKey);
+}
+
+void GuiTest::SaveInformationBox(const std::string& text, const QString& name) {
+    struct Photographer final : ModalRunner {
+        QString name;
+        int Run(QDialog& dialog) override {
+            dialog.show();
+            SaveScreen(dialog, name);
+            dialog.hide();
+            return QMessageBox::Ok;
+        }
+    } photographer;
+    photographer.name = name;
+    SetModalRunner(&photographer);
+    TQtDialogs().Information(text);
+    SetModalRunner(&runner);
 }
 
 int PressOk(QDialog& dialog) {

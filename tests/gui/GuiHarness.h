@@ -69,6 +69,8 @@ protected:
     void Seed(const std::map<std::string, std::string>& values);
     std::string Stored(const std::string& name);  // a text value, "" when missing
     bool SettingsExist();
+    // Shows `text` in the program's own information box and saves its picture as <name>.png.
+    void SaveInformationBox(const std::string& text, const QString& name);
 
     TempFolder folder;
     ScriptedRunner runner;

@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string CountQuestion0 = "Release generated 0 files. Update nfo & diz?";
 const std::string TypeQuestion =
     "By changing archiver the program will forget about generated files. continue?";
 
@@ -132,17 +131,80 @@ TEST_F(InnerPackageTest, TheRealArjPacksTheSourceFolderIntoVolumes) {
     EXPECT_EQ(Tree(flat), top);
 }
 
-TEST_F(InnerPackageTest, AMissingArchiverStillAsksWithTheCountOfZero) {
-    TmainForm& form = StartPacking(1);
+// A run that made no volume, or failed, is an error that names its cause; nothing is offered
+// for packing, and "disks" stays as it was.
+TEST_F(InnerPackageTest, EachFailureOfTheArchiverNamesItsCause) {
+    if (!process::FindProgram("arj")) GTEST_SKIP() << "arj is not installed";
+    TmainForm& form = StartPacking(0);
+    Write(source + "setup.exe", "setup");
+    files::ForceDirectories(folder / "fake");
+    // A RAR that says something and makes nothing.
+    Write(folder / "fake/rar", "#!/bin/sh\necho 'rar 9.99'\necho 'nothing to add'\n");
+    fs::permissions(folder / "fake/rar", fs::perms::owner_all);
+    struct Case {
+        const char* name;
+        QRadioButton* archiver;
+        std::string base, sourceFolder, pathFolder;
+        std::vector<std::string> expected;  // the texts the message begins with, in order
+    };
+    const Case cases[] = {
+        {"missing-program",
+         form.rarRadioButton,
+         out,
+         source,
+         folder / "empty",
+         {"Fatal: Process could not be started. rar.exe: program not found."}},
+        {"missing-source",
+         form.arjRadioButton,
+         out,
+         folder / "nosuch/",
+         "",
+         {"Fatal: Process could not be started. There is no folder " + folder / "nosuch/."}},
+        // The release folder's parent is missing and the question answered Yes.
+        {"archiver-error",
+         form.arjRadioButton,
+         folder / "missing/",
+         source,
+         "",
+         {"arj.exe ended with exit code 6:\n", "Can't open " + folder / "missing/demo/"}},
+        {"no-volume",
+         form.rarRadioButton,
+         out,
+         source,
+         folder / "fake",
+         {"rar.exe left no volume in " + release + ":\nrar 9.99\nnothing to add"}},
+    };
     files::ForceDirectories(folder / "empty");
-    ArchiverPath path(folder / "empty", folder / "log.txt");
-    dialogs.answers = {true};
-    form.createInnerPackageButton->click();
-    EXPECT_EQ(dialogs.informations,
-              (std::vector<std::string>{"Fatal: Process could not be started.", CountQuestion0}));
-    EXPECT_EQ(form.getTag(QStringLiteral("disks"), QString()), QStringLiteral("00"));
-    ASSERT_TRUE(form.currentCompression());
-    EXPECT_TRUE(form.currentCompression()->isGenerated());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ArchiverPath> path;
+        if (!c.pathFolder.empty()) path.emplace(c.pathFolder, folder / "log.txt");
+        dialogs.answers.assign(4, true);  // a changed archiver, the release folder
+        c.archiver->click();
+        form.baseFolderEdit->setText(QString::fromStdString(c.base));
+        form.SourceFolderEdit->setText(QString::fromStdString(c.sourceFolder));
+        form.changeTag(QStringLiteral("disks"), QStringLiteral("kept"));
+        dialogs.informations.clear();
+        form.createInnerPackageButton->click();
+        std::erase_if(dialogs.informations, [](const std::string& text) {
+            return text.find("ontinue?") != std::string::npos;
+        });
+        ASSERT_EQ(dialogs.informations.size(), 1u);
+        const std::string& said = dialogs.informations.front();
+        std::size_t at = 0;
+        for (const std::string& part : c.expected) {
+            at = said.find(part, at);
+            EXPECT_NE(at, std::string::npos) << said << "\nlacks: " << part;
+        }
+        EXPECT_EQ(said.rfind(c.expected.front(), 0), 0u) << said;
+        EXPECT_EQ(form.getTag(QStringLiteral("disks"), QString()), QStringLiteral("kept"));
+        SaveInformationBox(said, QStringLiteral("inner-failure-%1").arg(c.name));
+
+        form.createOuterPackageButton->click();
+        EXPECT_EQ(dialogs.informations.back(), "you need to create inner files first.");
+        files::DeleteFile(release + "cvt-dr.arj");
+    }
+    EXPECT_TRUE(runner.shown.empty());
 }
 
 TEST_F(InnerPackageTest, TheStandInRarIsGivenThePagesChoices) {
@@ -188,7 +250,9 @@ TEST_F(InnerPackageTest, TheWindowTakesNoInputWhileTheArchiverRuns) {
     form.createInnerPackageButton->click();
     SetEnv("VELDRIN_STANDIN_DELAY_MS", "");
     EXPECT_TRUE(looked);
-    EXPECT_EQ(status, QStringLiteral("Running ace.exe to create inner files..."));
+    // The stand-in is found as "ace"; the time counts on.
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Running ace to create inner files... 0:0")))
+        << status.toStdString();
     EXPECT_EQ(cursor, Qt::WaitCursor);
     EXPECT_EQ(form.optionsEdit->text(), QString());
     EXPECT_FALSE(closed);
@@ -221,15 +285,14 @@ TEST_F(InnerPackageTest, QuestionsAndMessagesOfTheBuild) {
     EXPECT_EQ(dialogs.informations,
               std::vector<std::string>{"Please enter a target folder first."});
 
-    // A command line over 1000 characters runs nothing, and the count follows as usual.
+    // A command line over 1000 characters runs nothing, and nothing is offered for packing.
     dialogs.informations.clear();
     form.targetFolderEdit->setText(QStringLiteral("long"));
     form.baseFolderEdit->setText(QString::fromStdString(out));
     form.optionsEdit->setText(QString(1000, QLatin1Char('x')));
     form.createInnerPackageButton->click();
-    EXPECT_EQ(
-        dialogs.informations,
-        (std::vector<std::string>{"Command line too long for the archiver.", CountQuestion0}));
+    EXPECT_EQ(dialogs.informations,
+              std::vector<std::string>{"Command line too long for the archiver."});
 }
 
 // A target folder that would break out of arj's archive path (its -d1 deleted the source) is

@@ -155,13 +155,13 @@ protected:
     FakeDialogs dialogs;
 };
 
+// The driver says nothing itself: the window and the command line name the cause.
 TEST_F(DriverTest, AMissingArchiverIsReportedAndTheBuildStillCompletes) {
     TRarCompression rar(status, RegistrySandbox::UserKey());
     EXPECT_FALSE(rar.isGenerated());
     EXPECT_EQ(rar.volumeCount(), 0);
     rar.createArchive(release, "cvt-dr", temp / "src", "", 0, 3, true);
-    EXPECT_EQ(dialogs.said, std::vector<std::string>{"Fatal: Process could not be started."});
-    // The window says only that; the reason, naming the program, is kept for the command line.
+    EXPECT_TRUE(dialogs.said.empty());
     ASSERT_TRUE(rar.LastRun());
     EXPECT_EQ(rar.LastRun()->Describe(), "rar.exe: program not found");
     EXPECT_EQ(status.texts,

@@ -253,9 +253,8 @@ TEST_F(OuterBuildTest, AZipThatCannotBeWrittenEndsTheBuildKeepingTheVolumeAndTex
     EXPECT_EQ(ReleaseFiles(),
               (std::vector<std::string>{"corvath98.nfo", "cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip",
                                         "cvt-dr02.zip", "file_id.diz"}));
-    // The label names the zip last started: the one that failed, or the next, begun meanwhile.
-    EXPECT_NE(progress.labels.back().find("currently zipping disk cvt-dr0"), std::string::npos);
-    EXPECT_NE(progress.labels.back(), "currently zipping disk cvt-dr01.zip");
+    // The label names the zip that failed, though the next may have begun meanwhile.
+    EXPECT_EQ(progress.labels.back(), "could not make disk cvt-dr02.zip.");
 }
 
 // Before its volume may go, a written zip is read back: it must hold the volume as it is on disk.

@@ -241,7 +241,27 @@ TEST(Process, TheChildGetsOnlyTheStandardHandles) {
     close(fd);
     EXPECT_EQ(files::ReadFileBytes(temp / "out"), "closed\n");
 }
-#else
+#endif
+
+// Lines as a terminal shows them: progress drawn over with backspaces and carriage returns
+// leaves its last state, blank lines and other control characters go.
+TEST(Process, LastLinesAreWhatATerminalWouldShow) {
+    struct Case {
+        std::string output;
+        std::size_t count;
+        std::string expected;
+    } cases[] = {
+        {"", 3, ""},
+        {"a\nb\nc\n", 2, "b\nc"},
+        {"a\r\n\n  \nb\r\n", 5, "a\nb"},
+        {"Adding x    0%\b\b\b\b100%\nDone", 5, "Adding x  100%\nDone"},
+        {"10%\r55%\r100%\n", 1, "100%"},
+        {"bell\a here\x1b\n", 1, "bell here"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(process::LastLines(c.output, c.count), c.expected) << c.output;
+}
+#ifdef _WIN32
 TEST(Process, FindsProgramsTheWindowsWay) {
     std::string probe = Probe();
     EXPECT_TRUE(process::FindProgram(probe.substr(0, probe.size() - 4)));  // ".exe" is implied
