@@ -624,13 +624,21 @@ void TmainForm::pagesChange(int index) {
     if (pages->widget(index) != packageTab) return;
     std::string releaseName = ToStd(getTag(QStringLiteral("release-name"), QString()));
     if (releaseName.empty()) return;
-    PackagingNames current{ToStd(outerFilesEdit->text()), ToStd(innerFilesEdit->text()),
-                           ToStd(targetFolderEdit->text())};
-    PackagingNames names =
-        ProposePackagingNames(releaseName, regStorage_->ReadStr(setting::ShortName), current);
+    // A box that still holds the name proposed last follows the release name: a second
+    // release gets names and a folder of its own unless the user chose them.
+    auto untouched = [](QLineEdit* box, const std::string& proposed) {
+        std::string text = ToStd(box->text());
+        return text == proposed ? std::string() : text;
+    };
+    PackagingNames current{untouched(outerFilesEdit, proposedNames_.outerFiles),
+                           untouched(innerFilesEdit, proposedNames_.innerFiles),
+                           untouched(targetFolderEdit, proposedNames_.targetFolder)};
+    const std::string shortName = regStorage_->ReadStr(setting::ShortName);
+    PackagingNames names = ProposePackagingNames(releaseName, shortName, current);
     outerFilesEdit->setText(FromStd(names.outerFiles));
     innerFilesEdit->setText(FromStd(names.innerFiles));
     targetFolderEdit->setText(FromStd(names.targetFolder));
+    proposedNames_ = ProposePackagingNames(releaseName, shortName, {});
 }
 
 TRegStorage* TmainForm::sessionStore() const {

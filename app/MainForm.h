@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "packaging/Compression.h"
+#include "release/NameProposals.h"
 #include "release/ReleaseChecks.h"
 #include "release/ReleaseDocument.h"
 #include "settings/RegStorage.h"
@@ -174,6 +175,7 @@ private:
     QRadioButton* lastArchiverButton_ = nullptr;
     std::unique_ptr<TCompression> currentCompression_;
     bool innerBuildFailed_ = false;  // the last inner build left nothing fit to pack
+    PackagingNames proposedNames_;   // what the Packaging page proposed last
     QLabel* statusLabel_;
     std::unique_ptr<TLabelStatusText> statusBar_;
     std::unique_ptr<TComboChoiceList> volumeSizeList_;

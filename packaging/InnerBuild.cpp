@@ -1,10 +1,44 @@
 #include "packaging/InnerBuild.h"
 
+#include <algorithm>
+
+#include "platform/AsciiCase.h"
 #include "platform/Files.h"
 #include "platform/FolderLinks.h"
 #include "platform/ProgramHome.h"
 #include "platform/UiSeams.h"
 #include "release/ReleaseFolder.h"
+
+namespace {
+
+// "3 zips (a01.zip, a02.zip, a03.zip)": a count and the first names.
+std::string Named(const std::vector<std::string>& names, const char* noun) {
+    constexpr std::size_t Shown = 3;
+    std::string text = std::to_string(names.size()) + " " + noun + (names.size() == 1 ? "" : "s");
+    for (std::size_t i = 0; i < names.size() && i < Shown; ++i)
+        text += (i == 0 ? " (" : ", ") + names[i];
+    return text + (names.size() > Shown ? ", ...)" : ")");
+}
+
+// What a folder made before holds, as the question names it: "2 zips (...) and 1 other file
+// (...)"; empty text when it holds no file.
+std::string HeldFiles(const std::string& folder) {
+    std::vector<std::string> zips, others;
+    for (const files::DirEntry& entry : files::ListDirectory(folder)) {
+        if (entry.attributes & files::faDirectory) continue;
+        const bool zip = entry.name.size() > 4 &&
+                         SameTextAscii(entry.name.substr(entry.name.size() - 4), ".zip");
+        (zip ? zips : others).push_back(entry.name);
+    }
+    std::sort(zips.begin(), zips.end());
+    std::sort(others.begin(), others.end());
+    if (zips.empty() && others.empty()) return std::string();
+    if (others.empty()) return Named(zips, "zip");
+    if (zips.empty()) return Named(others, "file");
+    return Named(zips, "zip") + " and " + Named(others, "other file");
+}
+
+}  // namespace
 
 std::optional<int> BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& request) {
     // A relative base folder lies below the program's folder.
@@ -26,11 +60,19 @@ std::optional<int> BuildInnerPackage(TCompression& driver, const TInnerBuildRequ
                                     *target +
                                     "\": the volumes and zips would be written there. Continue?"))
             return std::nullopt;
-    } else if (!files::CreateDir(folder) &&
-               !ui::Dialogs().Question("Target directory \"" + folder +
-                                       "\" aldready exists (or cannot be created). Continue?")) {
-        // Only the last component is created; an existing folder asks as well.
-        return std::nullopt;
+    } else if (!files::CreateDir(folder)) {
+        // Only the last component is created; an existing folder asks as well. One that holds
+        // the files of an earlier release says so, and a press of Enter keeps them.
+        const std::string held = files::DirectoryExists(folder) ? HeldFiles(folder) : "";
+        const bool goOn =
+            held.empty()
+                ? ui::Dialogs().Question("Target directory \"" + folder +
+                                         "\" aldready exists (or cannot be created). Continue?")
+                : ui::Dialogs().QuestionDefaultNo(
+                      "Target directory \"" + folder + "\" already holds " + held +
+                      ". The archiver and the outer build write over files of the same "
+                      "names. Continue?");
+        if (!goOn) return std::nullopt;
     }
     driver.createArchive(folder, request.innerName, request.sourceFolder, request.otherOptions,
                          request.volumeIndex, request.compressionIndex, request.recurse);

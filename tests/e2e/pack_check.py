@@ -151,7 +151,9 @@ def arj_road(cli, work):
     before = {n: open(os.path.join(folder, n), 'rb').read() for n in names}
     again = pack(cli, ['--source', 'source', '--archiver', 'arj', '--base', 'base',
                        '--tag', 'Release-Name=Some Great Game'], work, registry)
-    question = 'Target directory "%s" aldready exists (or cannot be created). Continue?' % folder
+    question = ('Target directory "%s" already holds 3 zips (cvt-sg01.zip, cvt-sg02.zip, '
+                'cvt-sg03.zip). The archiver and the outer build write over files of the same '
+                'names. Continue?' % folder)
     check(again.returncode == 2, 'question: exit status %d' % again.returncode)
     check(question in again.stderr.decode(), 'question: stderr %r' % again.stderr)
     check(again.stdout == b'', 'question: stdout %r' % again.stdout)

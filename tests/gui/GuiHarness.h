@@ -48,11 +48,16 @@ class FakeDialogs final : public ui::IDialogs {
 public:
     void Information(const std::string& text) override { informations.push_back(text); }
     bool Question(const std::string& text) override;
+    bool QuestionDefaultNo(const std::string& text) override {
+        defaultNo.push_back(text);
+        return Question(text);
+    }
     std::optional<std::string> BrowseForFolder(const std::string& title) override;
     std::optional<std::string> OpenFile(const std::string& title,
                                         const std::string& initialFile) override;
 
-    std::vector<std::string> informations;
+    std::vector<std::string> informations;  // questions too
+    std::vector<std::string> defaultNo;     // the questions whose default answer is No
     std::vector<std::string> titles;
     std::deque<bool> answers;
     std::deque<std::optional<std::string>> folders;  // nothing = cancel

@@ -445,6 +445,15 @@ TEST_F(MainFormTest, PackagingPageProposesNamesForEmptyBoxes) {
     form.pages->setCurrentWidget(form.packageTab);
     EXPECT_EQ(form.targetFolderEdit->text(), QStringLiteral("Some.Great.Game.Deluxe.Edition-TLV"));
 
+    // A new release name: the boxes that hold what was proposed follow it, a typed one stays.
+    form.innerFilesEdit->setText(QStringLiteral("typed"));
+    form.pages->setCurrentWidget(form.generalTab);
+    form.changeTag(QStringLiteral("release-name"), QStringLiteral("Other Title"));
+    form.pages->setCurrentWidget(form.packageTab);
+    EXPECT_EQ(form.outerFilesEdit->text(), QStringLiteral("cvt-ot"));
+    EXPECT_EQ(form.innerFilesEdit->text(), QStringLiteral("typed"));
+    EXPECT_EQ(form.targetFolderEdit->text(), QStringLiteral("Other.Title-TLV"));
+
     // Typed file names are forced to lower case and kept short.
     form.outerFilesEdit->clear();
     QTest::keyClicks(form.outerFilesEdit, QStringLiteral("ABCDEFGH"));

@@ -175,6 +175,50 @@ TEST_F(OuterPackageTest, TheRealArjVolumesAreZippedAndComeBackByteForByte) {
     EXPECT_EQ(Tree(extracted), Tree(source));
 }
 
+// Two releases in one session: the second gets names and a folder of its own, and the first one's
+// zips stay as they were, byte for byte. Naming the first folder again asks, with No as the
+// default, and names what is there.
+TEST_F(OuterPackageTest, ASecondReleaseLeavesTheFirstAsItWas) {
+    if (!process::FindProgram("arj")) GTEST_SKIP() << "arj is not installed";
+    Write(source + "game.bin", Noise(200 * 1024, 3));
+    SeedInstalled({{"LastArchiver", "dword:0"}, {"packagedFolder", out}});
+    files::ForceDirectories(out);
+    TmainForm& form = Start();
+    form.SourceFolderEdit->setText(QString::fromStdString(source));
+    auto pack = [&](const QString& name) {
+        form.pages->setCurrentWidget(form.generalTab);
+        form.changeTag(QStringLiteral("release-name"), name);
+        form.pages->setCurrentWidget(form.packageTab);
+        dialogs.answers = {true};  // the count question
+        form.createInnerPackageButton->click();
+        runner.script = {PressOk};
+        CreateOuter(form);
+    };
+    pack(QStringLiteral("First Game"));
+    const std::string first = out + "First.Game-CVT/";
+    const std::map<std::string, std::string> zips = Tree(first);
+    ASSERT_EQ(Names(first), std::vector<std::string>{"cvt-fg01.zip"});
+
+    pack(QStringLiteral("Second Game"));
+    EXPECT_EQ(form.targetFolderEdit->text(), QStringLiteral("Second.Game-CVT"));
+    EXPECT_EQ(Names(out + "Second.Game-CVT/"), std::vector<std::string>{"cvt-sg01.zip"});
+    EXPECT_TRUE(Tree(first) == zips);  // byte for byte
+    EXPECT_TRUE(dialogs.defaultNo.empty());
+
+    form.targetFolderEdit->setText(QStringLiteral("First.Game-CVT"));
+    dialogs.informations.clear();
+    dialogs.answers.clear();
+    form.createInnerPackageButton->click();  // No
+    ASSERT_EQ(dialogs.defaultNo.size(), 1u);
+    EXPECT_EQ(dialogs.defaultNo[0], "Target directory \"" + first +
+                                        "\" already holds 1 zip (cvt-fg01.zip). The archiver and "
+                                        "the outer build write over files of the same names. "
+                                        "Continue?");
+    EXPECT_EQ(dialogs.informations, dialogs.defaultNo);
+    EXPECT_TRUE(Tree(first) == zips);  // byte for byte
+    SaveInformationBox(dialogs.defaultNo[0], QStringLiteral("inner-folder-holds-a-release"));
+}
+
 TEST_F(OuterPackageTest, TheExtrasTickedInThePreferencesDriveTheBuild) {
     TmainForm& form = StartPacking(1);
     runner.script = {[](QDialog& dialog) {

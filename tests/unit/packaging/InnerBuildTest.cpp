@@ -61,6 +61,38 @@ TEST_F(InnerBuildTest, AFolderThatCannotBeCreatedAsksFirst) {
     EXPECT_FALSE(files::DirectoryExists(temp / "missing"));
 }
 
+// A folder that holds an earlier release names what is there, and the question's default is No.
+TEST_F(InnerBuildTest, AFolderHoldingFilesNamesThemAndDefaultsToNo) {
+    const std::string demo = temp / "demo" + Sep;
+    files::ForceDirectories(demo + "sub");
+    const struct {
+        std::vector<std::string> files;
+        std::string held;
+    } cases[] = {
+        {{}, ""},  // only a subfolder: the plain question
+        {{"a02.zip", "a01.zip"}, "2 zips (a01.zip, a02.zip)"},
+        {{"a03.zip", "a04.ZIP", "x.arj"},
+         "4 zips (a01.zip, a02.zip, a03.zip, ...) and 1 other file (x.arj)"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& name : c.files) files::WriteFileAtomically(demo + name, "x");
+        dialogs.said.clear();
+        dialogs.defaultNo.clear();
+        EXPECT_EQ(BuildInnerPackage(rar, Request(temp.Path(), "demo")), std::nullopt);
+        ASSERT_EQ(dialogs.said.size(), 1u);
+        if (c.held.empty()) {
+            EXPECT_TRUE(dialogs.defaultNo.empty());
+            EXPECT_NE(dialogs.said[0].find("aldready exists"), std::string::npos);
+        } else {
+            EXPECT_EQ(dialogs.defaultNo, dialogs.said);
+            EXPECT_EQ(dialogs.said[0], "Target directory \"" + demo + "\" already holds " + c.held +
+                                           ". The archiver and the outer build write over files "
+                                           "of the same names. Continue?");
+        }
+    }
+    EXPECT_EQ(Runs(), 0u);
+}
+
 TEST_F(InnerBuildTest, WithoutBaseAndTargetNothingIsCreatedOrRun) {
     EXPECT_EQ(BuildInnerPackage(rar, Request("", "")), std::nullopt);
     EXPECT_EQ(dialogs.said, std::vector<std::string>{"Please enter a target folder first."});

@@ -49,10 +49,15 @@ public:
         answers.pop_front();
         return answer;
     }
+    bool QuestionDefaultNo(const std::string& text) override {
+        defaultNo.push_back(text);
+        return Question(text);
+    }
     std::optional<std::string> BrowseForFolder(const std::string&) override { return {}; }
     std::optional<std::string> OpenFile(const std::string&, const std::string&) override {
         return {};
     }
     std::vector<std::string> said;
+    std::vector<std::string> defaultNo;  // the questions whose default answer is No
     std::deque<bool> answers;
 };
