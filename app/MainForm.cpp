@@ -549,15 +549,52 @@ void TmainForm::initForm() {
 
     baseFolderEdit->setText(FromStd(regStorage_->ReadStr(setting::PackagedFolder)));
     nfoMemo->LoadFromFile(regStorage_->ReadStr(setting::CleanNFO));
+    loadedNfo_ = nfoMemo->Lines();
     releaseNotesEdit->SetWrapColumn(NotesWrapColumn(nfoMemo->Lines()));
     fileIdDizMemo->LoadFromFile(regStorage_->ReadStr(setting::CleanFileIdDiz));
+    loadedDiz_ = fileIdDizMemo->Lines();
     changeTag(QStringLiteral("date"), TodayText());
+    loadedTags_ = tagRows();
 }
 
 void TmainForm::Quit1Click() { QCoreApplication::quit(); }
 
+// The new settings take effect where nothing was typed: tag values the user changed, the texts
+// of the editors once generated or edited and the source folder box come back after initForm,
+// also when it fails part way.
 void TmainForm::Preferences1Click() {
-    if (RunModal(*optionForm_) == QDialog::Accepted) initForm();
+    if (RunModal(*optionForm_) != QDialog::Accepted) return;
+    struct Restore {
+        TmainForm& form;
+        std::vector<TagRow> typed = form.typedTags();
+        std::optional<std::vector<std::string>> nfo =
+            form.editedText(*form.nfoMemo, form.loadedNfo_);
+        std::optional<std::vector<std::string>> diz =
+            form.editedText(*form.fileIdDizMemo, form.loadedDiz_);
+        QString source = form.SourceFolderEdit->text();
+        ~Restore() {
+            for (const TagRow& row : typed) form.changeTag(FromStd(row.name), FromStd(row.value));
+            if (nfo) form.nfoMemo->SetLines(*nfo);
+            if (diz) form.fileIdDizMemo->SetLines(*diz);
+            form.SourceFolderEdit->setText(source);
+        }
+    } restore{*this};
+    initForm();
+}
+
+std::vector<TagRow> TmainForm::typedTags() const {
+    std::vector<TagRow> typed, rows = tagRows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (i >= loadedTags_.size() || rows[i].value != loadedTags_[i].value)
+            typed.push_back(rows[i]);
+    return typed;
+}
+
+std::optional<std::vector<std::string>> TmainForm::editedText(
+    const TCp437Editor& editor, const std::vector<std::string>& loaded) {
+    std::vector<std::string> lines = editor.Lines();
+    if (lines == loaded) return std::nullopt;
+    return lines;
 }
 
 void TmainForm::VerifyRelease1Click() {

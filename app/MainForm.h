@@ -163,6 +163,11 @@ private:
     void setCell(int row, int column, const QString& text);
     QString cellText(int row, int column) const;
     std::vector<TagRow> tagRows() const;
+    // The rows whose value is not the one initForm gave them.
+    std::vector<TagRow> typedTags() const;
+    // The editor's lines when they are no longer `loaded`.
+    static std::optional<std::vector<std::string>> editedText(
+        const TCp437Editor& editor, const std::vector<std::string>& loaded);
     QRadioButton* archiverButtonOf(const TCompression& driver) const;
     // The store that the drivers keep their choices in when this session stores no settings.
     TRegStorage* sessionStore() const;
@@ -176,6 +181,10 @@ private:
     std::unique_ptr<TCompression> currentCompression_;
     bool innerBuildFailed_ = false;  // the last inner build left nothing fit to pack
     PackagingNames proposedNames_;   // what the Packaging page proposed last
+    // What initForm put into the grid and the NFO and file_id.diz editors, to tell what the user
+    // typed or generated since.
+    std::vector<TagRow> loadedTags_;
+    std::vector<std::string> loadedNfo_, loadedDiz_;
     QLabel* statusLabel_;
     std::unique_ptr<TLabelStatusText> statusBar_;
     std::unique_ptr<TComboChoiceList> volumeSizeList_;

@@ -273,6 +273,33 @@ TEST_F(MainFormTest, RowsWithoutAValueKeepTheirText) {
     EXPECT_EQ(Column(1), Q({"1", "2", "3", "4", "5", "6", "7", "typed"}));
 }
 
+// Preferences confirmed with OK: new names and defaults reach the rows nobody typed in, a new
+// template the editor nobody changed; what was typed or generated stays.
+TEST_F(MainFormTest, PreferencesOkKeepsWhatWasTyped) {
+    files::WriteFileAtomically(folder / "other.diz", "other diz\r\n");
+    SeedInstalled({{"tagFields", "Release-Name,OS,Cracker"}, {"tagValues", "old,Win32,old"}});
+    TmainForm& form = Start();
+    form.changeTag(QStringLiteral("release-name"), QStringLiteral("Typed Game"));
+    form.createNFOButton->click();
+    const std::vector<std::string> nfo = form.nfoMemo->Lines();
+    form.SourceFolderEdit->setText(QStringLiteral("/typed/src"));
+    runner.script = {[&](QDialog& dialog) {
+        auto& options = static_cast<TOptionForm&>(dialog);
+        options.StringGrid->item(1, 1)->setText(QStringLiteral("Linux"));
+        options.StringGrid->item(2, 0)->setText(QStringLiteral("Packer"));
+        options.StringGrid->item(2, 1)->setText(QStringLiteral("new"));
+        options.cleanFileIdDizEdit->setText(QString::fromStdString(folder / "other.diz"));
+        return PressOk(dialog);
+    }};
+    form.Preferences1->trigger();
+    ASSERT_TRUE(runner.script.empty());
+    EXPECT_EQ(Column(0), Q({"Release-Name", "OS", "Packer"}));
+    EXPECT_EQ(Column(1), Q({"Typed Game", "Linux", "new"}));
+    EXPECT_EQ(form.nfoMemo->Lines(), nfo);
+    EXPECT_EQ(form.fileIdDizMemo->Lines(), std::vector<std::string>{"other diz"});
+    EXPECT_EQ(form.SourceFolderEdit->text(), QStringLiteral("/typed/src"));
+}
+
 // Qt's warnings while a test runs, such as the item view's "edit: editing failed".
 class QtWarnings {
 public:
