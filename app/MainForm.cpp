@@ -183,8 +183,11 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
                   QStringLiteral("nfo file"));
     fileIdDizMemo = new TCp437Editor(TCp437Editor::Wrap::None);
     createFileIdDizButton = new QPushButton(QStringLiteral("&Generate"));
+    fileIdDizNote = new QLabel(QStringLiteral(
+        "Each zip gets a file_id.diz of its own, generated from the template with its disk "
+        "number: edits made here do not go into the zips."));
     pages->addTab(fileIdDizTab = buildEditorTab(QStringLiteral("file_id.diz Editor"), fileIdDizMemo,
-                                                createFileIdDizButton),
+                                                createFileIdDizButton, fileIdDizNote),
                   QStringLiteral("file_id.diz"));
     pages->addTab(packageTab = buildPackageTab(), QStringLiteral("Packaging"));
     pages->setCurrentWidget(generalTab);
@@ -272,7 +275,7 @@ QWidget* TmainForm::buildGeneralTab() {
 }
 
 QWidget* TmainForm::buildEditorTab(const QString& boxCaption, TCp437Editor* editor,
-                                   QPushButton* button) {
+                                   QPushButton* button, QLabel* note) {
     auto* tab = new QWidget;
     auto* box = new QGroupBox(boxCaption, tab);
     // Narrow margins leave room for 80 columns of NFO text at the first window size.
@@ -284,7 +287,15 @@ QWidget* TmainForm::buildEditorTab(const QString& boxCaption, TCp437Editor* edit
     layout->addWidget(box, 1);
     if (button) {
         button->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-        layout->addWidget(button, 0, Qt::AlignRight);
+        auto* row = new QHBoxLayout;
+        if (note) {
+            note->setWordWrap(true);
+            row->addWidget(note, 1);
+        } else {
+            row->addStretch(1);
+        }
+        row->addWidget(button, 0, Qt::AlignRight | Qt::AlignVCenter);
+        layout->addLayout(row);
     }
     return tab;
 }
@@ -548,6 +559,7 @@ void TmainForm::initForm() {
     }
 
     baseFolderEdit->setText(FromStd(regStorage_->ReadStr(setting::PackagedFolder)));
+    fileIdDizNote->setVisible(regStorage_->ReadFlag(setting::DiskNumbers));
     nfoMemo->LoadFromFile(regStorage_->ReadStr(setting::CleanNFO));
     loadedNfo_ = nfoMemo->Lines();
     releaseNotesEdit->SetWrapColumn(NotesWrapColumn(nfoMemo->Lines()));

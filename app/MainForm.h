@@ -124,6 +124,8 @@ public:
     TCp437Editor* fileIdDizMemo;
     QPushButton* createNFOButton;
     QPushButton* createFileIdDizButton;
+    // Shown while each zip gets its own file_id.diz: the editor's text is not what goes in.
+    QLabel* fileIdDizNote;
     QLineEdit* innerFilesEdit;
     QLineEdit* SourceFolderEdit;
     QToolButton* sourceSpeedButton;
@@ -157,7 +159,8 @@ private:
     void initForm();
     void buildMenus();
     QWidget* buildGeneralTab();
-    QWidget* buildEditorTab(const QString& boxCaption, TCp437Editor* editor, QPushButton* button);
+    QWidget* buildEditorTab(const QString& boxCaption, TCp437Editor* editor, QPushButton* button,
+                            QLabel* note = nullptr);
     QWidget* buildPackageTab();
     void buildFindingsDock();
     void setCell(int row, int column, const QString& text);

@@ -221,6 +221,7 @@ TEST_F(OuterPackageTest, ASecondReleaseLeavesTheFirstAsItWas) {
 
 TEST_F(OuterPackageTest, TheExtrasTickedInThePreferencesDriveTheBuild) {
     TmainForm& form = StartPacking(1);
+    EXPECT_TRUE(form.fileIdDizNote->isHidden());
     runner.script = {[](QDialog& dialog) {
         auto& options = static_cast<TOptionForm&>(dialog);
         options.sfvCheckBox->setChecked(true);
@@ -231,6 +232,10 @@ TEST_F(OuterPackageTest, TheExtrasTickedInThePreferencesDriveTheBuild) {
     ASSERT_TRUE(runner.script.empty());
     EXPECT_EQ(Stored("writeSfv"), "dword:1");
     EXPECT_EQ(Stored("diskNumbers"), "dword:1");
+    // The file_id.diz page says that its text is not what the zips get.
+    form.pages->setCurrentWidget(form.fileIdDizTab);
+    EXPECT_TRUE(form.fileIdDizNote->isVisible());
+    SaveScreen(form, QStringLiteral("main-diz-per-disk"));
     FillPackagingBoxes(form);
     InnerWithStandIn(form, 3 * 4096);
     ASSERT_EQ(form.currentCompression()->volumeCount(), 3);
