@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
@@ -22,6 +23,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -48,6 +50,7 @@
 #include "release/FileIdDizGenerator.h"
 #include "release/NameProposals.h"
 #include "release/NfoGenerator.h"
+#include "release/ReleaseDraft.h"
 #include "release/ReleaseFolder.h"
 #include "release/TagFields.h"
 #include "release/TextLines.h"
@@ -208,6 +211,22 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
     ConnectGuarded(createFileIdDizButton, &QPushButton::clicked, this,
                    [this] { createFileIdDizButtonClick(); });
 
+    // The release in progress is kept a moment after each change, once the start has offered
+    // the one kept before.
+    draftTimer_ = new QTimer(this);
+    draftTimer_->setSingleShot(true);
+    draftTimer_->setInterval(400);
+    connect(draftTimer_, &QTimer::timeout, this, [this] { keepDraft(); });
+    auto changed = [this] {
+        if (draftKept_) draftTimer_->start();
+    };
+    connect(StringGrid, &QTableWidget::cellChanged, this, changed);
+    for (TCp437Editor* editor : {releaseNotesEdit, installNotesEdit, nfoMemo, fileIdDizMemo})
+        connect(editor, &QTextEdit::textChanged, this, changed);
+    for (QLineEdit* box :
+         {targetFolderEdit, outerFilesEdit, innerFilesEdit, SourceFolderEdit, baseFolderEdit})
+        connect(box, &QLineEdit::textChanged, this, changed);
+
     Zip.SetZipAction(zaReplace);
     Zip.SetRecurse(true);
     Zip.SetIncompleteZipMode(izAssumeBad);
@@ -217,7 +236,10 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TmainForm::~TmainForm() = default;
+// The widgets go after the window's own members: their last signals must not reach it.
+TmainForm::~TmainForm() {
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
 
 void TmainForm::SetOptionForm(TOptionForm* form) { optionForm_ = form; }
 
@@ -493,6 +515,80 @@ void TmainForm::showEvent(QShowEvent* event) {
 void TmainForm::FormShow() {
     currentCompression_.reset();
     initForm();
+    offerDraft();
+}
+
+void TmainForm::closeEvent(QCloseEvent* event) {
+    if (draftTimer_->isActive()) keepDraft();
+    QMainWindow::closeEvent(event);
+}
+
+std::string TmainForm::draftPath() { return ReleaseDraftPath(files::UserStateDir()); }
+
+ReleaseDraft TmainForm::releaseDraft() const {
+    return {tagRows(),
+            releaseNotesEdit->Lines(),
+            installNotesEdit->Lines(),
+            nfoMemo->Lines(),
+            fileIdDizMemo->Lines(),
+            ToStd(targetFolderEdit->text()),
+            ToStd(outerFilesEdit->text()),
+            ToStd(innerFilesEdit->text()),
+            ToStd(SourceFolderEdit->text()),
+            ToStd(baseFolderEdit->text())};
+}
+
+// A draft that cannot be written costs no box at each change: the status bar says so.
+void TmainForm::keepDraft() {
+    draftTimer_->stop();
+    try {
+        WriteReleaseDraft(draftPath(), releaseDraft());
+    } catch (const std::exception& e) {
+        SetStatusText(QStringLiteral("The release in progress cannot be kept: ") +
+                      FromStd(e.what()));
+    }
+}
+
+void TmainForm::dropDraft() {
+    draftTimer_->stop();
+    files::DeleteFile(draftPath());
+}
+
+// The release a closed window left unpacked, offered once on the next start; No forgets it.
+void TmainForm::offerDraft() {
+    if (std::optional<ReleaseDraft> draft = ReadReleaseDraft(draftPath())) {
+        const int row = FindTagRow(draft->tags, "release-name");
+        const std::string name = row < 0 ? std::string() : draft->tags[std::size_t(row)].value;
+        if (ui::Dialogs().Question("Continue the release " +
+                                   (name.empty() ? std::string() : "\"" + name + "\" ") +
+                                   "that was not packed when the program last closed?"))
+            applyDraft(*draft);
+        else
+            dropDraft();
+    }
+    draftKept_ = true;
+}
+
+void TmainForm::applyDraft(const ReleaseDraft& draft) {
+    const std::vector<TagRow> rows = tagRows();
+    for (std::size_t i = 0; i < draft.tags.size(); ++i) {
+        if (i < rows.size() && rows[i].name == draft.tags[i].name)
+            setCell(static_cast<int>(i), 1, FromStd(draft.tags[i].value));
+        else
+            changeTag(FromStd(draft.tags[i].name), FromStd(draft.tags[i].value));
+    }
+    releaseNotesEdit->SetLines(draft.releaseNotes);
+    installNotesEdit->SetLines(draft.installNotes);
+    nfoMemo->SetLines(draft.nfo);
+    fileIdDizMemo->SetLines(draft.fileIdDiz);
+    targetFolderEdit->setText(FromStd(draft.targetFolder));
+    outerFilesEdit->setText(FromStd(draft.outerFiles));
+    innerFilesEdit->setText(FromStd(draft.innerFiles));
+    SourceFolderEdit->setText(FromStd(draft.sourceFolder));
+    baseFolderEdit->setText(FromStd(draft.baseFolder));
+    // Boxes that held the proposals still follow the release name.
+    proposedNames_ = ProposePackagingNames(ToStd(getTag(QStringLiteral("release-name"), {})),
+                                           regStorage_->ReadStr(setting::ShortName), {});
 }
 
 void TmainForm::initForm() {
@@ -569,7 +665,10 @@ void TmainForm::initForm() {
     loadedTags_ = tagRows();
 }
 
-void TmainForm::Quit1Click() { QCoreApplication::quit(); }
+void TmainForm::Quit1Click() {
+    if (draftTimer_->isActive()) keepDraft();
+    QCoreApplication::quit();
+}
 
 // The new settings take effect where nothing was typed: tag values the user changed, the texts
 // of the editors once generated or edited and the source folder box come back after initForm,
@@ -843,4 +942,5 @@ void TmainForm::createZips() {
     for (int i = 0; i < volumes; ++i)
         if (!currentCompression_->volumeFileName(i).empty()) ++left;
     progressForm_->SetLabel(OuterSummary(outcome, volumes - left, volumes, release.releaseFolder));
+    if (outcome == TOuterOutcome::Done && volumes > 0) dropDraft();  // packed: nothing to offer
 }

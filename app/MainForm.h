@@ -12,6 +12,7 @@
 #include "release/NameProposals.h"
 #include "release/ReleaseChecks.h"
 #include "release/ReleaseDocument.h"
+#include "release/ReleaseDraft.h"
 #include "settings/RegStorage.h"
 #include "widgets/QtSeams.h"
 #include "widgets/TagGrid.h"
@@ -26,6 +27,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class TCp437Editor;
 class TRecentFolders;
@@ -154,9 +156,17 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void initForm();
+    // The release in progress in the user's own folder (release/ReleaseDraft.h).
+    static std::string draftPath();
+    ReleaseDraft releaseDraft() const;
+    void keepDraft();
+    void dropDraft();
+    void offerDraft();
+    void applyDraft(const ReleaseDraft& draft);
     void buildMenus();
     QWidget* buildGeneralTab();
     QWidget* buildEditorTab(const QString& boxCaption, TCp437Editor* editor, QPushButton* button,
@@ -188,6 +198,8 @@ private:
     // typed or generated since.
     std::vector<TagRow> loadedTags_;
     std::vector<std::string> loadedNfo_, loadedDiz_;
+    QTimer* draftTimer_;
+    bool draftKept_ = false;  // changes are kept, once the start has offered the last draft
     QLabel* statusLabel_;
     std::unique_ptr<TLabelStatusText> statusBar_;
     std::unique_ptr<TComboChoiceList> volumeSizeList_;

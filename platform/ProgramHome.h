@@ -15,6 +15,12 @@ namespace files {
 // copied there first; throws EInOutError / EFCreateError naming the file when that fails.
 std::string ProgramHomeDir();
 
+// The user's own folder for what the program keeps between runs beside its settings, with
+// trailing separator; it may not exist yet. On Linux the settings file's folder
+// ($VELDRIN_REGISTRY's, else $XDG_CONFIG_HOME/veldrin/), on Windows %APPDATA%\Veldrin\ (the
+// program's folder when APPDATA is not set).
+std::string UserStateDir();
+
 #ifndef _WIN32
 // The data folder of an installation (<prefix>/share/veldrin/), found at the same place relative
 // to the program as at install time, or empty when the program does not run installed.

@@ -71,6 +71,8 @@ std::string InstalledDataDir() {
     return DirectoryExists(data) ? data : std::string();
 }
 
+std::string UserStateDir() { return ExtractFilePath(SettingsHivePath()); }
+
 std::string ProgramHomeDir() {
     const std::string data = InstalledDataDir();
     if (data.empty()) return ProgramDir();

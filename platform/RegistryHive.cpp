@@ -23,14 +23,6 @@
 
 namespace {
 
-std::string HivePath() {
-    if (const char* file = std::getenv("VELDRIN_REGISTRY"); file && *file) return file;
-    std::string config = files::XdgConfigHome();
-    if (config.empty())  // no home at all: still a working, if short-lived, store
-        config = files::ExtractFileDir(files::TempDir());
-    return config + "/veldrin/registry.reg";
-}
-
 std::string RootName(RegRoot root) {
     return root == RegRoot::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_CLASSES_ROOT";
 }
@@ -118,7 +110,7 @@ HiveCache& Cache() {
 
 class HiveBackend final : public TRegistry::Backend {
 public:
-    HiveBackend() : file_(HivePath()) {}
+    HiveBackend() : file_(files::SettingsHivePath()) {}
 
     bool Open(RegRoot root, const std::string& path, bool create) override {
         openKey_.clear();

@@ -46,4 +46,12 @@ std::string XdgDocumentsDir() {
     return home;
 }
 
+std::string SettingsHivePath() {
+    if (const char* file = std::getenv("VELDRIN_REGISTRY"); file && *file) return file;
+    std::string config = XdgConfigHome();
+    if (config.empty())  // no home at all: still a working, if short-lived, store
+        config = ExtractFileDir(TempDir());
+    return config + "/veldrin/registry.reg";
+}
+
 }  // namespace files

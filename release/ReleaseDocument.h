@@ -10,6 +10,8 @@
 struct TagRow {
     std::string name;
     std::string value;
+
+    bool operator==(const TagRow&) const = default;
 };
 
 // The index of the first row whose name equals `name` ignoring the case of A to Z, or -1.

@@ -143,7 +143,7 @@ bool GuiTest::SettingsExist() {
     return registry.KeyExists(SettingsKey);
 }
 
-void GuiTest::SaveInformationBox(const std::string& text, const QString& name) {
+void GuiTest::SaveMessageBox(const QString& name, const std::function<void(ui::IDialogs&)>& show) {
     struct Photographer final : ModalRunner {
         QString name;
         int Run(QDialog& dialog) override {
@@ -155,7 +155,8 @@ void GuiTest::SaveInformationBox(const std::string& text, const QString& name) {
     } photographer;
     photographer.name = name;
     SetModalRunner(&photographer);
-    TQtDialogs().Information(text);
+    TQtDialogs shown;
+    show(shown);
     SetModalRunner(&runner);
 }
 

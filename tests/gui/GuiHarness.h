@@ -74,8 +74,12 @@ protected:
     void Seed(const std::map<std::string, std::string>& values);
     std::string Stored(const std::string& name);  // a text value, "" when missing
     bool SettingsExist();
-    // Shows `text` in the program's own information box and saves its picture as <name>.png.
-    void SaveInformationBox(const std::string& text, const QString& name);
+    // Shows a message box through the program's own dialogs (`show` calls one of them) and
+    // saves its picture as <name>.png.
+    void SaveMessageBox(const QString& name, const std::function<void(ui::IDialogs&)>& show);
+    void SaveInformationBox(const std::string& text, const QString& name) {
+        SaveMessageBox(name, [&text](ui::IDialogs& shown) { shown.Information(text); });
+    }
 
     TempFolder folder;
     ScriptedRunner runner;

@@ -216,7 +216,52 @@ TEST_F(OuterPackageTest, ASecondReleaseLeavesTheFirstAsItWas) {
                                         "Continue?");
     EXPECT_EQ(dialogs.informations, dialogs.defaultNo);
     EXPECT_TRUE(Tree(first) == zips);  // byte for byte
-    SaveInformationBox(dialogs.defaultNo[0], QStringLiteral("inner-folder-holds-a-release"));
+    SaveMessageBox(QStringLiteral("inner-folder-holds-a-release"),
+                   [&](ui::IDialogs& shown) { shown.QuestionDefaultNo(dialogs.defaultNo[0]); });
+}
+
+// Closing the window keeps the release in progress: the next start offers it back, No forgets
+// it, and once it is packed it is not offered again.
+TEST_F(OuterPackageTest, TheReleaseInProgressComesBackUntilItIsPacked) {
+    TmainForm& first = StartPacking(1);
+    first.changeTag(QStringLiteral("release-name"), QStringLiteral("Kept Game"));
+    TypeText(*first.releaseNotesEdit, QStringLiteral("typed notes"));
+    first.close();
+    const std::string question =
+        "Continue the release \"Kept Game\" that was not packed when the program last closed?";
+    auto restart = [&](std::deque<bool> answers) -> TmainForm& {
+        main.reset();
+        dialogs.informations.clear();
+        dialogs.answers = std::move(answers);
+        return Start();
+    };
+
+    restart({false});  // No
+    EXPECT_EQ(dialogs.informations, std::vector<std::string>{question});
+    EXPECT_EQ(main->getTag(QStringLiteral("release-name"), {}), QString());
+    restart({});
+    EXPECT_TRUE(dialogs.informations.empty());
+
+    main->changeTag(QStringLiteral("release-name"), QStringLiteral("Kept Game"));
+    TypeText(*main->releaseNotesEdit, QStringLiteral("typed notes"));
+    FillPackagingBoxes(*main);
+    main->close();
+    TmainForm& form = restart({true});
+    EXPECT_EQ(dialogs.informations, std::vector<std::string>{question});
+    SaveMessageBox(QStringLiteral("main-continue-release"),
+                   [&](ui::IDialogs& shown) { shown.Question(question); });
+    EXPECT_EQ(form.getTag(QStringLiteral("release-name"), {}), QStringLiteral("Kept Game"));
+    EXPECT_EQ(form.releaseNotesEdit->Lines(), std::vector<std::string>{"typed notes"});
+    EXPECT_EQ(form.targetFolderEdit->text(), QStringLiteral("demo"));
+    EXPECT_EQ(form.SourceFolderEdit->text(), QString::fromStdString(source));
+
+    InnerWithStandIn(form, 3 * 4096);
+    runner.script = {PressOk};
+    CreateOuter(form);
+    ASSERT_EQ(Names(release).size(), 3u);
+    form.close();
+    restart({});
+    EXPECT_TRUE(dialogs.informations.empty());
 }
 
 TEST_F(OuterPackageTest, TheExtrasTickedInThePreferencesDriveTheBuild) {
