@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 
 #include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
@@ -139,6 +140,26 @@ void CheckCutValues(const ReleaseDocument& document, const CheckContext& context
                    "file_id.diz", fileIdDiz, out);
 }
 
+// Each notes line as wide as the narrowest field of its notes in the NFO template or wider: the
+// generator cuts it there, and says only that some line did not fit.
+void CheckNotesFit(const Lines& notes, const Lines& nfoTemplate, const char* field,
+                   FindingSource source, const std::string& what, Findings& out) {
+    std::optional<std::size_t> width;
+    for (const std::string& line : nfoTemplate)
+        if (auto found = FindTagField(line, field))
+            width = std::min(width.value_or(found->width), found->width);
+    if (!width) return;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (notes[i].size() < *width) continue;
+        out.push_back({Severity::Error,
+                       {source, i + 1, 0},
+                       what + " line is " + Number(notes[i].size()) +
+                           " columns wide and does not fit the NFO template's field [" + field +
+                           "] of " + Number(*width) + "; it becomes " +
+                           Quoted(codepage::OemToChar(notes[i].substr(0, *width)))});
+    }
+}
+
 bool IsNameStart(char c) { return c >= 'a' && c <= 'z'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
 
@@ -233,6 +254,31 @@ bool IsOuterZip(const std::string& fileName, const std::string& outerName) {
            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A release folder must exist as a name before anything is packed into it, and each of its names
+// must be one the file system takes: the archiver otherwise fails with "File name too long".
+void CheckReleaseFolderName(const CheckContext& context, Findings& out) {
+    constexpr std::size_t LongestName = 255;  // bytes, as the file systems count them
+    if (context.releaseFolder.empty()) {
+        out.push_back({Severity::Error,
+                       {FindingSource::ReleaseFolder},
+                       "there is no release folder: the base folder and the target folder are "
+                       "both empty"});
+        return;
+    }
+    std::size_t start = 0;
+    for (std::size_t end; start < context.releaseFolder.size(); start = end + 1) {
+        end = context.releaseFolder.find_first_of("/\\", start);  // either separator
+        if (end == std::string::npos) end = context.releaseFolder.size();
+        if (end - start > LongestName)
+            out.push_back({Severity::Error,
+                           {FindingSource::ReleaseFolder},
+                           "the release folder's name " +
+                               Quoted(context.releaseFolder.substr(start, 20) + "...") + " is " +
+                               Number(end - start) + " bytes long; file systems take " +
+                               Number(LongestName)});
+    }
+}
+
 void CheckZipsThere(const CheckContext& context, Findings& out) {
     if (!files::DirectoryExists(context.releaseFolder)) return;
     std::vector<std::string> zips;
@@ -306,9 +352,14 @@ std::vector<Finding> CheckRelease(const ReleaseDocument& document, const CheckCo
     CheckNotesCharacters(document.installNotesTyped, FindingSource::InstallNotes,
                          "in the installation notes", findings);
     CheckCutValues(document, context, findings);
+    CheckNotesFit(document.releaseNotes, context.nfoTemplate, "release-notes",
+                  FindingSource::ReleaseNotes, "release notes", findings);
+    CheckNotesFit(document.installNotes, context.nfoTemplate, "install-notes",
+                  FindingSource::InstallNotes, "installation notes", findings);
     CheckLeftFields(document, findings);
     CheckZipNames(document, context, findings);
     CheckReleaseName(document, context, findings);
+    CheckReleaseFolderName(context, findings);
     CheckZipsThere(context, findings);
     return findings;
 }

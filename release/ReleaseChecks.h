@@ -67,9 +67,9 @@ struct CheckContext {
 // Every finding, in the order of the checks: names and folders that no build may go past
 // (release/ReleaseFolder.h), a release folder that is a symbolic link, links in the source
 // folder that lead out of it or round in a loop, the file_id.diz size, the NFO width,
-// characters that code page 437 lacks in the tags and the notes, tag values cut by their
-// fields, fields left unfilled in the NFO and file_id.diz, and the zips' names and the zips
-// already there.
+// characters that code page 437 lacks in the tags and the notes, tag values and notes lines cut
+// by their fields, fields left unfilled in the NFO and file_id.diz, the zips' names, a release
+// folder that is missing or has a name too long, and the zips already there.
 std::vector<Finding> CheckRelease(const ReleaseDocument& document, const CheckContext& context);
 
 bool HasError(const std::vector<Finding>& findings);

@@ -162,6 +162,21 @@ TEST_F(ChecksTest, TheEditMenuChecksToo) {
               QStringLiteral("The checks found nothing to mend."));
 }
 
+// What the NFO generator warns of, the checks name: an installation notes line cut by its field.
+TEST_F(ChecksTest, ANotesLineCutByItsFieldIsAFinding) {
+    TmainForm& form = Start(NfoTemplate, DizTemplate);
+    TypeText(*form.installNotesEdit, QStringLiteral("This line is longer than its NFO field."));
+    Generate();
+    EXPECT_EQ(dialogs.informations,
+              Lines{"Warning, some lines did not fit in the nfo. Characters might have been "
+                    "omitted."});
+    form.Check1->trigger();
+    const int index = FindingOf(FindingSource::InstallNotes);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(form.findingsList->Findings()[std::size_t(index)].severity, Severity::Error);
+    SaveScreen(form, QStringLiteral("checks-notes-cut"));
+}
+
 // Answers the message box the outer build's question brings, recording its default button.
 class QuestionRunner final : public ModalRunner {
 public:

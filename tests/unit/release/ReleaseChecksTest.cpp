@@ -173,6 +173,29 @@ const Case Cases[] = {
       Error(S::ReleaseFolder, 0, 0,
             "the zips' name \"../\" holds a path separator: it must be a plain name inside the "
             "release folder")}},
+    {"notes lines as wide as their field or wider",
+     [](Release& r) {
+         r.context.nfoTemplate.push_back("  [install-notes  ]");
+         r.document.releaseNotes = {std::string(34, 'a'), std::string(35, 'b'), "short"};
+         r.document.installNotes = {"fits", "does not fit here"};
+     },
+     {Error(S::ReleaseNotes, 2, 0,
+            "release notes line is 35 columns wide and does not fit the NFO template's field "
+            "[release-notes] of 35; it becomes \"" +
+                std::string(35, 'b') + "\""),
+      Error(S::InstallNotes, 2, 0,
+            "installation notes line is 17 columns wide and does not fit the NFO template's "
+            "field [install-notes] of 17; it becomes \"does not fit here\"")}},
+    {"no release folder",
+     [](Release& r) { r.context.releaseFolder.clear(); },
+     {Error(S::ReleaseFolder, 0, 0,
+            "there is no release folder: the base folder and the target folder are both "
+            "empty")}},
+    {"a release folder name longer than file systems take",
+     [](Release& r) { r.context.releaseFolder += std::string(256, 'n') + files::PathDelim; },
+     {Error(S::ReleaseFolder, 0, 0,
+            "the release folder's name \"nnnnnnnnnnnnnnnnnnnn...\" is 256 bytes long; file "
+            "systems take 255")}},
     {"a release folder not made yet",
      [](Release& r) { r.context.releaseFolder += "not-there" + std::string(1, files::PathDelim); },
      {}},
