@@ -117,7 +117,7 @@ def one_row(cli, work, what, options, refusal, setup=None):
         status = 2 if setup == 'release-link' else 1  # a question ends the run with 2
         check(done.returncode == status, '%s: exit status %d: %s' % (what, done.returncode, err))
         check(refusal in err, '%s: the message: %s' % (what, err))
-        check('Running arj.exe' not in err, '%s: the archiver ran: %s' % (what, err))
+        check('Running arj' not in err, '%s: the archiver ran: %s' % (what, err))
         check(after == before, '%s: wrote %s' % (what, sorted(after - before)))
         return
     if not check(done.returncode == 0, '%s: exit status %d: %s' % (what, done.returncode, err)):

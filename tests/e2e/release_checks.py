@@ -97,7 +97,7 @@ def checks_and_refusal(cli, work):
     check('the release checks found 3 errors (file_id.diz:2:46, release.txt:1:86, '
           'release.txt:2:8); nothing was packed (--force packs it anyway)' in err,
           'pack: the refusal: ' + err)
-    check('Running arj.exe' not in err, 'pack ran the archiver: ' + err)
+    check('Running arj' not in err, 'pack ran the archiver: ' + err)
     check(refused.stdout == b'', 'pack: stdout %r' % refused.stdout)
     check(not os.path.exists(folder), 'pack made the release folder')
 
