@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
@@ -36,11 +37,9 @@
 #include "dialogs/OptionForm.h"
 #include "dialogs/ProgressForm.h"
 #include "dialogs/VerifyForm.h"
-#include "packaging/AceCompression.h"
-#include "packaging/ArjCompression.h"
+#include "packaging/Archivers.h"
 #include "packaging/InnerBuild.h"
 #include "packaging/OuterBuild.h"
-#include "packaging/RarCompression.h"
 #include "packaging/ReleaseVerify.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
@@ -366,12 +365,8 @@ QWidget* TmainForm::buildPackageTab() {
     outer->addLayout(outerButtons, 3, 1, 1, 2);
 
     archiveOptionsBox = new QGroupBox(QStringLiteral("Inner archive type"), tab);
-    arjRadioButton = new QRadioButton(QStringLiteral("ARJ  (recommended for small releases)"),
-                                      archiveOptionsBox);
-    rarRadioButton =
-        new QRadioButton(QStringLiteral("RAR (recommended for large releases)"), archiveOptionsBox);
-    aceRadioButton = new QRadioButton(QStringLiteral("ACE  (might compress better than RAR)"),
-                                      archiveOptionsBox);
+    for (const TArchiverTable& table : Archivers)
+        archiverButtons.push_back(new QRadioButton(FromStd(table.buttonText), archiveOptionsBox));
     recurseCheckBox = new QCheckBox(QStringLiteral("Recurse subfolders"), archiveOptionsBox);
     recurseCheckBox->setChecked(true);
     volumeSizeCombo = new QComboBox(archiveOptionsBox);
@@ -381,20 +376,19 @@ QWidget* TmainForm::buildPackageTab() {
     compressionList_ = std::make_unique<TComboChoiceList>(compressionCombo);
     optionsBox_ = std::make_unique<TLineEditTextBox>(optionsEdit);
     auto* options = new QGridLayout(archiveOptionsBox);
-    options->addWidget(arjRadioButton, 0, 0, 1, 2);
-    options->addWidget(rarRadioButton, 1, 0, 1, 2);
-    options->addWidget(aceRadioButton, 2, 0, 1, 2);
-    options->addWidget(recurseCheckBox, 3, 0, 1, 2);
+    int row = 0;
+    for (QRadioButton* button : archiverButtons) options->addWidget(button, row++, 0, 1, 2);
+    options->addWidget(recurseCheckBox, row++, 0, 1, 2);
     options->addWidget(
-        BuddyLabel(QStringLiteral("&Volume size:"), volumeSizeCombo, archiveOptionsBox), 4, 0);
-    options->addWidget(volumeSizeCombo, 4, 1);
+        BuddyLabel(QStringLiteral("&Volume size:"), volumeSizeCombo, archiveOptionsBox), row, 0);
+    options->addWidget(volumeSizeCombo, row++, 1);
     options->addWidget(
-        BuddyLabel(QStringLiteral("Com&pression:"), compressionCombo, archiveOptionsBox), 5, 0);
-    options->addWidget(compressionCombo, 5, 1);
+        BuddyLabel(QStringLiteral("Com&pression:"), compressionCombo, archiveOptionsBox), row, 0);
+    options->addWidget(compressionCombo, row++, 1);
     options->addWidget(
-        BuddyLabel(QStringLiteral("&Other options:"), optionsEdit, archiveOptionsBox), 6, 0);
-    options->addWidget(optionsEdit, 6, 1);
-    options->setRowStretch(7, 1);
+        BuddyLabel(QStringLiteral("&Other options:"), optionsEdit, archiveOptionsBox), row, 0);
+    options->addWidget(optionsEdit, row++, 1);
+    options->setRowStretch(row, 1);
 
     auto* layout = new QGridLayout(tab);
     layout->addWidget(innerBox, 0, 0);
@@ -421,7 +415,7 @@ QWidget* TmainForm::buildPackageTab() {
                    [this] { createOuterPackageButtonClick(); });
     ConnectGuarded(checkButton, &QPushButton::clicked, this, [this] { checkButtonClick(); });
     ConnectGuarded(recurseCheckBox, &QCheckBox::clicked, this, [this] { recurseCheckBoxClick(); });
-    for (QRadioButton* button : {arjRadioButton, rarRadioButton, aceRadioButton})
+    for (QRadioButton* button : archiverButtons)
         connect(button, &QRadioButton::toggled, this, [this, button](bool checked) {
             if (checked) Guarded([this, button] { CompressionTypeChange(button); });
         });
@@ -626,9 +620,8 @@ void TmainForm::initForm() {
     }
 
     // Checking a button that was not checked runs its click handler; a checked one runs nothing.
-    QRadioButton* archiverButtons[] = {arjRadioButton, rarRadioButton, aceRadioButton};
     int archiver = regStorage_->ReadInt(setting::LastArchiver);
-    if (archiver >= 0 && archiver <= 2 && !archiverButtons[archiver]->isChecked()) {
+    if (archiver >= 0 && archiver < ArchiverCount && !archiverButtons[archiver]->isChecked()) {
         {
             QSignalBlocker blocker(archiverButtons[archiver]);
             archiverButtons[archiver]->setChecked(true);
@@ -793,10 +786,9 @@ TRegStorage* TmainForm::sessionStore() const {
     return regStorage_->InMemory() ? regStorage_.get() : nullptr;
 }
 
-QRadioButton* TmainForm::archiverButtonOf(const TCompression& driver) const {
-    if (dynamic_cast<const TArjCompression*>(&driver)) return arjRadioButton;
-    if (dynamic_cast<const TRarCompression*>(&driver)) return rarRadioButton;
-    return aceRadioButton;
+QRadioButton* TmainForm::archiverButton(std::string_view name) const {
+    const int archiver = ArchiverIndex(name);
+    return archiver < 0 ? nullptr : archiverButtons[std::size_t(archiver)];
 }
 
 void TmainForm::CompressionTypeChange(QRadioButton* Sender) {
@@ -809,21 +801,15 @@ void TmainForm::CompressionTypeChange(QRadioButton* Sender) {
             !ui::Dialogs().Question(
                 "By changing archiver the program will forget about generated files. continue?")) {
             // Checking the earlier button runs this handler again, for that button.
-            archiverButtonOf(*currentCompression_)->setChecked(true);
+            archiverButtons[std::size_t(ArchiverIndexOf(currentCompression_->Table()))]->setChecked(
+                true);
             return;
         }
         currentCompression_.reset();
     }
-    int archiver = 0;
-    if (Sender == arjRadioButton) {
-        currentCompression_ = std::make_unique<TArjCompression>(*statusBar_);
-    } else if (Sender == rarRadioButton) {
-        currentCompression_ = std::make_unique<TRarCompression>(*statusBar_);
-        archiver = 1;
-    } else {
-        currentCompression_ = std::make_unique<TAceCompression>(*statusBar_);
-        archiver = 2;
-    }
+    const int archiver = int(std::find(archiverButtons.begin(), archiverButtons.end(), Sender) -
+                             archiverButtons.begin());
+    currentCompression_ = MakeCompression(archiver, *statusBar_);
     currentCompression_->SetSessionStore(sessionStore());
     // A window has no terminal to show it.
     currentCompression_->ArchiverOutput = process::TOutput::Captured;

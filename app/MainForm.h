@@ -6,9 +6,10 @@
 #include <QStringList>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "packaging/Compression.h"
+#include "packaging/TableCompression.h"
 #include "release/NameProposals.h"
 #include "release/ReleaseChecks.h"
 #include "release/ReleaseDocument.h"
@@ -71,7 +72,9 @@ public:
     TaboutForm* aboutForm() const { return aboutForm_; }
     QRadioButton* lastArchiverButton() const { return lastArchiverButton_; }
     // The archiver driver in use, or none.
-    TCompression* currentCompression() const { return currentCompression_.get(); }
+    TTableCompression* currentCompression() const { return currentCompression_.get(); }
+    // The button of the archiver named `name` in Archivers ("rar"), or nullptr.
+    QRadioButton* archiverButton(std::string_view name) const;
     // The decimal text of n with a leading "0" below 10, for zip names and the "disks" tag.
     static QString formatDiskNumber(int n);
 
@@ -140,9 +143,8 @@ public:
     TRecentFolders* recentBaseFolders;
     QPushButton* createOuterPackageButton;
     QGroupBox* archiveOptionsBox;
-    QRadioButton* arjRadioButton;
-    QRadioButton* rarRadioButton;
-    QRadioButton* aceRadioButton;
+    // One for each of Archivers, in its order.
+    std::vector<QRadioButton*> archiverButtons;
     QCheckBox* recurseCheckBox;
     // The zip writer of the outer build: entries replaced, wildcards recursive, a damaged zip
     // rebuilt from its local headers.
@@ -181,7 +183,6 @@ private:
     // The editor's lines when they are no longer `loaded`.
     static std::optional<std::vector<std::string>> editedText(
         const TCp437Editor& editor, const std::vector<std::string>& loaded);
-    QRadioButton* archiverButtonOf(const TCompression& driver) const;
     // The store that the drivers keep their choices in when this session stores no settings.
     TRegStorage* sessionStore() const;
 
@@ -191,7 +192,7 @@ private:
     TprogressForm* progressForm_ = nullptr;
     TaboutForm* aboutForm_ = nullptr;
     QRadioButton* lastArchiverButton_ = nullptr;
-    std::unique_ptr<TCompression> currentCompression_;
+    std::unique_ptr<TTableCompression> currentCompression_;
     bool innerBuildFailed_ = false;  // the last inner build left nothing fit to pack
     PackagingNames proposedNames_;   // what the Packaging page proposed last
     // What initForm put into the grid and the NFO and file_id.diz editors, to tell what the user

@@ -14,13 +14,21 @@ std::string VolumeSwitch(const TArchiverTable& table, int volumeIndex) {
     return table.otherVolumeSwitch;
 }
 
+// An index outside the list goes on as it is, as does any index where the levels are the indices.
+std::string CompressionSwitch(const TArchiverTable& table, int compressionIndex) {
+    int level = compressionIndex;
+    if (compressionIndex >= 0 && compressionIndex < int(table.compressionLevels.size()))
+        level = table.compressionLevels[std::size_t(compressionIndex)];
+    return table.compressionSwitch + std::to_string(level);
+}
+
 // The path goes on as one argument, never split again, whatever the folder and name hold.
 std::string ArchivePath(const TArchiverTable& table, const TArchiveRequest& request) {
     if (table.archivePath == TArchivePathForm::ShortForm && request.shortReleaseFolder &&
         request.shortReleaseFolder->find(' ') == std::string::npos)
         return TCompression::addBackslash(*request.shortReleaseFolder) + request.innerName +
-               table.firstExtension;
-    return request.releaseFolder + request.innerName + table.firstExtension;
+               table.archiveExtension;
+    return request.releaseFolder + request.innerName + table.archiveExtension;
 }
 
 }  // namespace
@@ -55,17 +63,23 @@ std::string TCompression::twoDigits(int n) { return formatDiskNumber(n); }
 
 std::string TCompression::volumeExtension(const TArchiverTable& table, int index) {
     if (index == 0) return table.firstExtension;
-    return table.laterExtension + twoDigits(index - table.laterNumberOffset);
+    std::string number = std::to_string(index - table.laterNumberOffset);
+    if (int(number.size()) < table.numberDigits)
+        number.insert(0, std::size_t(table.numberDigits) - number.size(), '0');
+    return table.laterExtension + number;
 }
 
 std::vector<std::string> TCompression::composeArguments(const TArchiverTable& table,
                                                         const TArchiveRequest& request,
                                                         std::string_view mask) {
     std::vector<std::string> arguments{table.program, "a"};
-    if (request.recurse) arguments.push_back("-r");
+    if (request.recurse)
+        arguments.push_back("-r");
+    else if (table.noRecurseSwitch)
+        arguments.push_back(table.noRecurseSwitch);
     arguments.push_back("-y");
     arguments.push_back("-v" + VolumeSwitch(table, request.volumeIndex));
-    arguments.push_back("-m" + std::to_string(request.compressionIndex));
+    arguments.push_back(CompressionSwitch(table, request.compressionIndex));
     // The one text that is meant as switches: the user's "Other options:".
     for (std::string& option : process::SplitCommandLine(request.otherOptions))
         arguments.push_back(std::move(option));

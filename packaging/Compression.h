@@ -1,8 +1,8 @@
 // TCompression: the driver of an external command-line archiver that cuts a source folder into
 // disk-sized volumes in the release folder. It runs the archiver and waits for it, finds and
 // counts the volumes, fills the choice lists of the window and keeps each archiver's last choices
-// in the settings. What sets one archiver apart is its TArchiverTable; each driver holds one and
-// hands it to TTableCompression, which does the work from it.
+// in the settings. What sets one archiver apart is its TArchiverTable; TTableCompression does
+// the work from one of them.
 #pragma once
 
 #include <functional>
@@ -28,32 +28,45 @@ enum class TArchivePathForm {
     ShortForm,  // the short (8.3) form; where there is none, or it holds a blank, the full path
 };
 
-// Everything that differs between archivers.
+// Everything that differs between archivers. The tables themselves are the array Archivers
+// (packaging/Archivers.h).
 struct TArchiverTable {
-    const char* archiverName;  // the settings key below Settings\archivers
-    const char* program;       // the first argument
+    const char* archiverName;     // the settings key below Settings\archivers and --archiver's word
+    const char* buttonText;       // the window's radio button
+    const char* program;          // the first argument
+    const char* fallbackProgram;  // run instead when `program` is not found; may be nullptr
     int defaultVolumeIndex;
     int defaultCompressionIndex;
     std::span<const TVolumeSize> volumeSizes;
     const char* otherVolumeSwitch;              // the "-v" text for an index outside the list
-    std::span<const char* const> compressions;  // the index is the method number after "-m"
+    std::span<const char* const> compressions;  // the entries of the "Compression:" list
+    const char* compressionSwitch;              // followed by the entry's level
+    std::span<const int> compressionLevels;     // by entry; empty: the level is the index
+    const char* noRecurseSwitch;                // in place of "-r"; may be nullptr
+    const char* archiveExtension;               // of the archive the command line names
     const char* firstExtension;                 // of volume 0
-    const char* laterExtension;                 // then twoDigits(index - laterNumberOffset)
+    const char* laterExtension;                 // then the number index - laterNumberOffset
     int laterNumberOffset;
+    int numberDigits;  // the number's least digits; it has as many more as it needs
     TArchivePathForm archivePath;
+    const char* allFiles;  // the last argument, the word that selects every file
 };
 
-// Checked at compile time for every driver's table: nothing left out, defaults inside the lists.
+// Checked at compile time for every table: nothing left out, defaults inside the lists.
 constexpr bool IsCompleteTable(const TArchiverTable& t) {
     auto given = [](const char* text) { return text != nullptr && *text != '\0'; };
     for (const TVolumeSize& size : t.volumeSizes)
         if (!given(size.entry) || !given(size.switchText)) return false;
     for (const char* entry : t.compressions)
         if (!given(entry)) return false;
-    return given(t.archiverName) && given(t.program) && given(t.otherVolumeSwitch) &&
-           given(t.firstExtension) && given(t.laterExtension) && t.defaultVolumeIndex >= 0 &&
-           t.defaultVolumeIndex < int(t.volumeSizes.size()) && t.defaultCompressionIndex >= 0 &&
-           t.defaultCompressionIndex < int(t.compressions.size()) && t.laterNumberOffset >= 0;
+    return given(t.archiverName) && given(t.buttonText) && given(t.program) &&
+           given(t.otherVolumeSwitch) && given(t.compressionSwitch) && given(t.archiveExtension) &&
+           given(t.firstExtension) && given(t.laterExtension) && given(t.allFiles) &&
+           t.defaultVolumeIndex >= 0 && t.defaultVolumeIndex < int(t.volumeSizes.size()) &&
+           t.defaultCompressionIndex >= 0 &&
+           t.defaultCompressionIndex < int(t.compressions.size()) &&
+           (t.compressionLevels.empty() || t.compressionLevels.size() == t.compressions.size()) &&
+           t.laterNumberOffset >= -1 && t.numberDigits >= 1;
 }
 
 // The last word of every archiver command line: all files of the working folder. Archivers on

@@ -28,13 +28,15 @@ void TTableCompression::createArchive(const std::string& folder, const std::stri
                                       const std::string& otherOptions, int volumeIndex,
                                       int compressionIndex, bool recurse) {
     targetFolder = addBackslash(files::FullPath(addBackslash(folder)));
-    statusBar.SetText(runningText(table_.program));
+    const std::string program = programToRun(table_);
+    statusBar.SetText(runningText(program));
 
     TArchiveRequest request{targetFolder, std::nullopt,     name,   otherOptions,
                             volumeIndex,  compressionIndex, recurse};
     if (table_.archivePath == TArchivePathForm::ShortForm)
         request.shortReleaseFolder = files::ShortPathName(targetFolder);
-    const std::vector<std::string> arguments = composeArguments(table_, request, SelectAllMask);
+    std::vector<std::string> arguments = composeArguments(table_, request, table_.allFiles);
+    arguments.front() = program;
     lastRun.reset();
     if (process::JoinCommandLine(arguments).size() > MaxCommandLine) {
         ui::Dialogs().Information("Command line too long for the archiver.");
@@ -45,6 +47,13 @@ void TTableCompression::createArchive(const std::string& folder, const std::stri
     }
     TCompression::createArchive(folder, name, sourceFolder, otherOptions, volumeIndex,
                                 compressionIndex, recurse);
+}
+
+std::string TTableCompression::programToRun(const TArchiverTable& table) {
+    if (table.fallbackProgram && !process::FindProgram(table.program) &&
+        process::FindProgram(table.fallbackProgram))
+        return table.fallbackProgram;
+    return table.program;
 }
 
 std::string TTableCompression::volumeFileName(int index) {

@@ -1,12 +1,16 @@
-// TTableCompression: a driver whose archiver is described entirely by a TArchiverTable. It runs
-// that archiver, finds its volumes, fills and stores its choices; each archiver's driver derives
-// from it and only hands over its table.
+// TTableCompression: the archiver driver, described entirely by a TArchiverTable. It runs that
+// archiver, finds its volumes, fills and stores its choices. MakeCompression (packaging/
+// Archivers.h) makes one for an archive type.
 #pragma once
 
 #include "packaging/Compression.h"
 
-class TTableCompression : public TCompression {
+class TTableCompression final : public TCompression {
 public:
+    // `table` outlives the driver (one of Archivers, or a test's own).
+    TTableCompression(const TArchiverTable& table, ui::IStatusText& statusBar,
+                      std::string settingsKey = SettingsKey);
+
     void createArchive(const std::string& folder, const std::string& name,
                        const std::string& sourceFolder, const std::string& otherOptions,
                        int volumeIndex, int compressionIndex, bool recurse) override;
@@ -16,10 +20,9 @@ public:
     void saveChoices(const std::string& otherOptions, int volumeIndex,
                      int compressionIndex) override;
 
-protected:
-    // `table` is a driver's constant table and outlives the driver.
-    TTableCompression(const TArchiverTable& table, ui::IStatusText& statusBar,
-                      std::string settingsKey);
+    const TArchiverTable& Table() const { return table_; }
+    // The table's program, or its fallback when only that one is found.
+    static std::string programToRun(const TArchiverTable& table);
 
 private:
     const TArchiverTable& table_;

@@ -2,12 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <array>
 #include <ctime>
 
-#include "packaging/AceCompression.h"
-#include "packaging/ArjCompression.h"
-#include "packaging/RarCompression.h"
+#include "packaging/Archivers.h"
 #include "packaging/StoredRelease.h"
 #include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
@@ -29,18 +26,11 @@
 
 namespace {
 
-constexpr const char* ArchiverNames[] = {"arj", "rar", "ace"};  // by the stored LastArchiver
-
-std::unique_ptr<TCompression> MakeDriver(int archiver, ui::IStatusText& status) {
-    switch (archiver) {
-        case 0:
-            return std::make_unique<TArjCompression>(status);
-        case 1:
-            return std::make_unique<TRarCompression>(status);
-        case 2:
-            return std::make_unique<TAceCompression>(status);
-    }
-    throw Exception("you dont have a compressor!");
+// The words --archiver takes.
+std::vector<std::string> ArchiverNames() {
+    std::vector<std::string> names;
+    for (const TArchiverTable& table : Archivers) names.emplace_back(table.archiverName);
+    return names;
 }
 
 // Today as MM/DD/YY, as the program sets the "date" tag.
@@ -83,16 +73,11 @@ int VolumeSizeIndex(const CLI::Option* given, const std::string& text, const TCl
     throw NotAChoice("--volume-size", text, list, archiver);
 }
 
-// By the archivers' order in ArchiverNames.
-std::array<const TArchiverTable*, 3> ArchiverTables() {
-    return {&TArjCompression::Table(), &TRarCompression::Table(), &TAceCompression::Table()};
-}
-
 // The volume sizes and the compression indices of all archivers, for the completion.
 std::string AllVolumeSizes() {
     std::string words;
-    for (const TArchiverTable* table : ArchiverTables())
-        for (const TVolumeSize& size : table->volumeSizes) {
+    for (const TArchiverTable& table : Archivers)
+        for (const TVolumeSize& size : table.volumeSizes) {
             std::string word = size.entry;
             if (!word.empty() && word.back() == 'b') word.pop_back();
             if ((" " + words + " ").find(" " + word + " ") == std::string::npos)
@@ -103,8 +88,8 @@ std::string AllVolumeSizes() {
 
 std::string AllCompressionIndices() {
     std::size_t count = 0;
-    for (const TArchiverTable* table : ArchiverTables())
-        count = std::max(count, table->compressions.size());
+    for (const TArchiverTable& table : Archivers)
+        count = std::max(count, table.compressions.size());
     std::string words;
     for (std::size_t i = 0; i < count; ++i) words += (i ? " " : "") + std::to_string(i);
     return words;
@@ -166,7 +151,7 @@ void AddReleaseOptions(CLI::App& command, ReleaseArguments& a) {
     a.archiverGiven =
         command
             .add_option("--archiver", a.archiver, "The archiver (default: the stored archive type)")
-            ->check(CLI::IsMember({"arj", "rar", "ace"}));
+            ->check(CLI::IsMember(ArchiverNames()));
     command
         .add_option("--tag", a.tags,
                     "A tag's value over its stored default (repeatable); \"date\" is today")
@@ -245,13 +230,13 @@ void WriteFindingsJson(TJsonWriter& json, const std::vector<Finding>& findings,
 std::string ArchiverChoicesText() {
     std::string text =
         "The choices of --volume-size (as listed, or the index) and --compression:\n";
-    for (const TArchiverTable* table : ArchiverTables()) {
-        text += std::string("  ") + table->archiverName + ": volume size";
-        for (std::size_t i = 0; i < table->volumeSizes.size(); ++i)
-            text += (i ? ", " : " ") + std::to_string(i) + " " + table->volumeSizes[i].entry;
+    for (const TArchiverTable& table : Archivers) {
+        text += std::string("  ") + table.archiverName + ": volume size";
+        for (std::size_t i = 0; i < table.volumeSizes.size(); ++i)
+            text += (i ? ", " : " ") + std::to_string(i) + " " + table.volumeSizes[i].entry;
         text += "\n    compression";
-        for (std::size_t i = 0; i < table->compressions.size(); ++i)
-            text += (i ? ", " : " ") + std::to_string(i) + " " + table->compressions[i];
+        for (std::size_t i = 0; i < table.compressions.size(); ++i)
+            text += (i ? ", " : " ") + std::to_string(i) + " " + table.compressions[i];
         text += "\n";
     }
     return text;
@@ -278,16 +263,15 @@ CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatu
 
     CliRelease release;
     int archiver = store.ReadInt(setting::LastArchiver);
-    if (a.archiverGiven->count())
-        archiver = int(std::find(std::begin(ArchiverNames), std::end(ArchiverNames), a.archiver) -
-                       std::begin(ArchiverNames));
-    release.driver = MakeDriver(archiver, status);
+    if (a.archiverGiven->count()) archiver = ArchiverIndex(a.archiver);
+    release.driver = MakeCompression(archiver, status);
+    if (!release.driver) throw Exception("you dont have a compressor!");
     release.driver->SetSessionStore(store.InMemory() ? &store : nullptr);
     release.driver->SetKeyMadeOnRead(!writesNothing);
     TCliChoiceList volumeSizes, compressions;
     TCliTextBox options;
     release.driver->fillChoices(volumeSizes, compressions, options);
-    const std::string archiverName = ArchiverNames[archiver];
+    const std::string archiverName = Archivers[archiver].archiverName;
 
     ReleaseDocument& document = release.document;
     document.tags = ReleaseTags(store, a.tags);

@@ -229,7 +229,7 @@ def failures_of_the_command_line(cli, work):
         (['--source', 'source', '--archiver', 'ace', '--base', work + '/', '--target', 'r1',
           '--tag', 'Release-Name=R1'], 1,
          'ace.exe: program not found', empty),
-        (['--source', 'source', '--archiver', 'zip'], 2, '--archiver: zip not in {arj,rar,ace}',
+        (['--source', 'source', '--archiver', 'zip'], 2, '--archiver: zip not in {arj,rar,ace,7z}',
          None),
         (['--source', 'source', '--volume-size', 'big'], 2, '--volume-size', None),
         (['--source', 'source', '--compression', '-1'], 2, '--compression', None),

@@ -16,8 +16,6 @@
 
 #include "../unit/packaging/StandIns.h"
 #include "MainWindowTest.h"
-#include "packaging/AceCompression.h"
-#include "packaging/RarCompression.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "widgets/Cp437Editor.h"
@@ -335,7 +333,7 @@ TEST_F(InnerPackageTest, HostileNamesRunAndWriteNothing) {
 }
 
 TEST_F(InnerPackageTest, WithoutAnArchiveTypeThereIsNoCompressor) {
-    TmainForm& form = StartPacking(3);
+    TmainForm& form = StartPacking(9);  // no archiver's number
     EXPECT_EQ(form.currentCompression(), nullptr);
     form.createInnerPackageButton->click();
     EXPECT_EQ(dialogs.informations, std::vector<std::string>{"you dont have a compressor!"});
@@ -357,7 +355,7 @@ TEST_F(InnerPackageTest, EachArchiveTypeKeepsItsOwnChoices) {
     form.compressionCombo->setCurrentIndex(3);
     form.optionsEdit->setText(QStringLiteral("-jm"));
 
-    form.rarRadioButton->click();
+    form.archiverButton("rar")->click();
     EXPECT_TRUE(dialogs.informations.empty());
     EXPECT_EQ(ArchiverSetting("arj", "otherParams"), "-jm");
     EXPECT_EQ(ArchiverSetting("arj", "volumeSize"), "0");
@@ -369,7 +367,7 @@ TEST_F(InnerPackageTest, EachArchiveTypeKeepsItsOwnChoices) {
     form.volumeSizeCombo->setCurrentIndex(3);
     form.compressionCombo->setCurrentIndex(0);
 
-    form.aceRadioButton->click();
+    form.archiverButton("ace")->click();
     EXPECT_EQ(ArchiverSetting("rar", "volumeSize"), "3");
     EXPECT_EQ(ArchiverSetting("rar", "compressionType"), "0");
     EXPECT_EQ(form.compressionCombo->currentIndex(), 3);
@@ -377,15 +375,15 @@ TEST_F(InnerPackageTest, EachArchiveTypeKeepsItsOwnChoices) {
 
     // The active type clicked again: nothing is stored or refilled.
     form.optionsEdit->setText(QStringLiteral("-d1"));
-    form.aceRadioButton->click();
+    form.archiverButton("ace")->click();
     EXPECT_EQ(ArchiverSetting("ace", "otherParams"), "(missing)");
     EXPECT_EQ(form.optionsEdit->text(), QStringLiteral("-d1"));
 
-    form.arjRadioButton->click();
+    form.archiverButton("arj")->click();
     EXPECT_EQ(ArchiverSetting("ace", "otherParams"), "-d1");
     EXPECT_EQ(form.optionsEdit->text(), QStringLiteral("-jm"));
     EXPECT_EQ(form.compressionCombo->currentIndex(), 3);
-    form.rarRadioButton->click();
+    form.archiverButton("rar")->click();
     EXPECT_EQ(form.volumeSizeCombo->currentIndex(), 3);
     EXPECT_EQ(form.compressionCombo->currentIndex(), 0);
 }
@@ -403,12 +401,12 @@ TEST_F(InnerPackageTest, GeneratedVolumesAreForgottenOnlyWithConsent) {
 
     // No: the RAR button is checked again and the volumes stay usable.
     dialogs.informations.clear();
-    form.arjRadioButton->click();
+    form.archiverButton("arj")->click();
     EXPECT_EQ(dialogs.informations, std::vector<std::string>{TypeQuestion});
-    EXPECT_TRUE(form.rarRadioButton->isChecked());
-    EXPECT_FALSE(form.arjRadioButton->isChecked());
+    EXPECT_TRUE(form.archiverButton("rar")->isChecked());
+    EXPECT_FALSE(form.archiverButton("arj")->isChecked());
     EXPECT_EQ(form.currentCompression(), generated);
-    EXPECT_EQ(form.lastArchiverButton(), form.rarRadioButton);
+    EXPECT_EQ(form.lastArchiverButton(), form.archiverButton("rar"));
     EXPECT_EQ(generated->volumeFileName(0), release + "cvt-dr.rar");
 
     // After the preferences were confirmed the earlier button runs the handler in full: the
@@ -417,30 +415,30 @@ TEST_F(InnerPackageTest, GeneratedVolumesAreForgottenOnlyWithConsent) {
     form.Preferences1->trigger();
     EXPECT_EQ(form.lastArchiverButton(), nullptr);
     dialogs.informations.clear();
-    form.arjRadioButton->click();
+    form.archiverButton("arj")->click();
     EXPECT_EQ(dialogs.informations, (std::vector<std::string>{TypeQuestion, TypeQuestion}));
     ASSERT_TRUE(form.currentCompression());
     EXPECT_TRUE(form.currentCompression()->isGenerated());
     EXPECT_EQ(form.currentCompression()->volumeFileName(0), release + "cvt-dr.rar");
-    EXPECT_TRUE(form.rarRadioButton->isChecked());
+    EXPECT_TRUE(form.archiverButton("rar")->isChecked());
 
     runner.script = {PressOk};
     form.Preferences1->trigger();
     dialogs.informations.clear();
     dialogs.answers = {false, true};
-    form.arjRadioButton->click();
+    form.archiverButton("arj")->click();
     EXPECT_EQ(dialogs.informations.size(), 2u);
     // A fresh driver knows no volumes (its address may be the old one's: compare what it holds).
     ASSERT_TRUE(form.currentCompression());
-    EXPECT_TRUE(dynamic_cast<TRarCompression*>(form.currentCompression()));
+    EXPECT_STREQ(form.currentCompression()->Table().archiverName, "rar");
     EXPECT_FALSE(form.currentCompression()->isGenerated());
-    EXPECT_TRUE(form.rarRadioButton->isChecked());
-    EXPECT_EQ(form.lastArchiverButton(), form.rarRadioButton);
+    EXPECT_TRUE(form.archiverButton("rar")->isChecked());
+    EXPECT_EQ(form.lastArchiverButton(), form.archiverButton("rar"));
 
     // Yes at once: the new type replaces the driver.
     dialogs.answers = {};
-    form.aceRadioButton->click();
-    EXPECT_TRUE(dynamic_cast<TAceCompression*>(form.currentCompression()));
+    form.archiverButton("ace")->click();
+    EXPECT_STREQ(form.currentCompression()->Table().archiverName, "ace");
 }
 
 // A first start whose preferences were cancelled stores nothing: the archivers' choices are kept
@@ -448,12 +446,12 @@ TEST_F(InnerPackageTest, GeneratedVolumesAreForgottenOnlyWithConsent) {
 TEST_F(InnerPackageTest, ASessionWithoutSettingsKeepsTheChoicesWithoutStoringThem) {
     runner.script = {PressCancel, PressOk};
     TmainForm& form = Start();
-    ASSERT_TRUE(form.arjRadioButton->isChecked());
+    ASSERT_TRUE(form.archiverButton("arj")->isChecked());
     form.compressionCombo->setCurrentIndex(4);
     form.optionsEdit->setText(QStringLiteral("-jm"));
-    form.rarRadioButton->click();
+    form.archiverButton("rar")->click();
     EXPECT_EQ(form.compressionCombo->currentIndex(), 3);
-    form.arjRadioButton->click();
+    form.archiverButton("arj")->click();
     EXPECT_EQ(form.compressionCombo->currentIndex(), 4);
     EXPECT_EQ(form.optionsEdit->text(), QStringLiteral("-jm"));
     EXPECT_FALSE(files::FileExists(hivePath));

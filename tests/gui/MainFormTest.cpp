@@ -81,8 +81,8 @@ TEST_F(MainFormTest, FirstStartShowsPreferencesThenAboutThenTheInitialisedWindow
     EXPECT_EQ(Column(0), Q({"Release-Name", "Date", "Supplier", "Cracker", "Packager", "Protection",
                             "OS", "Disks"}));
     EXPECT_EQ(Column(1), (std::vector<QString>{"", Today(), "", "", "", "serial", "Win32", ""}));
-    EXPECT_TRUE(form.arjRadioButton->isChecked());
-    EXPECT_EQ(form.lastArchiverButton(), form.arjRadioButton);
+    EXPECT_TRUE(form.archiverButton("arj")->isChecked());
+    EXPECT_EQ(form.lastArchiverButton(), form.archiverButton("arj"));
     EXPECT_EQ(Stored("LastArchiver"), "dword:0");
     EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("output/"));
     EXPECT_EQ(form.nfoMemo->Lines(),
@@ -104,14 +104,14 @@ TEST_F(MainFormTest, CancelledFirstStartWorksWithTheDefaultsAndStoresNothing) {
     EXPECT_EQ(Column(0), Q({"Release-Name", "Date", "Supplier", "Cracker", "Packager", "Protection",
                             "OS", "Disks"}));
     EXPECT_EQ(Column(1), (std::vector<QString>{"", Today(), "", "", "", "serial", "Win32", ""}));
-    EXPECT_TRUE(form.arjRadioButton->isChecked());
+    EXPECT_TRUE(form.archiverButton("arj")->isChecked());
     EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("output/"));
     EXPECT_EQ(form.nfoMemo->Lines(),
               LoadLines(VELDRIN_SOURCE_DIR "/resources/clean/corvath98.nfo"));
     EXPECT_FALSE(form.fileIdDizMemo->Lines().empty());
 
     // Choices made in the session work and are kept for it, but not stored.
-    form.rarRadioButton->click();
+    form.archiverButton("rar")->click();
     dialogs.folders = {std::string("/releases")};
     form.baseSpeedButton->click();
     form.baseSpeedButton->click();  // a cancel keeps it
@@ -245,19 +245,18 @@ TEST_F(MainFormTest, AboutKeepsOnlyTheDialogShownLast) {
 }
 
 TEST_F(MainFormTest, StoredArchiveType) {
-    SeedInstalled({{"LastArchiver", "dword:3"}});
+    SeedInstalled({{"LastArchiver", "dword:9"}});  // no archiver's number
     TmainForm& form = Start();
-    EXPECT_FALSE(form.arjRadioButton->isChecked() || form.rarRadioButton->isChecked() ||
-                 form.aceRadioButton->isChecked());
+    for (QRadioButton* button : form.archiverButtons) EXPECT_FALSE(button->isChecked());
     EXPECT_EQ(form.lastArchiverButton(), nullptr);
-    EXPECT_EQ(Stored("LastArchiver"), "dword:3");
+    EXPECT_EQ(Stored("LastArchiver"), "dword:9");
 
     // A type picked later is stored; picking the same one again does nothing.
-    form.rarRadioButton->click();
-    EXPECT_EQ(form.lastArchiverButton(), form.rarRadioButton);
+    form.archiverButton("rar")->click();
+    EXPECT_EQ(form.lastArchiverButton(), form.archiverButton("rar"));
     EXPECT_EQ(Stored("LastArchiver"), "dword:1");
     Seed({{"LastArchiver", "dword:2"}});
-    form.rarRadioButton->click();
+    form.archiverButton("rar")->click();
     EXPECT_EQ(Stored("LastArchiver"), "dword:2");
 }
 

@@ -3,9 +3,7 @@
 
 #include "../platform/RegistrySandbox.h"
 #include "PackagingFakes.h"
-#include "packaging/AceCompression.h"
 #include "packaging/InnerBuild.h"
-#include "packaging/RarCompression.h"
 
 namespace {
 
@@ -44,12 +42,14 @@ TEST_F(ArchiverRunTest, RarAndAceRunInTheSourceFolderAndWriteTheirVolumes) {
         std::vector<std::string> volumes;
     };
     Case cases[2];
-    cases[0] = {std::make_unique<TRarCompression>(status, RegistrySandbox::UserKey()),
+    cases[0] = {std::make_unique<TTableCompression>(ArchiverTable("rar"), status,
+                                                    RegistrySandbox::UserKey()),
                 -1,  // no size chosen: 1440k
                 true,
                 {"a", "-r", "-y", "-v1440k", "-m3", "-s"},
                 {".rar"}};
-    cases[1] = {std::make_unique<TAceCompression>(status, RegistrySandbox::UserKey()),
+    cases[1] = {std::make_unique<TTableCompression>(ArchiverTable("ace"), status,
+                                                    RegistrySandbox::UserKey()),
                 0,
                 false,
                 {"a", "-y", "-v1440", "-m3", "-s"},
@@ -95,8 +95,8 @@ TEST_F(ArchiverRunTest, RarAndAceRunInTheSourceFolderAndWriteTheirVolumes) {
 
 TEST_F(ArchiverRunTest, SeveralVolumesAreNamedAndCountedByTheirRule) {
     files::WriteFileAtomically(source + "big.bin", std::string(3 * 1440 * 1024, 'b'));
-    TRarCompression rar(status, RegistrySandbox::UserKey());
-    TAceCompression ace(status, RegistrySandbox::UserKey());
+    TTableCompression rar(ArchiverTable("rar"), status, RegistrySandbox::UserKey());
+    TTableCompression ace(ArchiverTable("ace"), status, RegistrySandbox::UserKey());
     const std::string release = temp / "release" + files::PathDelim;
     ASSERT_TRUE(files::CreateDir(release));
     rar.createArchive(release, "cvt-dr", source, "", 0, 3, true);
@@ -115,7 +115,7 @@ TEST_F(ArchiverRunTest, RarIsGivenTheShortFormOfTheReleaseFolder) {
     std::optional<std::string> shortForm = files::ShortPathName(release);
     ASSERT_TRUE(shortForm);
     ASSERT_EQ(shortForm->find(' '), std::string::npos) << *shortForm;
-    TRarCompression rar(status, RegistrySandbox::UserKey());
+    TTableCompression rar(ArchiverTable("rar"), status, RegistrySandbox::UserKey());
     rar.createArchive(release, "cvt-dr", source, "", 1, 3, true);
     std::vector<StandInRun> runs = Runs();
     ASSERT_EQ(runs.size(), 1u);

@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../platform/RegistrySandbox.h"
 #include "PackagingFakes.h"
-#include "packaging/AceCompression.h"
-#include "packaging/ArjCompression.h"
-#include "packaging/RarCompression.h"
 #include "platform/Registry.h"
 
 namespace {
 
-const TArchiverTable& Arj = TArjCompression::Table();
-const TArchiverTable& Rar = TRarCompression::Table();
-const TArchiverTable& Ace = TAceCompression::Table();
+const TArchiverTable& Arj = ArchiverTable("arj");
+const TArchiverTable& Rar = ArchiverTable("rar");
+const TArchiverTable& Ace = ArchiverTable("ace");
+const TArchiverTable& SevenZip = ArchiverTable("7z");
 
 TArchiveRequest Request(std::string folder, std::optional<std::string> shortFolder, int volumeIndex,
                         int compressionIndex, bool recurse = true, std::string options = "") {
@@ -93,6 +93,33 @@ TEST(CommandLine, ComposedFromThePiecesOfEachArchiver) {
          Request("C:\\My Output\\demo\\", "C:\\My Output\\demo\\", 0, 3),
          "*.*",
          {"rar.exe", "a", "-r", "-y", "-v1440k", "-m3", "C:\\My Output\\demo\\cvt-dr.rar", "*.*"}},
+        // 7-Zip: named NAME.7z, it writes the volumes NAME.7z.001 on; its compression is a level
+        // of -mx; without recursion "-x!*/" leaves folders out; "*" on every system.
+        {SevenZip,
+         Request(win, win, 3, 3),
+         "*",
+         {SevenZip.program, "a", "-r", "-y", "-v15000k", "-mx5", win + "cvt-dr.7z", "*"}},
+        {SevenZip,
+         Request(lin, std::nullopt, 0, 0, false, "-mmt2"),
+         "*",
+         {SevenZip.program, "a", "-x!*/", "-y", "-v1440k", "-mx0", "-mmt2", lin + "cvt-dr.7z",
+          "*"}},
+        {SevenZip,
+         Request(lin, std::nullopt, 1, 5),
+         "*",
+         {SevenZip.program, "a", "-r", "-y", "-v2880k", "-mx9", lin + "cvt-dr.7z", "*"}},
+        {SevenZip,
+         Request(lin, std::nullopt, 2, 4),
+         "*",
+         {SevenZip.program, "a", "-r", "-y", "-v8000k", "-mx7", lin + "cvt-dr.7z", "*"}},
+        {SevenZip,
+         Request(lin, std::nullopt, 9, 1),
+         "*",
+         {SevenZip.program, "a", "-r", "-y", "-v1440k", "-mx1", lin + "cvt-dr.7z", "*"}},
+        {SevenZip,
+         Request(lin, std::nullopt, 0, 2),
+         "*",
+         {SevenZip.program, "a", "-r", "-y", "-v1440k", "-mx3", lin + "cvt-dr.7z", "*"}},
         // Whatever the folder holds stays inside the one argument.
         {Arj,
          Request("/o/x\"\t-d1\t\"y/", std::nullopt, 0, 1),
@@ -107,27 +134,35 @@ TEST(CommandLine, ComposedFromThePiecesOfEachArchiver) {
 TEST(CommandLine, TheMaskIsThePlatformsWordForAllFiles) {
 #ifdef _WIN32
     EXPECT_STREQ(SelectAllMask, "*.*");
+    EXPECT_STREQ(SevenZip.program, "7z.exe");
+    EXPECT_EQ(SevenZip.fallbackProgram, nullptr);
 #else
     EXPECT_STREQ(SelectAllMask, "*");
+    EXPECT_STREQ(SevenZip.program, "7zz");
+    EXPECT_STREQ(SevenZip.fallbackProgram, "7z");
 #endif
 }
 
 TEST(VolumeNames, FollowEachArchiversRule) {
     struct Case {
         int index;
-        const char *arj, *rar, *ace;
+        const char *arj, *rar, *ace, *sevenZip;
     };
     const Case cases[] = {
-        {0, ".arj", ".rar", ".ace"},      {1, ".a01", ".r00", ".c00"},
-        {2, ".a02", ".r01", ".c01"},      {10, ".a10", ".r09", ".c09"},
-        {11, ".a11", ".r10", ".c10"},     {100, ".a100", ".r99", ".c99"},
-        {101, ".a101", ".r100", ".c100"},
+        {0, ".arj", ".rar", ".ace", ".7z.001"},      {1, ".a01", ".r00", ".c00", ".7z.002"},
+        {2, ".a02", ".r01", ".c01", ".7z.003"},      {10, ".a10", ".r09", ".c09", ".7z.011"},
+        {11, ".a11", ".r10", ".c10", ".7z.012"},     {100, ".a100", ".r99", ".c99", ".7z.101"},
+        {101, ".a101", ".r100", ".c100", ".7z.102"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TCompression::volumeExtension(Arj, c.index), c.arj) << c.index;
         EXPECT_EQ(TCompression::volumeExtension(Rar, c.index), c.rar) << c.index;
         EXPECT_EQ(TCompression::volumeExtension(Ace, c.index), c.ace) << c.index;
+        EXPECT_EQ(TCompression::volumeExtension(SevenZip, c.index), c.sevenZip) << c.index;
     }
+    // 7-Zip's number grows a fourth digit after .999.
+    EXPECT_EQ(TCompression::volumeExtension(SevenZip, 998), ".7z.999");
+    EXPECT_EQ(TCompression::volumeExtension(SevenZip, 999), ".7z.1000");
     EXPECT_EQ(TCompression::twoDigits(0), "00");
     EXPECT_EQ(TCompression::twoDigits(9), "09");
     EXPECT_EQ(TCompression::twoDigits(10), "10");
@@ -157,7 +192,7 @@ protected:
 
 // The driver says nothing itself: the window and the command line name the cause.
 TEST_F(DriverTest, AMissingArchiverIsReportedAndTheBuildStillCompletes) {
-    TRarCompression rar(status, RegistrySandbox::UserKey());
+    TTableCompression rar(ArchiverTable("rar"), status, RegistrySandbox::UserKey());
     EXPECT_FALSE(rar.isGenerated());
     EXPECT_EQ(rar.volumeCount(), 0);
     rar.createArchive(release, "cvt-dr", temp / "src", "", 0, 3, true);
@@ -171,25 +206,52 @@ TEST_F(DriverTest, AMissingArchiverIsReportedAndTheBuildStillCompletes) {
     EXPECT_EQ(rar.volumeCount(), 0);
 }
 
+// 7-Zip is "7zz", else "7z" (Debian's two packages); with neither the first one is named.
+TEST_F(DriverTest, SevenZipRunsTheProgramThatIsThere) {
+    TTableCompression sevenZip(ArchiverTable("7z"), status, RegistrySandbox::UserKey());
+    sevenZip.createArchive(release, "cvt-dr", temp / "src", "", 0, 3, true);
+    ASSERT_TRUE(sevenZip.LastRun());
+    EXPECT_EQ(sevenZip.LastRun()->Describe(),
+              std::string(ArchiverTable("7z").program) + ": program not found");
+#ifndef _WIN32
+    auto program = [this](const char* name) {
+        const std::string path = temp / "nothing/" + name;
+        files::WriteFileAtomically(path, "#!/bin/sh\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    };
+    program("7z");
+    EXPECT_EQ(TTableCompression::programToRun(ArchiverTable("7z")), "7z");
+    program("7zz");
+    EXPECT_EQ(TTableCompression::programToRun(ArchiverTable("7z")), "7zz");
+#endif
+}
+
 TEST_F(DriverTest, CountingStopsAtTheFirstGapAndTakesVolumesOfEarlierRuns) {
     struct Case {
         std::unique_ptr<TCompression> driver;
         std::vector<std::string> present;
         int count;
     };
-    Case cases[3];
-    cases[0] = {std::make_unique<TArjCompression>(status, RegistrySandbox::UserKey()),
+    Case cases[4];
+    cases[0] = {std::make_unique<TTableCompression>(ArchiverTable("arj"), status,
+                                                    RegistrySandbox::UserKey()),
                 {"a.arj", "a.a01", "a.a03"},
                 2};
-    cases[1] = {std::make_unique<TRarCompression>(status, RegistrySandbox::UserKey()),
+    cases[1] = {std::make_unique<TTableCompression>(ArchiverTable("rar"), status,
+                                                    RegistrySandbox::UserKey()),
                 {"b.rar", "b.r00", "b.r01", "b.r02", "b.r03", "b.r04", "b.r05", "b.r06", "b.r07",
                  "b.r08", "b.r09", "b.r10"},
                 12};
-    cases[2] = {std::make_unique<TAceCompression>(status, RegistrySandbox::UserKey()),
+    cases[2] = {std::make_unique<TTableCompression>(ArchiverTable("ace"), status,
+                                                    RegistrySandbox::UserKey()),
                 {"c.c00", "c.c01"},
                 0};
-    const char* names[] = {"a", "b", "c"};
-    for (int i = 0; i < 3; ++i) {
+    cases[3] = {std::make_unique<TTableCompression>(ArchiverTable("7z"), status,
+                                                    RegistrySandbox::UserKey()),
+                {"d.7z", "d.7z.001", "d.7z.002", "d.7z.003"},
+                3};
+    const char* names[] = {"a", "b", "c", "d"};
+    for (int i = 0; i < 4; ++i) {
         for (const std::string& file : cases[i].present) Touch(file);
         cases[i].driver->createArchive(release, names[i], temp / "src", "", 0, 1, false);
         EXPECT_EQ(cases[i].driver->volumeCount(), cases[i].count) << names[i];
@@ -201,7 +263,7 @@ TEST_F(DriverTest, CountingStopsAtTheFirstGapAndTakesVolumesOfEarlierRuns) {
 }
 
 TEST_F(DriverTest, ACommandLineTooLongRunsNothing) {
-    TArjCompression arj(status, RegistrySandbox::UserKey());
+    TTableCompression arj(ArchiverTable("arj"), status, RegistrySandbox::UserKey());
     Touch("cvt-dr.arj");
     arj.createArchive(release, "cvt-dr", temp / "src", std::string(1000, 'x'), 0, 1, true);
     EXPECT_EQ(dialogs.said, std::vector<std::string>{"Command line too long for the archiver."});
@@ -233,17 +295,26 @@ TEST_F(ChoicesTest, FreshArchiversShowTheirListsWithTheirDefaults) {
     const std::vector<std::string> methods = {
         "store (no compression)",     "low compression",   "better compression",
         "good compression (default)", "great compression", "extreme compression"};
-    Case cases[3];
+    Case cases[4];
     cases[0] = {
-        std::make_unique<TArjCompression>(status, RegistrySandbox::UserKey()),
+        std::make_unique<TTableCompression>(ArchiverTable("arj"), status,
+                                            RegistrySandbox::UserKey()),
         {"1440kb"},
         {"store (no compression)", "good compression (default)", "less memory and compression",
          "FAST! less compression", "FASTEST! least compression"},
         1};
-    cases[1] = {std::make_unique<TRarCompression>(status, RegistrySandbox::UserKey()), sizes,
-                methods, 3};
-    cases[2] = {std::make_unique<TAceCompression>(status, RegistrySandbox::UserKey()), sizes,
-                methods, 3};
+    cases[1] = {std::make_unique<TTableCompression>(ArchiverTable("rar"), status,
+                                                    RegistrySandbox::UserKey()),
+                sizes, methods, 3};
+    cases[2] = {std::make_unique<TTableCompression>(ArchiverTable("ace"), status,
+                                                    RegistrySandbox::UserKey()),
+                sizes, methods, 3};
+    cases[3] = {std::make_unique<TTableCompression>(ArchiverTable("7z"), status,
+                                                    RegistrySandbox::UserKey()),
+                sizes,
+                {"store (no compression)", "fastest compression", "fast compression",
+                 "normal compression (default)", "maximum compression", "ultra compression"},
+                3};
     for (Case& c : cases) {
         options.text = "left over";
         volumes.index = 2;
@@ -259,23 +330,30 @@ TEST_F(ChoicesTest, FreshArchiversShowTheirListsWithTheirDefaults) {
 }
 
 TEST_F(ChoicesTest, SavedChoicesComeBackPerArchiver) {
-    TRarCompression rar(status, RegistrySandbox::UserKey());
+    TTableCompression rar(ArchiverTable("rar"), status, RegistrySandbox::UserKey());
     rar.saveChoices("-s -t", 2, 5);
-    TAceCompression(status, RegistrySandbox::UserKey()).saveChoices("", 3, 0);
+    TTableCompression(ArchiverTable("ace"), status, RegistrySandbox::UserKey())
+        .saveChoices("", 3, 0);
+    TTableCompression(ArchiverTable("7z"), status, RegistrySandbox::UserKey())
+        .saveChoices("-mmt2", 1, 4);
     TRegistry key;
     ASSERT_TRUE(key.OpenKey(ArchiverKey("rar"), false));
     EXPECT_EQ(key.ReadString("otherParams"), "-s -t");
     EXPECT_EQ(key.ReadInteger("volumeSize"), 2);
     EXPECT_EQ(key.ReadInteger("compressionType"), 5);
 
-    TRarCompression again(status, RegistrySandbox::UserKey());
+    TTableCompression again(ArchiverTable("rar"), status, RegistrySandbox::UserKey());
     again.fillChoices(volumes, compressions, options);
     EXPECT_EQ(options.text, "-s -t");
     EXPECT_EQ(volumes.index, 2);
     EXPECT_EQ(compressions.index, 5);
-    TAceCompression(status, RegistrySandbox::UserKey()).fillChoices(volumes, compressions, options);
+    TTableCompression(ArchiverTable("ace"), status, RegistrySandbox::UserKey())
+        .fillChoices(volumes, compressions, options);
     EXPECT_EQ(volumes.index, 3);
     EXPECT_EQ(compressions.index, 0);
+    ASSERT_TRUE(key.OpenKey(ArchiverKey("7z"), false));
+    EXPECT_EQ(key.ReadString("otherParams"), "-mmt2");
+    EXPECT_EQ(key.ReadInteger("compressionType"), 4);
 }
 
 TEST_F(ChoicesTest, StoredValuesThatDoNotFitLeaveTheDefaultsOrSelectNothing) {
@@ -285,7 +363,7 @@ TEST_F(ChoicesTest, StoredValuesThatDoNotFitLeaveTheDefaultsOrSelectNothing) {
     key.WriteString("compressionType", "2");  // text, not a number
     key.WriteInteger("otherParams", 7);       // a number, not text
     key.CloseKey();
-    TArjCompression arj(status, RegistrySandbox::UserKey());
+    TTableCompression arj(ArchiverTable("arj"), status, RegistrySandbox::UserKey());
     options.text = "x";
     arj.fillChoices(volumes, compressions, options);
     EXPECT_EQ(volumes.index, -1);

@@ -6,7 +6,6 @@
 
 #include "../platform/RegistrySandbox.h"
 #include "PackagingFakes.h"
-#include "packaging/RarCompression.h"
 #include "platform/ProgramHome.h"
 
 namespace {
@@ -29,7 +28,7 @@ protected:
     ArchiverPath path;
     FakeStatus status;
     FakeDialogs dialogs;
-    TRarCompression rar{status, RegistrySandbox::UserKey()};
+    TTableCompression rar{ArchiverTable("rar"), status, RegistrySandbox::UserKey()};
 };
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "../platform/RegistrySandbox.h"
 #include "PackagingFakes.h"
 #include "packaging/OuterVolume.h"
-#include "packaging/RarCompression.h"
 #include "packaging/Sfv.h"
 #include "platform/Exception.h"
 #include "zip/Crc32FileStream.h"
@@ -114,7 +113,7 @@ protected:
     FakeDialogs dialogs;
     FakeProgress progress;
     OuterZip zip;
-    TRarCompression rar{status, RegistrySandbox::UserKey()};
+    TTableCompression rar{ArchiverTable("rar"), status, RegistrySandbox::UserKey()};
 };
 
 }  // namespace

@@ -2,12 +2,22 @@
 #pragma once
 
 #include <deque>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../platform/TempFolder.h"
 #include "StandIns.h"
+#include "packaging/Archivers.h"
 #include "platform/UiSeams.h"
+
+// The table of the archiver named `name` in Archivers.
+inline const TArchiverTable& ArchiverTable(std::string_view name) {
+    const int index = ArchiverIndex(name);
+    if (index < 0) throw std::invalid_argument("no archiver " + std::string(name));
+    return Archivers[index];
+}
 
 class FakeStatus final : public ui::IStatusText {
 public:
