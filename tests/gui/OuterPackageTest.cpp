@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -262,6 +264,56 @@ TEST_F(OuterPackageTest, TheReleaseInProgressComesBackUntilItIsPacked) {
     form.close();
     restart({});
     EXPECT_TRUE(dialogs.informations.empty());
+// The 7-Zip button through the whole road with the real 7-Zip: four volumes of 1440 KB, the
+// count in the texts, four zips, and the source back from the unzipped volumes.
+TEST_F(OuterPackageTest, TheReal7ZipVolumesAreZippedAndComeBackByteForByte) {
+    const std::optional<std::string> sevenZip =
+        process::FindProgram("7zz") ? process::FindProgram("7zz") : process::FindProgram("7z");
+    if (!sevenZip) GTEST_SKIP() << "7-Zip is not installed";
+    Write(source + "big.bin", Noise(5'000'000, 31));
+    Write(source + "sub/notes.txt", "notes\n");
+    TmainForm& form = StartPacking(0);
+    QRadioButton* button = form.archiverButton("7z");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QStringLiteral("7-Zip (free, any volume size)"));
+    button->click();
+    EXPECT_EQ(Stored("LastArchiver"), "dword:3");
+    EXPECT_EQ(form.volumeSizeCombo->currentText(), QStringLiteral("1440kb"));
+    EXPECT_EQ(form.compressionCombo->currentText(), QStringLiteral("normal compression (default)"));
+    dialogs.answers = {true};
+    form.createInnerPackageButton->click();
+    EXPECT_EQ(dialogs.informations,
+              std::vector<std::string>{"Release generated 4 files. Update nfo & diz?"});
+    dialogs.informations.clear();
+    ASSERT_EQ(form.currentCompression()->volumeCount(), 4);
+    EXPECT_EQ(form.getTag(QStringLiteral("disks"), QString()), QStringLiteral("04"));
+    const std::string nfo = JoinCrLf(form.nfoMemo->Lines());
+    const std::string diz = JoinCrLf(form.fileIdDizMemo->Lines());
+    EXPECT_NE(diz.find("[xx/04]"), std::string::npos);
+
+    runner.script = {[](QDialog& dialog) { return PressOk(dialog); }};
+    CreateOuter(form);
+    EXPECT_TRUE(runner.errors.empty());
+    EXPECT_EQ(Names(release), (std::vector<std::string>{"cvt-dr01.zip", "cvt-dr02.zip",
+                                                        "cvt-dr03.zip", "cvt-dr04.zip"}));
+    std::string unpacked = folder / "unzipped/";
+    files::ForceDirectories(unpacked);
+    for (int disk = 1; disk <= 4; ++disk) {
+        const std::string zip = release + "cvt-dr0" + std::to_string(disk) + ".zip";
+        EXPECT_EQ(Entries(zip), (std::vector<std::string>{"cvt-dr.7z.00" + std::to_string(disk),
+                                                          "corvath98.nfo", "file_id.diz"}));
+        EXPECT_EQ(std::system(("unzip -tq '" + zip + "' >/dev/null").c_str()), 0) << zip;
+        EXPECT_EQ(TestZipArchive(zip, "file_id.diz").keptEntry, diz);
+        EXPECT_EQ(TestZipArchive(zip, "corvath98.nfo").keptEntry, nfo);
+        EXPECT_EQ(std::system(("unzip -oq '" + zip + "' -d '" + unpacked + "'").c_str()), 0);
+    }
+    std::string extracted = folder / "x/";
+    files::ForceDirectories(extracted);
+    const process::TRunResult x = process::RunAndWait(
+        {*sevenZip, "x", "-y", "-o" + extracted, unpacked + "cvt-dr.7z.001"}, unpacked, "");
+    ASSERT_TRUE(x.Started());
+    EXPECT_EQ(x.exitCode, 0);
+    EXPECT_EQ(Tree(extracted), Tree(source));
 }
 
 TEST_F(OuterPackageTest, TheExtrasTickedInThePreferencesDriveTheBuild) {
