@@ -1,8 +1,8 @@
-// Stands in for the Windows console archivers ARJ, RAR and ACE, which cannot be had here; the
-// Windows tests put it on PATH as arj.exe, rar.exe and ace.exe, and it knows which one it is from
-// its own module name. It reads its command line from GetCommandLineA by the rules of the Windows
-// C runtime, as those programs do, and archives as StandInArchiver.h says ("*.*" is every file).
-// What it was given is appended to the file $VELDRIN_STANDIN_LOG, one "key=value" line each:
+// Stands in for the Windows console archivers ARJ, RAR, ACE and 7-Zip, which are not here; the
+// Windows tests put it on PATH as arj.exe, rar.exe, ace.exe and 7z.exe, and it knows which one it
+// is from its own module name. It reads its command line from GetCommandLineA by the rules of the
+// Windows C runtime, as those programs do, and archives as StandInArchiver.h says ("*.*" is every
+// file). What it was given is appended to the file $VELDRIN_STANDIN_LOG, one "key=value" line each:
 // program, commandline, cwd, title (the console's), startup-title, every arg, an error if it
 // refused the command line or found more than 64 MiB to archive (exit code 7), then "end".
 #include <string>

@@ -5,8 +5,8 @@ usage: pack_road.py WINE VELDRIN-CLI.EXE CONSOLE-ARCHIVERS-FOLDER
 
 The settings live in Wine's registry ($WINEPREFIX): this script imports them before the first
 run, changes the archive type between the runs with `reg add`, and exports them after the last.
-Each archiver (the console stand-ins arj.exe, rar.exe and ace.exe, on PATH) packs a source
-folder whose path holds blanks and a non-ASCII letter into a release folder below "Release
+Each archiver (the console stand-ins arj.exe, rar.exe, ace.exe and 7z.exe, on PATH) packs a
+source folder whose path holds blanks and a non-ASCII letter into a release folder below "Release
 Packages", whose short form RAR is given. Checked: the command line each stand-in received, its
 working folder and the console title it was started with, the release folder holding the
 numbered zips only, each zip by unzip -t and Python's zipfile (its names in code page 437, the
@@ -206,6 +206,9 @@ def road(wine, cli, archivers, work):
          ['dr.arj', 'dr.a01', 'dr.a02']),
         ('rar', 'RAR', 'rar.exe a -r -y -v2880k -m5 -s %s *.*', 2880, ['dr.rar', 'dr.r00']),
         ('ace', 'ACE', 'ace.exe a -r -y -v2880 -m4 -s %s *.*', 2880, ['dr.ace', 'dr.c00']),
+        # 7-Zip reads "*.*" as names with a dot, so it gets "*"; given dr.7z it writes dr.7z.001 on.
+        ('7z', 'SEVENZIP', '7z.exe a -r -y -v1440k -mx5 %s *', 1440,
+         ['dr.7z.001', 'dr.7z.002', 'dr.7z.003']),
     ]
     for index, (name, target, line, size, volumes) in enumerate(roads):
         # The archive type as the window stores it; the run takes it and that archiver's choices.
@@ -218,7 +221,8 @@ def road(wine, cli, archivers, work):
         release = base + target + '\\'
         check(run.stdout.decode('cp1252').splitlines()[-1:] == [release],
               '%s: standard output %r' % (name, run.stdout))
-        check('Running %s.exe to create inner files...' % name in err, '%s: %s' % (name, err))
+        running = '7-Zip' if name == '7z' else name + '.exe'
+        check('Running %s to create inner files...' % running in err, '%s: %s' % (name, err))
 
         runs = stand_in_runs(log)
         if not check(len(runs) == index + 1, '%s: the stand-ins ran %d times' % (name, len(runs))):
@@ -242,7 +246,8 @@ def road(wine, cli, archivers, work):
         # cannot be read from one: the title the archiver was started with is checked.
         check(got.get('startup-title') == TITLE,
               '%s: started with the title %r' % (name, got.get('startup-title')))
-        check(got['arg'][-2:] == [archive.strip('"').encode('cp1252'), b'*.*'],
+        mask = line.rsplit(' ', 1)[1].encode()
+        check(got['arg'][-2:] == [archive.strip('"').encode('cp1252'), mask],
               '%s: the archive path and the mask arrived as %r' % (name, got['arg'][-2:]))
         folder = os.path.join(work, 'Release Packages', target)
         check_release(name, folder, ['cvt-dr%02d.zip' % n for n in range(1, len(volumes) + 1)],
@@ -254,8 +259,8 @@ def road(wine, cli, archivers, work):
     wine.reg('export', SETTINGS, wine.windows_path(exported), '/y')
     with open(exported, encoding='utf-16') as f:
         stored = read_reg_file(f.read())
-    wanted = dict(seeded, **{'archivers\\arj': {}, 'archivers': {}})
-    wanted[''] = dict(seeded[''], LastArchiver=2)
+    wanted = dict(seeded, **{'archivers\\arj': {}, 'archivers\\7z': {}, 'archivers': {}})
+    wanted[''] = dict(seeded[''], LastArchiver=3)
     check(stored == wanted, 'the settings read back as\n  %r\nnot\n  %r' % (stored, wanted))
     return 1 if failures else 0
 

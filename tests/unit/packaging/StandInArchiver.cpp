@@ -12,16 +12,20 @@ namespace {
 
 struct Archiver {
     const char* name;
-    const char* firstExtension;  // of volume 0
-    const char* laterExtension;  // then the number of the volume minus numberOffset, two digits
+    const char* archiveExtension;  // of the archive path it is given
+    const char* firstExtension;    // of volume 0, after the path without its extension
+    const char* laterExtension;    // then the number of the volume minus numberOffset
     int numberOffset;
+    const char* digits;        // the number's format
+    const char* methodSwitch;  // followed by one digit
     int highestMethod;
 };
 
 constexpr Archiver Archivers[] = {
-    {"arj", ".arj", ".a", 0, 4},
-    {"rar", ".rar", ".r", 1, 5},
-    {"ace", ".ace", ".c", 1, 5},
+    {"arj", ".arj", ".arj", ".a", 0, "%02d", "-m", 4},
+    {"rar", ".rar", ".rar", ".r", 1, "%02d", "-m", 5},
+    {"ace", ".ace", ".ace", ".c", 1, "%02d", "-m", 5},
+    {"7z", ".7z", ".7z.001", ".7z.", -1, "%03d", "-mx", 9},
 };
 
 // A test's source folder is small; more means the stand-in runs in the wrong folder.
@@ -38,7 +42,7 @@ constexpr bool WindowsMasks = false;
 std::string VolumeName(const Archiver& archiver, const std::string& base, int index) {
     if (index == 0) return base + archiver.firstExtension;
     char number[16];
-    std::snprintf(number, sizeof number, "%02d", index - archiver.numberOffset);
+    std::snprintf(number, sizeof number, archiver.digits, index - archiver.numberOffset);
     return base + archiver.laterExtension + number;
 }
 
@@ -124,7 +128,10 @@ int RunStandInArchiver(const std::string& self, const std::vector<std::string>& 
                     return Refuse(log, "bad volume size " + word);
                 volumeSize = std::stoul(value) * 1024;
             } else if (word.compare(0, 2, "-m") == 0) {
-                if (value.size() != 1 || value[0] < '0' || value[0] > '0' + archiver->highestMethod)
+                const std::string method = archiver->methodSwitch;
+                const char level = word.size() == method.size() + 1 ? word.back() : '\0';
+                if (word.compare(0, method.size(), method) != 0 || level < '0' ||
+                    level > '0' + archiver->highestMethod)
                     return Refuse(log, "bad method " + word);
             }
         } else if (archive.empty()) {
@@ -133,7 +140,7 @@ int RunStandInArchiver(const std::string& self, const std::vector<std::string>& 
             masks.push_back(word);
         }
     }
-    const std::string extension = archiver->firstExtension;
+    const std::string extension = archiver->archiveExtension;
     if (archive.size() <= extension.size() ||
         !SameTextAscii(archive.substr(archive.size() - extension.size()), extension))
         return Refuse(log, "the archive " + archive + " does not end in " + extension);

@@ -1,10 +1,12 @@
 // What the stand-in archivers share, whichever way they receive their command line: the archivers
-// they stand in for (ARJ, RAR and ACE), the switches, the file selection, the volumes and the log.
+// they stand in for (ARJ, RAR, ACE and 7-Zip), the switches, the file selection, the volumes and
+// the log.
 //
 // A stand-in takes what the program relies on: the command "a", -r, -y, -v<size in KiB>[k],
-// -m<method>, other switches, the archive path (its extension the archiver's own) and the masks.
-// It writes the volumes under the archiver's names (ARJ name.arj, name.a01, ...; RAR name.rar,
-// name.r00, ...; ACE name.ace, name.c00, ...), holding the bytes of the selected files of its
+// -m<method> (7-Zip -mx<level>), other switches, the archive path (its extension the archiver's
+// own) and the masks. It writes the volumes under the archiver's names (ARJ name.arj, name.a01,
+// ...; RAR name.rar, name.r00, ...; ACE name.ace, name.c00, ...; 7-Zip, given name.7z,
+// name.7z.001, name.7z.002, ...), holding the bytes of the selected files of its
 // working folder in name order, cut to the volume size. Its volume names are its own on purpose,
 // so that a naming fault of the program's drivers shows.
 #pragma once
@@ -30,8 +32,8 @@ private:
 // The name the stand-in was started under, lower case and without extension ("rar").
 std::string StandInName();
 
-// Archives as the archiver `self` ("arj", "rar" or "ace") by `args`, the words after the program
-// name. Returns the exit code: 0, or 7 when it refused the command line, found more than 64 MiB
-// to archive or could not write, with the reason as the log's "error" and on stderr.
+// Archives as the archiver `self` ("arj", "rar", "ace" or "7z") by `args`, the words after the
+// program name. Returns the exit code: 0, or 7 when it refused the command line, found more than 64
+// MiB to archive or could not write, with the reason as the log's "error" and on stderr.
 int RunStandInArchiver(const std::string& self, const std::vector<std::string>& args,
                        StandInLog& log);
