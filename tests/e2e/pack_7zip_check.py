@@ -45,7 +45,7 @@ def seven_zip_road(cli, seven_zip, work):
     write_source(source)
     os.makedirs(os.path.join(work, 'base'))
     registry = os.path.join(work, 'settings.reg')
-    run = pack(cli, ['--source', 'source', '--archiver', '7z', '--volume-size', '0',
+    run = pack(cli, ['--source', 'source', '--archiver', '7z', '--volume-size', '1440k',
                      '--base', 'base', '--tag', 'Release-Name=Some Great Game', '--yes'],
                work, registry)
     err = run.stderr.decode('utf-8', 'replace')
