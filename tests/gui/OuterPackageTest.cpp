@@ -3,8 +3,8 @@
 // the refusals and the error box.
 #include <QApplication>
 #include <QCheckBox>
-#include <QDockWidget>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -264,6 +264,8 @@ TEST_F(OuterPackageTest, TheReleaseInProgressComesBackUntilItIsPacked) {
     form.close();
     restart({});
     EXPECT_TRUE(dialogs.informations.empty());
+}
+
 // The 7-Zip button through the whole road with the real 7-Zip: four volumes of 1440 KB, the
 // count in the texts, four zips, and the source back from the unzipped volumes.
 TEST_F(OuterPackageTest, TheReal7ZipVolumesAreZippedAndComeBackByteForByte) {
