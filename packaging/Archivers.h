@@ -50,7 +50,7 @@ inline constexpr int SevenZipLevels[] = {0, 1, 3, 5, 7, 9};
 }  // namespace archiver_lists
 
 inline constexpr TArchiverTable Archivers[] = {
-    // ARJ: later volumes .a01, .a02 and so on.
+    // ARJ: later volumes .a01, .a02 and so on, .a99 followed by .100.
     {
         .archiverName = "arj",
         .buttonText = "ARJ  (recommended for small releases)",
@@ -69,10 +69,12 @@ inline constexpr TArchiverTable Archivers[] = {
         .laterExtension = ".a",
         .laterNumberOffset = 0,
         .numberDigits = 2,
+        .pastLastNumber = TPastLastNumber::NumberAlone,
         .archivePath = TArchivePathForm::FullForm,
         .allFiles = SelectAllMask,
     },
-    // RAR: later volumes .r00, .r01; the archive path in short form where there is one.
+    // RAR: later volumes .r00, .r01, .r99 followed by .s00; the archive path in short form where
+    // there is one.
     {
         .archiverName = "rar",
         .buttonText = "RAR (recommended for large releases)",
@@ -91,10 +93,11 @@ inline constexpr TArchiverTable Archivers[] = {
         .laterExtension = ".r",
         .laterNumberOffset = 1,
         .numberDigits = 2,
+        .pastLastNumber = TPastLastNumber::NextLetter,
         .archivePath = TArchivePathForm::ShortForm,
         .allFiles = SelectAllMask,
     },
-    // ACE: later volumes .c00, .c01.
+    // ACE: later volumes .c00, .c01, .c99 followed by .d00.
     {
         .archiverName = "ace",
         .buttonText = "ACE  (might compress better than RAR)",
@@ -113,6 +116,7 @@ inline constexpr TArchiverTable Archivers[] = {
         .laterExtension = ".c",
         .laterNumberOffset = 1,
         .numberDigits = 2,
+        .pastLastNumber = TPastLastNumber::NextLetter,
         .archivePath = TArchivePathForm::FullForm,
         .allFiles = SelectAllMask,
     },
@@ -142,6 +146,7 @@ inline constexpr TArchiverTable Archivers[] = {
         .laterExtension = ".7z.",
         .laterNumberOffset = -1,
         .numberDigits = 3,
+        .pastLastNumber = TPastLastNumber::MoreDigits,
         .archivePath = TArchivePathForm::FullForm,
         .allFiles = "*",
     },

@@ -63,10 +63,22 @@ std::string TCompression::twoDigits(int n) { return formatDiskNumber(n); }
 
 std::string TCompression::volumeExtension(const TArchiverTable& table, int index) {
     if (index == 0) return table.firstExtension;
-    std::string number = std::to_string(index - table.laterNumberOffset);
-    if (int(number.size()) < table.numberDigits)
-        number.insert(0, std::size_t(table.numberDigits) - number.size(), '0');
-    return table.laterExtension + number;
+    const int number = index - table.laterNumberOffset;
+    std::string digits = std::to_string(number);
+    if (int(digits.size()) < table.numberDigits)
+        digits.insert(0, std::size_t(table.numberDigits) - digits.size(), '0');
+    if (int(digits.size()) == table.numberDigits ||
+        table.pastLastNumber == TPastLastNumber::MoreDigits)
+        return table.laterExtension + digits;
+    if (table.pastLastNumber == TPastLastNumber::NumberAlone) return "." + digits;
+    // The letter moves on by one for each time the digits run out, and they start again.
+    int limit = 1;
+    for (int i = 0; i < table.numberDigits; ++i) limit *= 10;
+    std::string extension = table.laterExtension;
+    extension.back() = static_cast<char>(extension.back() + number / limit);
+    digits = std::to_string(number % limit);
+    digits.insert(0, std::size_t(table.numberDigits) - digits.size(), '0');
+    return extension + digits;
 }
 
 std::vector<std::string> TCompression::composeArguments(const TArchiverTable& table,

@@ -28,6 +28,13 @@ enum class TArchivePathForm {
     ShortForm,  // the short (8.3) form; where there is none, or it holds a blank, the full path
 };
 
+// How an archiver names its later volumes once the number outgrows its digits.
+enum class TPastLastNumber {
+    MoreDigits,   // the number takes a digit more: 7-Zip's .999 is followed by .1000
+    NumberAlone,  // the number becomes the whole extension: ARJ's .a99 is followed by .100, .101
+    NextLetter,   // the letter moves on and the digits start again: RAR's .r99 by .s00, .s01
+};
+
 // Everything that differs between archivers. The tables themselves are the array Archivers
 // (packaging/Archivers.h).
 struct TArchiverTable {
@@ -47,7 +54,8 @@ struct TArchiverTable {
     const char* firstExtension;                 // of volume 0
     const char* laterExtension;                 // then the number index - laterNumberOffset
     int laterNumberOffset;
-    int numberDigits;  // the number's least digits; it has as many more as it needs
+    int numberDigits;                // the number's digits
+    TPastLastNumber pastLastNumber;  // once the number needs more digits
     TArchivePathForm archivePath;
     const char* allFiles;  // the last argument, the word that selects every file
 };
@@ -137,7 +145,7 @@ public:
     static std::string addBackslash(const std::string& path);
     // The decimal text of n with a leading "0" below 10; no upper limit.
     static std::string twoDigits(int n);
-    // The extension of volume `index` under the table's naming rule.
+    // The extension of volume `index` under the table's naming rule, past number 99 as well.
     static std::string volumeExtension(const TArchiverTable& table, int index);
     // The archiver's arguments for `request`, program first and `mask` last; the archive's path
     // is one argument whatever it holds.

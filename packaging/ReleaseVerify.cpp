@@ -24,6 +24,17 @@ bool HasExtension(const std::string& name, const char* extension) {
     return SameTextAscii(files::ExtractFileExt(name), extension);
 }
 
+// What a build leaves beside the zips when it does not finish: a volume of any of the archivers
+// (their first volumes, a letter and two digits, or a number alone), and a zip's temporary file.
+const char* LeftOver(const std::string& name) {
+    static const std::regex volume(R"(.+\.(arj|rar|ace|[a-z]\d\d|\d{3,}))", std::regex::icase);
+    static const std::regex temporary(R"(.+\.zip\.tmp\.\d+\.\d+)", std::regex::icase);
+    if (std::regex_match(name, volume)) return "a volume that was not zipped";
+    if (std::regex_match(name, temporary))
+        return "the temporary file of a zip whose build did not end; the next build removes it";
+    return nullptr;
+}
+
 // A name of the series: outer name + disk number of two digits or more + ".zip".
 struct SeriesName {
     std::string base;
@@ -290,6 +301,8 @@ std::vector<VerifyProblem> VerifyReleaseProblems(const std::string& folderPath, 
     for (const std::string& name : names)
         if (HasExtension(name, ".zip")) zips.push_back(name);
     Report report;
+    for (const std::string& name : names)
+        if (const char* what = LeftOver(name)) report.Add(name, what);
     if (zips.empty()) {
         report.Add(folderPath, "the folder holds no zip archive");
         return report.Problems();

@@ -16,7 +16,9 @@ struct VerifyProblem {
 // `threads` at once (0: one per processor); the lines come in the order of the file names whatever
 // the threads did. Throws EInOutError when the folder cannot be listed.
 //
-// The checks: each zip's entries decompress to their CRC-32 and size; each SFV file in the
+// The checks: each zip's entries decompress to their CRC-32 and size, each local header says
+// what its central record says (name, method, CRC-32, sizes) and the end record counts the
+// records of the central directory; no volume and no temporary zip is left; each SFV file in the
 // folder lists zips that are there, with their CRC-32; no zip is left out of the SFV; the zips
 // of the series (outer name + two-digit number + ".zip") are numbered 01 to NN without a gap;
 // and a file_id.diz whose disks field names the disks ("[03/12]", "[xx/12]") agrees with the

@@ -19,10 +19,12 @@ TCommandRun AddVerifyCommand(CLI::App& app) {
     verify->add_flag("--json", a->json, "Print the problems as one JSON document");
     verify->add_option("FOLDER", a->folder, "The release folder")->type_name("DIR");
     verify->footer(
-        "Tests every zip of FOLDER (each entry decompressed, its CRC-32 and size checked),\n"
-        "compares the SFV file there with the zips and checks that the disks run from 01\n"
-        "without a gap. Prints one line per problem, \"file: text\"; exit status 1 when there\n"
-        "is one. With --json: {\"folder\": ..., \"problems\": [{\"file\": ..., \"text\": ...}]}.");
+        "Tests every zip of FOLDER (each entry decompressed, its CRC-32 and size checked, its\n"
+        "local header compared with the central directory, the end record's count with the\n"
+        "directory), compares the SFV file there with the zips, checks that the disks run\n"
+        "from 01 without a gap and that no volume or temporary zip is left beside them.\n"
+        "Prints one line per problem, \"file: text\"; exit status 1 when there is one. With\n"
+        "--json: {\"folder\": ..., \"problems\": [{\"file\": ..., \"text\": ...}]}.");
     return [a] {
         if (a->folder.empty()) throw TUsageError("no release folder given");
         const std::string path = files::FullPath(a->folder);

@@ -129,8 +129,39 @@ std::string TestEntry(TArchiveCursor& cursor, TInflater& inflater, const TZipHea
     return {};
 }
 
+// What the local header at `h` (the name after it at `nameAt`) says otherwise than the central
+// record: readers that go by the local headers, as streaming ones do, see another entry there.
+// Sizes and CRC-32 are compared only where the local header holds them (no data descriptor).
+std::string CompareLocalHeader(TArchiveCursor& cursor, const TZipHeaderInfo& entry,
+                               const unsigned char* h, std::uint64_t nameAt) {
+    const std::string stored = entry.StoredName();
+    std::string name(le::Get16(h + 26), '\0');
+    cursor.ReadAt(nameAt, reinterpret_cast<unsigned char*>(name.data()), name.size());
+    if (name != stored) return "its local header names it \"" + name + "\"";
+    if (le::Get16(h + 8) != entry.CompressionMethod)
+        return "its local header gives compression method " + std::to_string(le::Get16(h + 8)) +
+               ", the central directory " + std::to_string(entry.CompressionMethod);
+    if (le::Get16(h + 6) & gpDataDescriptor) return {};
+    if (le::Get32(h + 14) != entry.Crc32)
+        return "its local header gives the CRC-32 " + Crc32Text(le::Get32(h + 14)) +
+               ", the central directory " + Crc32Text(entry.Crc32);
+    if (le::Get32(h + 18) != entry.CompressedSize || le::Get32(h + 22) != entry.UncompressedSize)
+        return "its local header gives " + std::to_string(le::Get32(h + 18)) + " bytes for " +
+               std::to_string(le::Get32(h + 22)) + ", the central directory " +
+               std::to_string(entry.CompressedSize) + " for " +
+               std::to_string(entry.UncompressedSize);
+    return {};
+}
+
+std::string EntriesCounted(std::uint64_t counted, std::uint64_t held) {
+    return "the end record counts " + std::to_string(counted) +
+           " entries, the central directory holds " + std::to_string(held);
+}
+
 // Where the entry's data begins, after its local header; the problem's text when there is none.
-std::string FindData(TArchiveCursor& cursor, const TZipHeaderInfo& entry, std::uint64_t& start) {
+// `differs` gets what the local header says otherwise than the central record.
+std::string FindData(TArchiveCursor& cursor, const TZipHeaderInfo& entry, std::uint64_t& start,
+                     std::string& differs) {
     const std::uint64_t offset = entry.RelativeOffset;
     unsigned char h[LocalHeaderFixedSize];
     if (offset + sizeof h > cursor.Size())
@@ -141,7 +172,23 @@ std::string FindData(TArchiveCursor& cursor, const TZipHeaderInfo& entry, std::u
     start = offset + sizeof h + le::Get16(h + 26) + le::Get16(h + 28);
     if (start + entry.CompressedSize > cursor.Size())
         return "its data runs past the end of the archive";
+    differs = CompareLocalHeader(cursor, entry, h, offset + sizeof h);
     return {};
+}
+
+// The central records between `start` and `end`, counted from their own lengths; nothing when
+// the bytes there are not a run of whole records.
+std::optional<std::uint64_t> CountCentralRecords(TArchiveCursor& cursor, std::uint64_t start,
+                                                 std::uint64_t end) {
+    std::uint64_t count = 0;
+    unsigned char h[CentralHeaderFixedSize];
+    for (std::uint64_t at = start; at < end; ++count) {
+        if (at + sizeof h > end) return std::nullopt;
+        cursor.ReadAt(at, h, sizeof h);
+        if (le::Get32(h) != CentralHeaderSignature) return std::nullopt;
+        at += sizeof h + le::Get16(h + 28) + le::Get16(h + 30) + le::Get16(h + 32);
+    }
+    return count;
 }
 
 void TestEntries(const std::string& path, const std::string& keepEntry, TZipTestResult& result) {
@@ -159,12 +206,11 @@ void TestEntries(const std::string& path, const std::string& keepEntry, TZipTest
     const auto problem = [&](const std::string& entry, const std::string& message) {
         result.problems.push_back({entry, message});
     };
+    const TEndCentral& end = reader.EndCentral();
     if (reader.ScannedLocalHeaders())
         problem({}, "the central directory is not where the end record says");
-    else if (reader.EntryCount() != reader.EndCentral().TotalEntries)
-        problem({}, "the end record counts " + std::to_string(reader.EndCentral().TotalEntries) +
-                        " entries, the central directory holds " +
-                        std::to_string(reader.EntryCount()));
+    else if (reader.EntryCount() != end.TotalEntries)
+        problem({}, EntriesCounted(end.TotalEntries, reader.EntryCount()));
     if (reader.EntryCount() == 0) problem({}, "the archive holds no entries");
 
     TArchiveCursor cursor(path);
@@ -182,7 +228,9 @@ void TestEntries(const std::string& path, const std::string& keepEntry, TZipTest
             continue;
         }
         std::uint64_t start = 0;
-        std::string why = FindData(cursor, entry, start);
+        std::string differs;
+        std::string why = FindData(cursor, entry, start, differs);
+        if (!differs.empty()) problem(name, differs);
         const bool keep = !keepEntry.empty() && SameTextAscii(name, keepEntry);
         std::string bytes;
         if (why.empty()) why = TestEntry(cursor, inflater, entry, start, keep ? &bytes : nullptr);
@@ -191,6 +239,15 @@ void TestEntries(const std::string& path, const std::string& keepEntry, TZipTest
         else if (keep && !result.keptEntry)
             result.keptEntry = std::move(bytes);
     }
+    // The directory ends where the end record begins; its records, counted from their bytes,
+    // are what a reader that goes by the directory's size lists.
+    const std::uint64_t record = std::uint64_t{end.ZipCommentOffset} - EndCentralFixedSize;
+    if (!reader.ScannedLocalHeaders() && reader.EntryCount() == end.TotalEntries &&
+        end.CentralDirectorySize <= record)
+        if (const auto held =
+                CountCentralRecords(cursor, record - end.CentralDirectorySize, record);
+            held && *held != end.TotalEntries)
+            problem({}, EntriesCounted(end.TotalEntries, *held));
     result.fileCrc32 = cursor.FileCrc32();
 }
 

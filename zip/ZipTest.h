@@ -1,5 +1,7 @@
 // Testing one archive as a downloader does: every entry decompressed and its CRC-32 and size
-// compared with the directory, and the CRC-32 of the archive file itself taken on the way.
+// compared with the directory, each local header compared with its central record (name, method,
+// CRC-32, sizes), the end record's count with the records of the directory, and the CRC-32 of
+// the archive file itself taken on the way.
 #pragma once
 
 #include <cstdint>

@@ -107,6 +107,23 @@ TEST_F(ArchiverRunTest, SeveralVolumesAreNamedAndCountedByTheirRule) {
     EXPECT_EQ(ace.volumeFileName(3), release + "cvt-dr.c02");
 }
 
+// Past .r99 and .c99 the archivers move the letter on; every volume is found and counted.
+TEST_F(ArchiverRunTest, MoreThanAHundredVolumesAreAllCounted) {
+    files::WriteFileAtomically(source + "big.bin", std::string(140 * 1024 - 10000, 'b'));
+    TRarCompression rar(status, RegistrySandbox::UserKey());
+    TAceCompression ace(status, RegistrySandbox::UserKey());
+    const std::string release = temp / "release" + files::PathDelim;
+    ASSERT_TRUE(files::CreateDir(release));
+    // The later -v wins, as with the real programs.
+    rar.createArchive(release, "cvt-dr", source, "-v1k", 0, 3, true);
+    ace.createArchive(release, "cvt-dr", source, "-v1k", 0, 3, true);
+    EXPECT_EQ(files::ListDirectory(release).size(), 280u);
+    EXPECT_EQ(rar.volumeCount(), 140);
+    EXPECT_EQ(rar.volumeFileName(139), release + "cvt-dr.s38");
+    EXPECT_EQ(ace.volumeCount(), 140);
+    EXPECT_EQ(ace.volumeFileName(139), release + "cvt-dr.d38");
+}
+
 #ifdef _WIN32
 // On Windows RAR is given the short form of the release folder, which holds no blank.
 TEST_F(ArchiverRunTest, RarIsGivenTheShortFormOfTheReleaseFolder) {

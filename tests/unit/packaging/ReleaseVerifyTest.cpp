@@ -126,6 +126,17 @@ std::uint64_t MiddleOfData(const std::string& zip, const std::string& entry) {
     return 0;
 }
 
+// Where an entry's local header begins.
+std::uint64_t LocalHeader(const std::string& zip, const std::string& entry) {
+    TZipReader reader;
+    reader.SetZipName(zip);
+    reader.OpenArchive();
+    for (int i = 0; i < reader.EntryCount(); ++i)
+        if (reader.Entry(i).Filename() == entry) return reader.Entry(i).RelativeOffset;
+    ADD_FAILURE() << entry << " not in " << zip;
+    return 0;
+}
+
 void FlipByte(const std::string& path, std::uint64_t offset) {
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
     file.seekg(static_cast<std::streamoff>(offset));
@@ -211,6 +222,54 @@ TEST_F(ReleaseVerify, EachDamageGivesItsLine) {
              fs::copy_file(dir + "rel01.zip", dir + "other.zip");
          },
          {"other.zip: not part of the series rel01.zip to rel03.zip"}},
+        {"volumes left beside the zips",
+         [](const std::string& dir) {
+             std::ofstream(dir + "game.arj", std::ios::binary) << "volume";
+             std::ofstream(dir + "game.100", std::ios::binary) << "volume";
+             std::ofstream(dir + "GAME.S01", std::ios::binary) << "volume";
+         },
+         {"game.100: a volume that was not zipped", "game.arj: a volume that was not zipped",
+          "GAME.S01: a volume that was not zipped"}},
+        {"the temporary file of a zip left by a crash",
+         [](const std::string& dir) {
+             std::ofstream(dir + "rel02.zip.tmp.4242.1", std::ios::binary) << "PK";
+         },
+         {"rel02.zip.tmp.4242.1: the temporary file of a zip whose build did not end"}},
+        // Without the SFV a zip is judged by its own records alone.
+        {"a local header's CRC-32 differs from its central record's",
+         [](const std::string& dir) {
+             files::DeleteFile(dir + "rel.sfv");
+             FlipByte(dir + "rel02.zip", LocalHeader(dir + "rel02.zip", "game.a02") + 14);
+         },
+         {"rel02.zip: game.a02: its local header gives the CRC-32 "}},
+        {"a local header's method differs",
+         [](const std::string& dir) {
+             files::DeleteFile(dir + "rel.sfv");
+             FlipByte(dir + "rel01.zip", LocalHeader(dir + "rel01.zip", "corvath98.nfo") + 8);
+         },
+         {"rel01.zip: corvath98.nfo: its local header gives compression method 72, the central "
+          "directory 8"}},
+        {"a local header's name differs",
+         [](const std::string& dir) {
+             files::DeleteFile(dir + "rel.sfv");
+             FlipByte(dir + "rel01.zip", LocalHeader(dir + "rel01.zip", "corvath98.nfo") + 30);
+         },
+         {"rel01.zip: corvath98.nfo: its local header names it \"#orvath98.nfo\""}},
+        {"a local header's size differs",
+         [](const std::string& dir) {
+             files::DeleteFile(dir + "rel.sfv");
+             FlipByte(dir + "rel03.zip", LocalHeader(dir + "rel03.zip", "game.a03") + 22);
+         },
+         {"rel03.zip: game.a03: its local header gives "}},
+        {"the end record counts one entry less than the directory holds",
+         [](const std::string& dir) {
+             files::DeleteFile(dir + "rel.sfv");
+             const std::uint64_t end = fs::file_size(dir + "rel01.zip") - 22;
+             std::string bytes = files::ReadFileBytes(dir + "rel01.zip");
+             bytes[end + 8] = bytes[end + 10] = 2;
+             files::WriteFileAtomically(dir + "rel01.zip", bytes);
+         },
+         {"rel01.zip: the end record counts 2 entries, the central directory holds 3"}},
         {"a zip cut short",
          [](const std::string& dir) {
              fs::resize_file(dir + "rel01.zip", fs::file_size(dir + "rel01.zip") - 10);

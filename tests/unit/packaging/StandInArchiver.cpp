@@ -1,6 +1,7 @@
 #include "StandInArchiver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,18 +15,19 @@ struct Archiver {
     const char* name;
     const char* archiveExtension;  // of the archive path it is given
     const char* firstExtension;    // of volume 0, after the path without its extension
-    const char* laterExtension;    // then the number of the volume minus numberOffset
-    int numberOffset;
-    const char* digits;        // the number's format
+    const char* secondExtension;   // of volume 1; each later one counts on from the one before
+    // What follows the last number the digits hold: a digit more (7-Zip's .999, .1000), the
+    // number as the whole extension (ARJ's .a99, .100), or the next letter (RAR's .r99, .s00).
+    enum { MoreDigits, NumberAlone, NextLetter } pastLastNumber;
     const char* methodSwitch;  // followed by one digit
     int highestMethod;
 };
 
 constexpr Archiver Archivers[] = {
-    {"arj", ".arj", ".arj", ".a", 0, "%02d", "-m", 4},
-    {"rar", ".rar", ".rar", ".r", 1, "%02d", "-m", 5},
-    {"ace", ".ace", ".ace", ".c", 1, "%02d", "-m", 5},
-    {"7z", ".7z", ".7z.001", ".7z.", -1, "%03d", "-mx", 9},
+    {"arj", ".arj", ".arj", ".a01", Archiver::NumberAlone, "-m", 4},
+    {"rar", ".rar", ".rar", ".r00", Archiver::NextLetter, "-m", 5},
+    {"ace", ".ace", ".ace", ".c00", Archiver::NextLetter, "-m", 5},
+    {"7z", ".7z", ".7z.001", ".7z.002", Archiver::MoreDigits, "-mx", 9},
 };
 
 // A test's source folder is small; more means the stand-in runs in the wrong folder.
@@ -39,11 +41,25 @@ constexpr bool WindowsMasks = true;
 constexpr bool WindowsMasks = false;
 #endif
 
-std::string VolumeName(const Archiver& archiver, const std::string& base, int index) {
-    if (index == 0) return base + archiver.firstExtension;
-    char number[16];
-    std::snprintf(number, sizeof number, archiver.digits, index - archiver.numberOffset);
-    return base + archiver.laterExtension + number;
+// The extension after `extension`, counted on as the archivers count: the last digit goes up and
+// a 9 carries into the one before; a carry out of all the digits goes as the archiver's rule says.
+std::string NextExtension(const Archiver& archiver, std::string extension) {
+    std::size_t digit = extension.size();
+    while (digit > 1 && extension[digit - 1] == '9') extension[--digit] = '0';
+    if (digit > 1 && std::isdigit(static_cast<unsigned char>(extension[digit - 1]))) {
+        ++extension[digit - 1];
+        return extension;
+    }
+    switch (archiver.pastLastNumber) {
+        case Archiver::MoreDigits:
+            return extension.insert(digit, "1");
+        case Archiver::NumberAlone:
+            return "." + std::string(1, '1') + extension.substr(digit);
+        case Archiver::NextLetter:
+            break;
+    }
+    ++extension[digit - 1];
+    return extension;
 }
 
 bool SameLetter(char a, char b) { return WindowsMasks ? LowerAscii(a) == LowerAscii(b) : a == b; }
@@ -158,10 +174,12 @@ int RunStandInArchiver(const std::string& self, const std::vector<std::string>& 
             data += files::ReadFileBytes(name);
         }
         const std::string base = archive.substr(0, archive.size() - extension.size());
-        for (std::size_t start = 0, index = 0; index == 0 || start < data.size();
-             start += volumeSize, ++index)
-            files::WriteFileAtomically(VolumeName(*archiver, base, int(index)),
+        std::string volume = archiver->firstExtension;
+        for (std::size_t start = 0; start == 0 || start < data.size(); start += volumeSize) {
+            files::WriteFileAtomically(base + volume,
                                        data.substr(std::min(start, data.size()), volumeSize));
+            volume = start == 0 ? archiver->secondExtension : NextExtension(*archiver, volume);
+        }
     } catch (const std::exception& e) {
         return Refuse(log, e.what());
     }

@@ -75,7 +75,8 @@ TEST(ZipTest, DamageNamesTheEntry) {
              const std::size_t central = z.find("PK\1\2");
              Patch32(z, central + 24, 4999);
          },
-         {"a.bin|5000 bytes, the archive says 4999"}},
+         {"a.bin|its local header gives 5000 bytes for 5000, the central directory 5000 for 4999",
+          "a.bin|5000 bytes, the archive says 4999"}},
         {"an unknown method",
          [&](std::string& z) { Patch16(z, z.find("PK\1\2") + 10, 12); },
          {"a.bin|compression method 12 cannot be tested"}},
@@ -84,7 +85,8 @@ TEST(ZipTest, DamageNamesTheEntry) {
          {"a.bin|there is no local header at offset 0"}},
         {"deflated data that is not deflate",
          [&](std::string& z) { Patch16(z, z.find("PK\1\2") + 10, 8); },
-         {"a.bin|the compressed data is damaged"}},
+         {"a.bin|its local header gives compression method 0, the central directory 8",
+          "a.bin|the compressed data is damaged"}},
         {"the end record gone",
          [&](std::string& z) { z.resize(z.size() - 22); },
          {"|the end of central directory record is missing"}},
