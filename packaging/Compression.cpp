@@ -1,5 +1,7 @@
 #include "packaging/Compression.h"
 
+#include <utility>
+
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
@@ -42,8 +44,40 @@ int TCompression::volumeCount() {
     return count;
 }
 
+TCompression::TVolumesFound TCompression::volumesFound() {
+    TVolumesFound found;
+    int limit = 1;
+    try {
+        if (volumeFileName(0).empty())
+            limit = static_cast<int>(files::ListDirectory(targetFolder).size());
+    } catch (const EInOutError&) {
+        return found;  // no folder, no volume
+    }
+    for (int index = 0; index < limit && found.first < 0; ++index)
+        if (!volumeFileName(index).empty()) found.first = index;
+    if (found.first >= 0)
+        while (!volumeFileName(found.first + found.count).empty()) ++found.count;
+    return found;
+}
+
+bool TCompression::adoptVolumes(const std::string& folder, const std::string& name) {
+    const std::string folderBefore =
+        std::exchange(targetFolder, addBackslash(files::FullPath(addBackslash(folder))));
+    const std::string nameBefore = std::exchange(innerName, name);
+    if (volumesFound().first < 0) {
+        targetFolder = folderBefore;
+        innerName = nameBefore;
+        return false;
+    }
+    lastRun.reset();
+    adopted_ = true;
+    generated = true;
+    return true;
+}
+
 void TCompression::createArchive(const std::string&, const std::string& name, const std::string&,
                                  const std::string&, int, int, bool) {
+    adopted_ = false;
     innerName = name;
     statusBar.SetText("Ready...");
     generated = true;

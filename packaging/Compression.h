@@ -109,6 +109,21 @@ public:
 
     // The number of volumes that exist without a gap from the first one on.
     virtual int volumeCount();
+    // The volumes there are: the index of the lowest one (-1 when there is none) and how many
+    // follow it without a gap, itself included. The lowest is looked for among as many indexes
+    // as the folder has entries, so that it is found beside the zips of the volumes before it,
+    // which a stopped or failed outer build leaves.
+    struct TVolumesFound {
+        int first = -1;
+        int count = 0;
+    };
+    TVolumesFound volumesFound();
+    // Takes volumes of `name` that an earlier run left in `folder` as those of a createArchive,
+    // without running the archiver (which would add the source to them once more); false, and
+    // nothing changed, when the folder holds none.
+    bool adoptVolumes(const std::string& folder, const std::string& name);
+    // The volumes of the last build are an earlier run's, taken by adoptVolumes.
+    bool Adopted() const { return adopted_; }
     // Runs the archiver over `sourceFolder` into `folder` and waits for it. Here only the
     // completion step, which every driver calls last.
     virtual void createArchive(const std::string& folder, const std::string& name,
@@ -177,6 +192,7 @@ private:
     std::string archiverKey(const std::string& archiverName) const;
 
     std::string settingsKey_;
+    bool adopted_ = false;
     TRegStorage* sessionStore_ = nullptr;
     bool keyMadeOnRead_ = true;
 };

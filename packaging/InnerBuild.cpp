@@ -74,6 +74,17 @@ std::optional<int> BuildInnerPackage(TCompression& driver, const TInnerBuildRequ
                       "names. Continue?");
         if (!goOn) return std::nullopt;
     }
+    // The archiver would add the source to the volumes an earlier run left (a stopped or failed
+    // build): they are taken as they are, for the outer build to carry on with.
+    if (driver.adoptVolumes(folder, request.innerName)) {
+        const TCompression::TVolumesFound found = driver.volumesFound();
+        ui::Dialogs().Information(
+            "The release folder holds the volumes of an earlier run, from \"" +
+            files::ExtractFileName(driver.volumeFileName(found.first)) +
+            "\" on; the archiver is not run over them again, and the outer build carries on "
+            "with them.");
+        return found.first + found.count;
+    }
     driver.createArchive(folder, request.innerName, request.sourceFolder, request.otherOptions,
                          request.volumeIndex, request.compressionIndex, request.recurse);
     return driver.volumeCount();

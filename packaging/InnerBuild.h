@@ -23,7 +23,10 @@ struct TInnerBuildRequest {
 
 // Makes the program's folder current, forms and creates the release folder (asking whether to
 // go on when it cannot be created, or when it is a symbolic link), runs the archiver through
-// `driver` and counts the volumes. Nothing when the build stopped before the archiver: no
-// release folder could be formed, the names or folders cannot be used safely
-// (ReleasePathsRefusal, said as an information), or the question was answered No.
+// `driver` and counts the volumes. A release folder that holds volumes of the inner name already
+// (an earlier run's, whose outer build stopped or failed) does not get the archiver again: the
+// driver adopts them, and the count is that of the whole release, the disks zipped already
+// included. Nothing when the build stopped before the archiver: no release folder could be
+// formed, the names or folders cannot be used safely (ReleasePathsRefusal, said as an
+// information), or the question was answered No.
 std::optional<int> BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& request);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <regex>
 #include <thread>
 
 #include "packaging/OuterBuildPool.h"
@@ -10,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "release/ReleaseFolder.h"
+#include "zip/Crc32FileStream.h"
 #include "zip/ZipWriter.h"
 
 namespace {
@@ -18,6 +20,19 @@ void WriteReleaseSfv(const std::string& path, const std::vector<TSfvLine>& lines
     std::tm now{};
     files::LocalTime(std::time(nullptr), now);
     WriteSfv(path, lines, now);
+}
+
+// The temporary files of this release's zips that a build ended by a crash or a kill left
+// (<zip>.tmp.<process>.<number>, as files::TAtomicFile names them); no other file is touched.
+void RemoveTemporaryZips(const TOuterRelease& release) {
+    static const std::regex temporary(R"(\d{2,}\.zip\.tmp\.\d+\.\d+)", std::regex::icase);
+    for (const files::DirEntry& entry : files::ListDirectory(release.releaseFolder)) {
+        const std::string& name = entry.name;
+        if (!(entry.attributes & files::faDirectory) &&
+            name.compare(0, release.outerName.size(), release.outerName) == 0 &&
+            std::regex_match(name.substr(release.outerName.size()), temporary))
+            DeleteOrThrow(release.releaseFolder + name);
+    }
 }
 
 }  // namespace
@@ -53,25 +68,30 @@ TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOu
     zip.SetRootDir(folder);
     zip.SetDestDir(folder);
 
-    const std::string nfoPath = folder + release.nfoName;
-    const std::string dizPath = folder + release.dizName;
-    files::WriteFileAtomically(nfoPath, JoinCrLf(release.nfoLines));
-    const int volumeCount = driver.volumeCount();
-    files::WriteFileAtomically(dizPath, OuterDizText(release, 1, volumeCount));
-
-    const std::vector<TOuterVolumeJob> jobs = OuterVolumeJobs(driver, release);
-    progress.SetPosition(0);
-    progress.SetMaximum(std::int64_t{volumeCount} * OuterUnitsPerVolume);
-    const TPoolOutcome outcome =
-        ZipOnPool(zip, jobs, jobCount, release.writeSfv, progress, statusBar);
-    const bool aborted = outcome.aborted;
-    const std::vector<std::uint32_t>& zipCrcs = outcome.zipCrcs;
-    progress.SetLabel(aborted ? "aborted. press OK to continue." : "done.");
-    DeleteOrThrow(nfoPath);
-    DeleteOrThrow(dizPath);
-    // Last, so that a build that fails anywhere leaves no SFV of zips it did not finish.
+    const TOuterStart start = FindOuterStart(driver, release);
+    RemoveTemporaryZips(release);
+    std::vector<std::uint32_t> zipCrcs;
+    bool aborted = false;
+    std::vector<TOuterVolumeJob> jobs;
+    {
+        const TOuterTexts texts(release, OuterDizText(release, start.firstDisk, start.disks));
+        jobs = OuterVolumeJobs(driver, release, start, texts);
+        progress.SetPosition(0);
+        progress.SetMaximum(std::int64_t(jobs.size()) * OuterUnitsPerVolume);
+        TPoolOutcome outcome =
+            ZipOnPool(zip, jobs, jobCount, release.writeSfv, progress, statusBar);
+        aborted = outcome.aborted;
+        zipCrcs = std::move(outcome.zipCrcs);
+        progress.SetLabel(aborted ? "aborted. press OK to continue." : "done.");
+    }
+    // Last, so that a build that fails anywhere leaves no SFV of zips it did not finish. The
+    // zips an earlier build made are read for their CRC-32.
     if (release.writeSfv && !aborted && !zipCrcs.empty()) {
         std::vector<TSfvLine> sfvLines;
+        for (int disk = 1; disk < start.firstDisk; ++disk) {
+            const std::string zipText = OuterZipName(release, disk);
+            sfvLines.push_back({zipText, Crc32OfFile(folder + zipText)});
+        }
         for (std::size_t i = 0; i < zipCrcs.size(); ++i)
             sfvLines.push_back({jobs[i].zipText, zipCrcs[i]});
         WriteReleaseSfv(folder + release.outerName + ".sfv", sfvLines);

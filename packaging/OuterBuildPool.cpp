@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -45,22 +44,27 @@ public:
     }
 };
 
-// A zip whose file_id.diz is its own (a later disk's number) cannot take the one saved in the
-// release folder while other zips are written: its text goes into a folder of the zip's own
-// beside it, under the same name, for as long as the zip is written.
+// A zip whose file_id.diz is its own (a later disk's number) cannot take the one the other zips
+// take while they are written: its text goes into a folder of the zip's own among the texts,
+// under the same name, for as long as the zip is written.
 class TOwnDiz {
 public:
     explicit TOwnDiz(const TOuterVolumeJob& job)
-        : folder_(job.zipPath + ".diz" + files::PathDelim),
-          path_(folder_ + files::ExtractFileName(job.dizPath)) {
-        if (!files::ForceDirectories(folder_))
+        : folder_(job.ownDizFolder),
+          path_(folder_ + files::PathDelim + files::ExtractFileName(job.dizPath)) {
+        if (!files::CreateDir(folder_))
             throw EFCreateError("Cannot create the folder \"" + folder_ +
                                 "\": " + files::LastErrorText());
-        files::WriteFileAtomically(path_, job.dizText);
+        try {
+            files::WriteFileAtomically(path_, job.dizText);
+        } catch (...) {
+            files::RemoveEmptyDir(folder_);
+            throw;
+        }
     }
     ~TOwnDiz() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        files::DeleteFile(path_);
+        files::RemoveEmptyDir(folder_);
     }
     TOwnDiz(const TOwnDiz&) = delete;
     TOwnDiz& operator=(const TOwnDiz&) = delete;

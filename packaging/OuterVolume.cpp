@@ -17,21 +17,60 @@ std::string OuterDizText(const TOuterRelease& release, int disk, int disks) {
     return JoinCrLf(GenerateFileIdDizForDisk(document, release.dizTemplate, disk, disks));
 }
 
-std::vector<TOuterVolumeJob> OuterVolumeJobs(TCompression& driver, const TOuterRelease& release) {
+std::string OuterZipName(const TOuterRelease& release, int disk) {
+    return release.outerName + formatDiskNumber(disk) + ".zip";
+}
+
+TOuterStart FindOuterStart(TCompression& driver, const TOuterRelease& release) {
+    const TCompression::TVolumesFound found = driver.volumesFound();
+    if (found.first < 0) return {};
+    for (int disk = 1; disk <= found.first; ++disk)
+        if (!files::FileExists(release.releaseFolder + OuterZipName(release, disk)))
+            throw EInOutError("The release folder holds \"" +
+                              files::ExtractFileName(driver.volumeFileName(found.first)) +
+                              "\" but not \"" + OuterZipName(release, disk) +
+                              "\", the zip of a volume before it; the volumes there are not "
+                              "those of a whole release.");
+    return {found.first + 1, found.first + found.count};
+}
+
+TOuterTexts::TOuterTexts(const TOuterRelease& release, const std::string& firstDiz)
+    : folder_(files::CreatePrivateDir(release.releaseFolder, ".veldrin-texts-")),
+      nfo_(folder_ + release.nfoName),
+      diz_(folder_ + release.dizName) {
+    try {
+        files::WriteFileAtomically(nfo_, JoinCrLf(release.nfoLines));
+        files::WriteFileAtomically(diz_, firstDiz);
+    } catch (...) {
+        Remove();
+        throw;
+    }
+}
+
+TOuterTexts::~TOuterTexts() { Remove(); }
+
+void TOuterTexts::Remove() {
+    files::DeleteFile(nfo_);
+    files::DeleteFile(diz_);
+    files::RemoveEmptyDir(folder_);
+}
+
+std::vector<TOuterVolumeJob> OuterVolumeJobs(TCompression& driver, const TOuterRelease& release,
+                                             const TOuterStart& start, const TOuterTexts& texts) {
     std::vector<TOuterVolumeJob> jobs;
     const std::string& folder = release.releaseFolder;
-    const int disks = driver.volumeCount();
-    for (int i = 0;; ++i) {
-        const std::string volume = files::ExtractFileName(driver.volumeFileName(i));
+    for (int disk = start.firstDisk; disk <= start.disks; ++disk) {
+        const std::string volume = files::ExtractFileName(driver.volumeFileName(disk - 1));
         if (volume.empty()) break;
-        const std::string zipText = release.outerName + formatDiskNumber(i + 1) + ".zip";
+        const std::string zipText = OuterZipName(release, disk);
         jobs.push_back({folder + volume,
                         folder + zipText,
                         zipText,
-                        {volume, release.nfoName, release.dizName, release.otherFile},
-                        folder + release.dizName,
-                        OuterDizText(release, i + 1, disks),
-                        release.diskNumbers && i > 0});
+                        {volume, texts.NfoPath(), texts.DizPath(), release.otherFile},
+                        texts.DizPath(),
+                        OuterDizText(release, disk, start.disks),
+                        release.diskNumbers && disk > start.firstDisk,
+                        texts.Folder() + formatDiskNumber(disk)});
     }
     return jobs;
 }

@@ -25,14 +25,55 @@ struct TOuterVolumeJob {
     std::string dizPath;  // the file_id.diz among `files`, saved for the first disk
     std::string dizText;  // what this zip's file_id.diz holds
     bool ownDiz = false;  // it differs from the one saved (a later disk's number)
+    // Where a zip with a file_id.diz of its own has it written, under the same name: a folder
+    // of its disk's number in the texts' folder (TOuterTexts), made for the zip alone.
+    std::string ownDizFolder;
+};
+
+// Where an outer build starts: the disks before `firstDisk` have their zips already (an earlier
+// build of the same volumes stopped or failed after them), and `disks` counts the whole release.
+struct TOuterStart {
+    int firstDisk = 1;
+    int disks = 0;
+};
+
+// From the lowest volume the driver finds on. EInOutError when a disk before it has no zip: the
+// volumes are then not all of the release, and their numbers would not be the disks'.
+TOuterStart FindOuterStart(TCompression& driver, const TOuterRelease& release);
+
+// The zip of disk `disk`: the outer name, the disk number and ".zip".
+std::string OuterZipName(const TOuterRelease& release, int disk);
+
+// The texts the zips take, written into a folder the build makes for itself in the release
+// folder (files::CreatePrivateDir: a name nothing else has), under the names the zips store
+// them by, so that no file of the user's is ever written over or removed: the NFO and the first
+// disk's file_id.diz in it, each later disk's own file_id.diz in a folder of that disk inside it.
+// It removes what it wrote and the folders it made, and nothing else.
+class TOuterTexts {
+public:
+    TOuterTexts(const TOuterRelease& release, const std::string& firstDiz);
+    ~TOuterTexts();
+    TOuterTexts(const TOuterTexts&) = delete;
+    TOuterTexts& operator=(const TOuterTexts&) = delete;
+
+    const std::string& Folder() const { return folder_; }
+    const std::string& NfoPath() const { return nfo_; }
+    const std::string& DizPath() const { return diz_; }
+
+private:
+    void Remove();
+
+    std::string folder_, nfo_, diz_;
 };
 
 // The file_id.diz of the zip of disk `disk` of `disks`: the one text of the release, or with
 // disk numbers that disk's own.
 std::string OuterDizText(const TOuterRelease& release, int disk, int disks);
 
-// The jobs for the volumes the driver finds, in volume order.
-std::vector<TOuterVolumeJob> OuterVolumeJobs(TCompression& driver, const TOuterRelease& release);
+// The jobs for the volumes the driver finds from `start` on, in volume order, with the texts of
+// `texts`.
+std::vector<TOuterVolumeJob> OuterVolumeJobs(TCompression& driver, const TOuterRelease& release,
+                                             const TOuterStart& start, const TOuterTexts& texts);
 
 // The writer's events as a volume's zip needs them, for as long as this lives; the writer's
 // own handlers come back afterwards. A volume that is not there or cannot be read ends the

@@ -53,6 +53,13 @@ bool DirectoryExists(const std::string& path);
 bool ForceDirectories(const std::string& path);  // creates the folder and its missing parents
 // Creates one folder whose parent must exist; false when it exists already or cannot be made.
 bool CreateDir(const std::string& path);
+// Creates a new folder in the existing folder `parent`, named `prefix` and characters no other
+// entry there has (mkdtemp on Linux, readable by the user alone; on Windows names tried until
+// one is new); its path with a trailing separator. EFCreateError, naming `parent` and the
+// reason, when none can be made.
+std::string CreatePrivateDir(const std::string& parent, const std::string& prefix);
+// Removes a folder only when it is empty; false when it is not, or cannot be removed.
+bool RemoveEmptyDir(const std::string& path);
 // The short (8.3) form of an existing path (GetShortPathNameA, at most 1000 characters). Linux
 // has no short names: nothing there, as on Windows when the system cannot give one.
 std::optional<std::string> ShortPathName(const std::string& path);

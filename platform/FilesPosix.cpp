@@ -99,6 +99,15 @@ bool CreateDir(const std::string& path) {
     return !path.empty() && mkdir(native::Path(path).c_str(), 0777) == 0;
 }
 
+std::string CreatePrivateDir(const std::string& parent, const std::string& prefix) {
+    std::string path = native::Path(IncludeTrailingDelimiter(parent) + prefix + "XXXXXX");
+    if (!mkdtemp(path.data()))
+        throw EFCreateError("Cannot create a folder in \"" + parent + "\": " + LastErrorText());
+    return IncludeTrailingDelimiter(path);
+}
+
+bool RemoveEmptyDir(const std::string& path) { return rmdir(native::Path(path).c_str()) == 0; }
+
 // Linux has no short names.
 std::optional<std::string> ShortPathName(const std::string&) { return std::nullopt; }
 

@@ -67,6 +67,21 @@ bool DirectoryExists(const std::string& path) {
 
 bool CreateDir(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
 
+std::string CreatePrivateDir(const std::string& parent, const std::string& prefix) {
+    // CreateDirectoryA makes only a folder that is not there yet, so a name taken is tried again.
+    const std::string start = IncludeTrailingDelimiter(parent) + prefix +
+                              std::to_string(native::ProcessId()) + "-" +
+                              std::to_string(GetTickCount()) + "-";
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        const std::string path = start + std::to_string(attempt);
+        if (CreateDirectoryA(path.c_str(), nullptr)) return IncludeTrailingDelimiter(path);
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    throw EFCreateError("Cannot create a folder in \"" + parent + "\": " + LastErrorText());
+}
+
+bool RemoveEmptyDir(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+
 std::optional<std::string> ShortPathName(const std::string& path) {
     char buffer[1000];
     DWORD length = GetShortPathNameA(path.c_str(), buffer, sizeof buffer);

@@ -149,9 +149,13 @@ int Run(const PackArguments& a) {
         throw TStopped("stopped after the archiver; what it made stays in " +
                        release.releaseFolder);
     if (!count) throw Exception(dialogs.LastInformation());
-    if (!driver.LastRun()) throw Exception(dialogs.LastInformation());  // nothing was run
-    if (!driver.LastRun()->Started() || driver.LastRun()->exitCode != 0)
-        throw Exception(WithOutput(driver.LastRun()->Describe(), driver.LastRun()->output));
+    // A rerun over the volumes of a stopped or failed run carries on with them, as they are
+    // (the count is never 0 then).
+    if (!driver.Adopted()) {
+        if (!driver.LastRun()) throw Exception(dialogs.LastInformation());  // nothing was run
+        if (!driver.LastRun()->Started() || driver.LastRun()->exitCode != 0)
+            throw Exception(WithOutput(driver.LastRun()->Describe(), driver.LastRun()->output));
+    }
     const std::string folder = driver.TargetFolder();
     if (*count == 0)
         throw Exception(

@@ -61,13 +61,15 @@ std::string Noise(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-// The message pump of the zip writer, with a hook the test runs at one of its calls.
+// The message pump of the zip writer, with a hook the test runs at one of its calls (at 0: at
+// each).
 struct Pump {
     static inline int calls = 0;
     static inline int at = -1;
     static inline std::function<void()> hook;
     static void Run() {
-        if (++calls == at && hook) hook();
+        ++calls;
+        if (hook && (at == 0 || calls == at)) hook();
         QCoreApplication::processEvents();
     }
 };
@@ -394,24 +396,24 @@ void OuterPackageTest::EscapeDuringTheFirstZip(int zipJobs) {
     EXPECT_EQ(Names(release),
               (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
 
-    // The next showing starts again with its first texts, and runs the build again: it finds no
-    // first volume, makes no zip and says "done.".
+    // The next showing starts again with its first texts, and runs the build again: it carries
+    // on from the first volume left, and says "done." once every volume has its zip.
     runner.script = {[this](QDialog& dialog) {
         EXPECT_EQ(progress.windowTitle(), QStringLiteral("Progress"));
         EXPECT_EQ(progress.progressLabel->text(),
-                  QString::fromStdString("done. There was no volume to zip in " + release + "."));
-        EXPECT_EQ(progress.Maximum(), 0);
+                  QString::fromStdString("done. 3 zips in " + release + "."));
+        EXPECT_EQ(progress.Maximum(), 200);
         return PressOk(dialog);
     }};
     std::vector<QString> titles;
     runner.onShow = nullptr;
-    Pump::calls = 0;
+    Pump::calls = 0, Pump::hook = nullptr;
     QObject::connect(&progress, &QWidget::windowTitleChanged, &progress,
                      [&](const QString& title) { titles.push_back(title); });
     CreateOuter(form);
     EXPECT_EQ(Names(release),
-              (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
-    EXPECT_TRUE(titles.empty());  // the first build ended with it
+              (std::vector<std::string>{"cvt-dr01.zip", "cvt-dr02.zip", "cvt-dr03.zip"}));
+    EXPECT_EQ(titles, std::vector<QString>{QStringLiteral("Progress")});
 }
 
 // The dialog pumps its messages while it waits for the first zip; the stop is acted on once
@@ -422,6 +424,59 @@ TEST_F(OuterPackageTest, EscapeDuringTheOneZipAtATimeIsActedOnOnceItIsInPlace) {
 
 TEST_F(OuterPackageTest, EscapeDuringFourZipsAtATimeLeavesTheFolderAsOneAtATime) {
     EscapeDuringTheFirstZip(4);
+}
+
+// A release of 91 volumes stopped at its 24th zip: Create again makes the other 67, the zips made
+// kept as they were, and leaves no volume; so does a second inner Create, which does not run the
+// archiver over the volumes left.
+TEST_F(OuterPackageTest, CreateAfterACancelCarriesOnUntilEveryVolumeHasItsZip) {
+    TmainForm& form = StartPacking(1, {{"zipJobs", "dword:3"}});
+    InnerWithStandIn(form, 91 * 4096);
+    ASSERT_EQ(form.currentCompression()->volumeCount(), 91);
+
+    bool pressed = false;
+    Pump::hook = [&] {
+        if (pressed || !files::FileExists(release + "cvt-dr23.zip")) return;
+        pressed = true;
+        QTest::mouseClick(progress.cancelButton, Qt::LeftButton);
+    };
+    Pump::at = 0;  // the hook runs at every pump
+    runner.script = {[](QDialog& dialog) { return PressOk(dialog); }};
+    CreateOuter(form);
+    ASSERT_TRUE(pressed);
+    std::vector<std::string> made = Names(release);
+    std::erase_if(made, [](const std::string& name) { return !name.ends_with(".zip"); });
+    ASSERT_GE(made.size(), 23u);
+    ASSERT_LT(made.size(), 91u);
+    std::map<std::string, std::string> kept;
+    for (const std::string& zip : made) kept[zip] = files::ReadFileBytes(release + zip);
+
+    // The inner Create finds the volumes of the stopped run and leaves them to the outer build.
+    {
+        ArchiverPath path(ArchiverPath::StandIns(), folder / "log.txt");
+        dialogs.answers = {true, true};
+        form.createInnerPackageButton->click();
+    }
+    EXPECT_EQ(ReadStandInLog(folder / "log.txt").size(), 1u) << "the archiver ran again";
+    dialogs.informations.clear();
+
+    QString label;
+    runner.script = {[&](QDialog& dialog) {
+        label = progress.progressLabel->text();
+        return PressOk(dialog);
+    }};
+    CreateOuter(form);
+    EXPECT_EQ(label, QStringLiteral("done."));
+    const std::vector<std::string> names = Names(release);
+    EXPECT_EQ(names.size(), 91u);
+    EXPECT_TRUE(std::all_of(names.begin(), names.end(),
+                            [](const std::string& name) { return name.ends_with(".zip"); }));
+    for (const auto& [zip, bytes] : kept) EXPECT_EQ(files::ReadFileBytes(release + zip), bytes);
+    for (const std::string& zip : names)
+        EXPECT_TRUE(TestZipArchive(release + zip).problems.empty()) << zip;
+    const std::string diz =
+        TestZipArchive(release + "cvt-dr91.zip", "file_id.diz").keptEntry.value_or("");
+    EXPECT_NE(diz.find("91"), std::string::npos) << diz;
 }
 
 TEST_F(OuterPackageTest, ADialogShownAgainStartsWithItsFirstTexts) {
@@ -498,9 +553,8 @@ TEST_F(OuterPackageTest, AZipThatCannotBeWrittenBringsTheErrorBoxAndKeepsTheCanc
     ASSERT_EQ(runner.errors.size(), 1u);
     EXPECT_EQ(form.StatusText(),
               QStringLiteral("internal packager: could not make disk cvt-dr02.zip."));
-    EXPECT_EQ(Names(release),
-              (std::vector<std::string>{"corvath98.nfo", "cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip",
-                                        "cvt-dr02.zip", "file_id.diz"}));
+    EXPECT_EQ(Names(release), (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip",
+                                                        "cvt-dr02.zip"}));
 }
 
 TEST_F(OuterPackageTest, InItsOwnModalLoopTheDialogRunsTheBuildOnceItIsActive) {

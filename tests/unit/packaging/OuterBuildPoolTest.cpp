@@ -30,16 +30,18 @@ constexpr int VolumeCount = 7;
 std::string VolumeName(int index) { return "cvt-dr.v" + std::to_string(10 + index); }
 
 // Volumes named in order up to the first missing one. Asked for the first, it gives the texts
-// the build has just written a fixed time, so that two builds can be compared byte for byte.
+// the build has just written (in its texts' folder) a fixed time, so that two builds can be
+// compared byte for byte.
 class FakeVolumes final : public TCompression {
 public:
     FakeVolumes(ui::IStatusText& status, std::string folder)
         : TCompression(status), folder_(std::move(folder)) {}
     std::string volumeFileName(int index) override {
         if (index == 0)
-            for (const char* text : {"corvath98.nfo", "file_id.diz"})
-                if (files::FileExists(folder_ + text))
-                    fs::last_write_time(folder_ + text, Pinned());
+            for (const auto& texts : fs::directory_iterator(folder_))
+                if (texts.path().filename().string().rfind(".veldrin-texts-", 0) == 0)
+                    for (const char* text : {"corvath98.nfo", "file_id.diz"})
+                        fs::last_write_time(texts.path() / text, Pinned());
         const std::string path = folder_ + VolumeName(index);
         return files::FileExists(path) ? path : std::string();
     }

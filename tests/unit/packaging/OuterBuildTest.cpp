@@ -16,6 +16,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -172,8 +173,11 @@ TEST_F(OuterBuildTest, WithoutAnAdditionalFileOrWithAMissingOneEachZipHoldsThree
 TEST_F(OuterBuildTest, NoVolumeWritesAndRemovesTheTextsAndMakesNoZip) {
     bool textsSeen = false;
     progress.onPosition = [&](std::int64_t) {
-        textsSeen = files::FileExists(release + "corvath98.nfo") &&
-                    files::FileExists(release + "file_id.diz");
+        // In a folder of the build's own, under the names the zips store them by.
+        for (const std::string& name : ReleaseFiles())
+            textsSeen = name.rfind(".veldrin-texts-", 0) == 0 &&
+                        files::FileExists(release + name + Sep + "corvath98.nfo") &&
+                        files::FileExists(release + name + Sep + "file_id.diz");
     };
     EXPECT_EQ(Build(Release()), TOuterOutcome::Done);
     EXPECT_TRUE(textsSeen);
@@ -189,6 +193,80 @@ TEST_F(OuterBuildTest, AnOuterNameThatIsNoPlainNameWritesNothing) {
     EXPECT_THROW(Build(escaping), Exception);
     EXPECT_EQ(ReleaseFiles(), (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr.rar"}));
     EXPECT_FALSE(files::FileExists(temp / "x01.zip"));
+}
+
+// The user's own texts beside the volumes, and links there named as the build's own folders
+// were, are neither written over nor removed nor followed; the zips hold the build's texts.
+TEST_F(OuterBuildTest, TheUsersFilesAndLinksInTheReleaseFolderAreLeftAlone) {
+    MakeVolumes();
+    files::WriteFileAtomically(release + "file_id.diz", "the user's own");
+    files::WriteFileAtomically(release + "corvath98.nfo", "the user's NFO");
+#ifndef _WIN32
+    const std::string important = temp / "important" + Sep;
+    files::ForceDirectories(important);
+    files::WriteFileAtomically(important + "keep.txt", "kept");
+    for (const char* link : {"cvt-dr02.zip.diz", "cvt-dr03.zip.diz"})
+        ASSERT_EQ(symlink(important.c_str(), (release + link).c_str()), 0);
+#endif
+    EXPECT_EQ(Build(WithExtras()), TOuterOutcome::Done);
+    EXPECT_EQ(files::ReadFileBytes(release + "file_id.diz"), "the user's own");
+    EXPECT_EQ(files::ReadFileBytes(release + "corvath98.nfo"), "the user's NFO");
+#ifndef _WIN32
+    EXPECT_EQ(files::ReadFileBytes(important + "keep.txt"), "kept");
+#endif
+    for (int disk = 1; disk <= 3; ++disk) {
+        const std::string name = "cvt-dr0" + std::to_string(disk) + ".zip";
+        EXPECT_EQ(TestZipArchive(release + name, "file_id.diz").keptEntry,
+                  "Some.Game        [0" + std::to_string(disk) + "/03]\r\nsame on every disk");
+        EXPECT_EQ(TestZipArchive(release + name, "corvath98.nfo").keptEntry,
+                  "NFO line 1\r\n\r\nNFO line 3");
+    }
+}
+
+// A build that was stopped, failed or was killed leaves zips, volumes and temporary zips: the
+// next build removes the temporary zips of the release alone and carries on from the first
+// volume still there, numbering the zips and disks as one build would have.
+TEST_F(OuterBuildTest, ABuildAfterAStopCarriesOnFromTheFirstVolumeLeft) {
+    MakeVolumes();
+    progress.onPosition = [&](std::int64_t) { progress.abort = true; };
+    EXPECT_EQ(Build(WithExtras()), TOuterOutcome::Aborted);
+    ASSERT_EQ(ReleaseFiles(),
+              (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
+    const std::string firstZip = files::ReadFileBytes(release + "cvt-dr01.zip");
+    for (const char* left : {"cvt-dr02.zip.tmp.4242.1", "cvt-dr03.zip.tmp.77.12"})
+        files::WriteFileAtomically(release + left, "PK");
+    files::WriteFileAtomically(release + "other.zip.tmp.4242.1", "not the release's");
+
+    progress = FakeProgress();
+    EXPECT_EQ(Build(WithExtras()), TOuterOutcome::Done);
+    EXPECT_EQ(progress.labels.back(), "done.");
+    EXPECT_EQ(progress.maximum, 200);
+    EXPECT_EQ(ReleaseFiles(),
+              (std::vector<std::string>{"cvt-dr.sfv", "cvt-dr01.zip", "cvt-dr02.zip",
+                                        "cvt-dr03.zip", "other.zip.tmp.4242.1"}));
+    EXPECT_EQ(files::ReadFileBytes(release + "cvt-dr01.zip"), firstZip);
+    std::vector<TSfvLine> wanted;
+    for (int disk = 1; disk <= 3; ++disk) {
+        const std::string name = "cvt-dr0" + std::to_string(disk) + ".zip";
+        wanted.push_back({name, Crc32OfFile(release + name)});
+        EXPECT_EQ(TestZipArchive(release + name, "file_id.diz").keptEntry,
+                  "Some.Game        [0" + std::to_string(disk) + "/03]\r\nsame on every disk");
+    }
+    EXPECT_EQ(ParseSfv(files::ReadFileBytes(release + "cvt-dr.sfv")).lines, wanted);
+
+    // Volumes whose earlier disks have no zip are not a release the build can carry on with.
+    MakeVolumes();
+    for (const char* name : {"cvt-dr.rar", "cvt-dr01.zip"}) files::DeleteFile(release + name);
+    progress = FakeProgress();
+    try {
+        Build(Release());
+        ADD_FAILURE() << "the build went on";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find("holds \"cvt-dr.r00\" but not \"cvt-dr01.zip\""),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(files::FileExists(release + "cvt-dr.r00"));
 }
 
 TEST_F(OuterBuildTest, AnAbortEndsTheBuildAfterTheZipBeingWritten) {
@@ -208,13 +286,6 @@ TEST_F(OuterBuildTest, AnAbortEndsTheBuildAfterTheZipBeingWritten) {
     progress = FakeProgress();
     progress.onPosition = [&](std::int64_t) { progress.abort = true; };
     EXPECT_EQ(Build(Release()), TOuterOutcome::Aborted);
-    EXPECT_EQ(ReleaseFiles(),
-              (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
-
-    // A second build finds no first volume and makes no zip.
-    progress = FakeProgress();
-    EXPECT_EQ(Build(Release()), TOuterOutcome::Done);
-    EXPECT_EQ(progress.labels, std::vector<std::string>{"done."});
     EXPECT_EQ(ReleaseFiles(),
               (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
 }
@@ -238,7 +309,7 @@ TEST_F(OuterBuildTest, AZipLeftFromAnEarlierBuildIsUpdatedInPlace) {
               "NFO line 1\r\n\r\nNFO line 3");
 }
 
-TEST_F(OuterBuildTest, AZipThatCannotBeWrittenEndsTheBuildKeepingTheVolumeAndTexts) {
+TEST_F(OuterBuildTest, AZipThatCannotBeWrittenEndsTheBuildKeepingTheVolume) {
     MakeVolumes();
     // A folder in the way of the second zip.
     files::ForceDirectories(release + "cvt-dr02.zip");
@@ -249,9 +320,8 @@ TEST_F(OuterBuildTest, AZipThatCannotBeWrittenEndsTheBuildKeepingTheVolumeAndTex
     } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find("cvt-dr02.zip"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(ReleaseFiles(),
-              (std::vector<std::string>{"corvath98.nfo", "cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip",
-                                        "cvt-dr02.zip", "file_id.diz"}));
+    EXPECT_EQ(ReleaseFiles(), (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip",
+                                                        "cvt-dr02.zip"}));
     // The label names the zip that failed, though the next may have begun meanwhile.
     EXPECT_EQ(progress.labels.back(), "could not make disk cvt-dr02.zip.");
 }
@@ -289,7 +359,6 @@ TEST_F(OuterBuildTest, AVolumeThatCannotBeReadOrIsMissingEndsTheBuild) {
     EXPECT_THROW(Build(Release()), EFOpenError);
     EXPECT_FALSE(files::FileExists(release + "cvt-dr02.zip"));
     EXPECT_TRUE(files::FileExists(release + "cvt-dr.r01"));
-    EXPECT_TRUE(files::FileExists(release + "corvath98.nfo"));
     files::DeleteFile(release + "cvt-dr.r00");  // the stand-in would wait to write into it
 #endif
 
