@@ -2,11 +2,12 @@
 // they stand in for (ARJ, RAR, ACE and 7-Zip), the switches, the file selection, the volumes and
 // the log.
 //
-// A stand-in takes what the program relies on: the command "a", -r, -y, -v<size in KiB>[k],
-// -m<method> (7-Zip -mx<level>), other switches, the archive path (its extension the archiver's
-// own) and the masks. It writes the volumes under the archiver's names (ARJ name.arj, name.a01,
-// ...; RAR name.rar, name.r00, ...; ACE name.ace, name.c00, ...; 7-Zip, given name.7z,
-// name.7z.001, name.7z.002, ...), holding the bytes of the selected files of its
+// A stand-in takes what the program relies on: the command "a", -r, -y, -v<size in KiB>[k] (the
+// last one given counts), -m<method> (7-Zip -mx<level>), other switches, the archive path (its
+// extension the archiver's own) and the masks. It writes the volumes under the archiver's names
+// (ARJ name.arj, name.a01, ... name.a99, name.100, ...; RAR name.rar, name.r00, ... name.r99,
+// name.s00, ...; ACE name.ace, name.c00, ... name.c99, name.d00, ...; 7-Zip, given name.7z,
+// name.7z.001, ... name.7z.999, name.7z.1000), holding the bytes of the selected files of its
 // working folder in name order, cut to the volume size. Its volume names are its own on purpose,
 // so that a naming fault of the program's drivers shows.
 #pragma once
