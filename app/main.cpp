@@ -8,6 +8,7 @@
 #include "app/MainForm.h"
 #include "dialogs/OptionForm.h"
 #include "dialogs/ProgressForm.h"
+#include "platform/Files.h"
 #include "platform/UiSeams.h"
 #include "widgets/QtDialogs.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char* argv[]) {
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
     }
+    files::FailWritesPastSizeLimit();
     startMessages = qInstallMessageHandler(OnStartMessage);
     QApplication application(argc, argv);
     qInstallMessageHandler(startMessages);

@@ -1,5 +1,6 @@
 #include "packaging/OuterVolume.h"
 
+#include <string_view>
 #include <utility>
 
 #include "packaging/Compression.h"
@@ -88,7 +89,12 @@ TVolumeEvents::TVolumeEvents(TZipWriter& zip, std::function<void(int percent)> o
             throw EFOpenError("The volume \"" + name + "\" is not in the release folder.");
     };
     zip.OnFileError = [this](TZipWriter&, const std::string& name, const std::string& message) {
-        if (name == volume_) throw EFOpenError(message);
+        if (name != volume_) return;
+        // The writer would leave the file out and go on; a volume ends the build instead.
+        constexpr std::string_view leftOut = "; it was left out";
+        std::string reason = message;
+        if (reason.ends_with(leftOut)) reason.resize(reason.size() - leftOut.size());
+        throw EFOpenError(reason + "; the build stopped there, and the volume is kept");
     };
 }
 

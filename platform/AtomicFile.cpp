@@ -105,7 +105,12 @@ bool TAtomicFile::CommitIfAbsent() {
     return true;
 }
 
-void SyncFolderOf(const std::string& path) { native::SyncFolder(ExtractFileDir(path)); }
+void SyncFolderOf(const std::string& path) {
+    const std::string folder = ExtractFileDir(path);
+    if (Faulted(AtomicStep::FolderFlush, folder) || !native::SyncFolder(folder))
+        throw EInOutError("Cannot flush the folder " + Quoted(folder) + " to the disk. " +
+                          LastErrorText());
+}
 
 void WriteFileAtomically(const std::string& path, const std::string& bytes) {
     TAtomicFile file(path);

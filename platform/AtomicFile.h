@@ -54,13 +54,15 @@ private:
 };
 
 // Makes the renames into the folder of `path` durable (Linux; on Windows each is as it happens).
+// EInOutError, naming the folder, when the system cannot: until then a rename may be lost.
 void SyncFolderOf(const std::string& path);
 
 // The steps of a replacement, as the fault-injection hook below names them.
-enum class AtomicStep { Create, Write, Flush, Rename };
+enum class AtomicStep { Create, Write, Flush, Rename, FolderFlush };
 
 // Fault injection for tests: asked before each step with the temporary file's name (the
-// target's for Create); when it answers true the step fails as if the system had refused it.
+// target's for Create, the folder's for FolderFlush); when it answers true the step fails as if
+// the system had refused it.
 // nullptr removes the hook.
 using AtomicFaultHook = bool (*)(AtomicStep step, const std::string& path);
 void SetAtomicFaultHook(AtomicFaultHook hook);

@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "platform/Exception.h"
 #include "platform/FilesNative.h"
@@ -66,17 +67,37 @@ std::uint32_t DosDateTimeFromLocal(int year, int month, int day, int hour, int m
 
 std::string ProgramDir() { return ExtractFilePath(ProgramPath()); }
 
-std::string ReadFileBytes(const std::string& path) {
+namespace {
+
+// The file's bytes, no more than one block past `limit`.
+std::string ReadUpTo(const std::string& path, std::uint64_t limit) {
     std::FILE* file = std::fopen(native::Path(path).c_str(), "rb");
     if (!file) throw EFOpenError("Cannot open file \"" + path + "\". " + LastErrorText());
     std::string bytes;
     char buffer[65536];
     std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    while (bytes.size() <= limit && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, got);
     bool failed = std::ferror(file) != 0;
     std::string reason = failed ? LastErrorText() : std::string();
     std::fclose(file);
     if (failed) throw EInOutError("Cannot read file \"" + path + "\". " + reason);
+    return bytes;
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+    return ReadUpTo(path, std::numeric_limits<std::uint64_t>::max());
+}
+
+std::string ReadTextFile(const std::string& path, std::uint64_t limit) {
+    if (FileExists(path) && !native::IsRegularFile(native::Path(path)))
+        throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file");
+    std::string bytes = ReadUpTo(path, limit);
+    if (bytes.size() > limit)
+        throw EInOutError("The file \"" + path + "\" is larger than " + std::to_string(limit) +
+                          " bytes, the most a template or notes file may hold");
     return bytes;
 }
 

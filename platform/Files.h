@@ -87,12 +87,22 @@ std::uint32_t DosDateTimeFromLocal(int year, int month, int day, int hour, int m
 // cannot tell it.
 bool LocalTime(std::time_t moment, std::tm& local);
 
+// From here on a write past the system's limit on file sizes (ulimit -f) fails with its error,
+// which the program reports naming the file, where Linux would end the program without a word
+// (SIGXFSZ). Nothing on Windows.
+void FailWritesPastSizeLimit();
+
 // The system's text for the last failed call (errno on Linux, GetLastError on Windows), for
 // error messages that name the file and the reason.
 std::string LastErrorText();
 
 // Whole-file helpers; throw EFOpenError / EInOutError / EFCreateError with the path in the message.
 std::string ReadFileBytes(const std::string& path);
+// The whole of a file the program takes as a text (a template, notes), which must be a regular
+// file of at most `limit` bytes: EFOpenError naming it when it is something else (a pipe would
+// block the read, a device may never end) or cannot be opened, EInOutError when it is larger
+// or cannot be read.
+std::string ReadTextFile(const std::string& path, std::uint64_t limit);
 // Replaces `path` as a whole with `bytes` through a TAtomicFile (AtomicFile.h): the old file
 // or the complete new one, never a part.
 void WriteFileAtomically(const std::string& path, const std::string& bytes);

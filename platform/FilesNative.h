@@ -13,6 +13,8 @@ namespace files::native {
 bool IsDelimiter(char c);
 // The path in the form the system's own calls take it.
 std::string Path(const std::string& path);
+// Whether `path` is a regular file, or a link to one (not a folder, a pipe or a device).
+bool IsRegularFile(const std::string& path);
 // Creates one folder whose parent exists; true when the folder exists afterwards.
 bool MakeDirectory(const std::string& path);
 
@@ -35,7 +37,9 @@ bool RenameOver(const std::string& from, const std::string& to);
 // Gives `from`'s file the name `to` only if nothing of that name exists (`exists` tells when
 // something does); `from` may keep its name as well.
 bool MoveNew(const std::string& from, const std::string& to, bool& exists);
-void SyncFolder(const std::string& folder);
+// False when the system cannot make the folder's renames durable; a file system that has no
+// such flush for folders counts as done.
+bool SyncFolder(const std::string& folder);
 // Makes LastErrorText report an input/output error, as an injected fault.
 void SetFaultError();
 long ProcessId();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -93,6 +94,13 @@ bool FileExists(const std::string& path) {
 bool DirectoryExists(const std::string& path) {
     struct stat st;
     return !path.empty() && stat(native::Path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void FailWritesPastSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
+
+bool native::IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool CreateDir(const std::string& path) {
@@ -229,11 +237,14 @@ bool native::MoveNew(const std::string& from, const std::string& to, bool& exist
 }
 
 // Makes a rename in the folder durable.
-void native::SyncFolder(const std::string& folder) {
+bool native::SyncFolder(const std::string& folder) {
     const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    const int error = errno;
     close(fd);
+    errno = error;
+    return synced;
 }
 
 void native::SetFaultError() { errno = EIO; }

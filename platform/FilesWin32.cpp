@@ -65,6 +65,14 @@ bool DirectoryExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+void FailWritesPastSizeLimit() {}
+
+bool native::IsRegularFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
 bool CreateDir(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
 
 std::string CreatePrivateDir(const std::string& parent, const std::string& prefix) {
@@ -214,7 +222,7 @@ bool native::MoveNew(const std::string& from, const std::string& to, bool& exist
 }
 
 // A write-through rename is on the disk when it returns.
-void native::SyncFolder(const std::string&) {}
+bool native::SyncFolder(const std::string&) { return true; }
 
 void native::SetFaultError() { SetLastError(ERROR_IO_DEVICE); }
 

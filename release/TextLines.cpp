@@ -19,5 +19,5 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 std::vector<std::string> LoadLines(const std::string& path) {
-    return SplitLines(files::ReadFileBytes(files::NormalizeSeparators(path)));
+    return SplitLines(files::ReadTextFile(files::NormalizeSeparators(path), MaxTextFileBytes));
 }

@@ -116,7 +116,7 @@ std::vector<TagRow> ReleaseTags(TRegStorage& store, const std::vector<std::strin
 
 NotesLines ReadNotes(const std::string& path, std::optional<std::size_t> wrapColumn) {
     if (path.empty()) return {};
-    return NotesFromText(files::ReadFileBytes(path), wrapColumn);
+    return NotesFromText(files::ReadTextFile(path, MaxTextFileBytes), wrapColumn);
 }
 
 // An inner or outer name as its box on the Packaging page takes it: lower case, at most `max`

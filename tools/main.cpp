@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "tools/CliSeams.h"
 #include "tools/Command.h"
 #include "tools/Completion.h"
@@ -43,6 +44,7 @@ int OutputChecked(int status, const std::string& who) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    files::FailWritesPastSizeLimit();
     CLI::App app{"The command-line front end of the Veldrin release packer.", "veldrin-cli"};
     app.set_help_all_flag("--help-all", "Print the help of every command and exit");
     app.set_version_flag("--version", "veldrin-cli " VELDRIN_VERSION,

@@ -5,7 +5,11 @@ makes 250 volumes, which arj names .arj, .a01 to .a99, then .100 to .249: every 
 zip, none may be left, `veldrin-cli verify` must pass the folder, and the volumes taken out of
 the zips must give the source back through arj.
 
-Then the same release on a small tmpfs of its own (a mount namespace of the test's own, through
+Then the same release under a limit on file sizes (ulimit -f) that the volumes keep to and the
+zips pass: the run must end with the system's message, and a rerun without the limit must
+finish it.
+
+Last, the same release on a small tmpfs of its own (a mount namespace of the test's own, through
 `unshare`): once the tenth zip is there the run is halted, the rest of the disk is filled and the
 run goes on, so that a zip fails for want of space. `verify` names the volumes left. The filler
 goes, and a rerun must carry on with the volumes the failure kept, without running arj over
@@ -39,10 +43,12 @@ def check(condition, message):
     return condition
 
 
-def pack(cli, work, base, wait=True):
+def pack(cli, work, base, wait=True, limit_kb=None):
     env = dict(os.environ, VELDRIN_REGISTRY=os.path.join(work, 'registry.reg'))
+    # Under a limit on file sizes, which the volumes keep to and the zips pass.
+    prefix = ['bash', '-c', 'ulimit -f %d && exec "$@"' % limit_kb, 'bash'] if limit_kb else []
     # --force: past 99 volumes the checks find the default "disks" field too narrow.
-    args = [cli, 'pack', '--source', 'source', '--archiver', 'arj', '--compression', '0',
+    args = prefix + [cli, 'pack', '--source', 'source', '--archiver', 'arj', '--compression', '0',
             '--options', '-v10k', '--base', base, '--tag', 'Release-Name=Some Great Game',
             '--yes', '--force']
     run = subprocess.Popen(args, cwd=work, env=env, stdout=subprocess.PIPE,
@@ -162,6 +168,17 @@ def main():
         check(status == 0, 'exit status %d: %s' % (status, err[-500:]))
         check('Release generated %d files.' % VOLUMES in err, 'the count: %s' % err[-500:])
         check_release(cli, work, os.path.join(base, FOLDER), 'first')
+
+        # A zip past the limit on file sizes fails with a message, not a silent end of the
+        # program; the rerun carries on with the volumes kept.
+        base = os.path.join(work, 'limited')
+        os.makedirs(base)
+        status, out, err = pack(cli, work, base, limit_kb=10)
+        check(status == 1 and 'File too large' in err,
+              'past the file size limit: exit status %d: %s' % (status, err[-300:]))
+        status, out, err = pack(cli, work, base)
+        check(status == 0, 'the rerun after the limit: exit status %d: %s' % (status, err[-500:]))
+        check_release(cli, work, os.path.join(base, FOLDER), 'limited')
 
         if not shutil.which('unshare') or subprocess.run(
                 ['unshare', '--map-root-user', '--mount', 'true']).returncode:

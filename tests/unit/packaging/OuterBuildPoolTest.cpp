@@ -296,6 +296,31 @@ TEST_F(OuterBuildPoolTest, AFailureLeavesTheFolderAsOneZipAtATimeWouldAndNamesTh
     }
 }
 
+// The release folder cannot be flushed: the renames of the zips may yet be lost, so the build
+// stops with no volume deleted.
+std::string unflushable;
+bool FailFolderFlush(files::AtomicStep step, const std::string& path) {
+    return step == files::AtomicStep::FolderFlush && path == unflushable;
+}
+
+TEST_F(OuterBuildPoolTest, AFolderThatCannotBeFlushedStopsTheBuildBeforeAnyVolumeGoes) {
+    for (int jobs : {1, 4}) {
+        const std::string folder = Folder("unflushable" + std::to_string(jobs));
+        unflushable = files::ExtractFileDir(folder);
+        files::SetAtomicFaultHook(FailFolderFlush);
+        Progress progress;
+        try {
+            Build(folder, jobs, progress);
+            ADD_FAILURE() << "the build went on with " << jobs;
+        } catch (const EInOutError& e) {
+            EXPECT_NE(std::string(e.what()).find("Cannot flush the folder"), std::string::npos)
+                << e.what();
+        }
+        for (int i = 0; i < VolumeCount; ++i)
+            EXPECT_TRUE(files::FileExists(folder + VolumeName(i))) << VolumeName(i) << " " << jobs;
+    }
+}
+
 // All seven zips are written when the calling thread first looks, and are put in place as one
 // run; a stop asked for during the second ends the run there: the zips after it are discarded
 // and their volumes kept, as when the stop comes while the third zip is written.

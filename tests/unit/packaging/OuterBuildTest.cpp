@@ -356,7 +356,17 @@ TEST_F(OuterBuildTest, AVolumeThatCannotBeReadOrIsMissingEndsTheBuild) {
     // A pipe in place of the second volume: the writer refuses to read it.
     files::DeleteFile(release + "cvt-dr.r00");
     ASSERT_EQ(mkfifo((release + "cvt-dr.r00").c_str(), 0600), 0);
-    EXPECT_THROW(Build(Release()), EFOpenError);
+    try {
+        Build(Release());
+        ADD_FAILURE() << "the build went on";
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"" + release +
+                                             "cvt-dr.r00\". It is not a regular "
+                                             "file; the build stopped there, and the volume is "
+                                             "kept"),
+                  std::string::npos)
+            << e.what();
+    }
     EXPECT_FALSE(files::FileExists(release + "cvt-dr02.zip"));
     EXPECT_TRUE(files::FileExists(release + "cvt-dr.r01"));
     files::DeleteFile(release + "cvt-dr.r00");  // the stand-in would wait to write into it

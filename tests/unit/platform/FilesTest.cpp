@@ -204,6 +204,33 @@ TEST(Files, WholeFileReadAndAtomicWrite) {
     }
 }
 
+// A text the program reads whole is a regular file within its limit: a pipe is refused before
+// it is opened (the open would block), a device that never ends and a file too large are refused
+// without taking their size in memory.
+TEST(Files, ATextFileIsARegularFileWithinItsLimit) {
+    TempFolder temp;
+    WriteFileAtomically(temp / "ten", "0123456789");
+    EXPECT_EQ(ReadTextFile(temp / "ten", 10), "0123456789");
+    EXPECT_THROW(ReadTextFile(temp / "ten", 9), EInOutError);
+    EXPECT_THROW(ReadTextFile(temp / "missing", 10), EFOpenError);
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((temp / "pipe").c_str(), 0600), 0);
+    for (const std::string& odd : {temp / "pipe", std::string("/dev/zero")}) {
+        try {
+            ReadTextFile(odd, 1 << 20);
+            ADD_FAILURE() << odd << " was read";
+        } catch (const EFOpenError& e) {
+            EXPECT_NE(e.Message().find("\"" + odd + "\". It is not a regular file"),
+                      std::string::npos)
+                << e.Message();
+        }
+    }
+    // A link to a file is that file.
+    ASSERT_EQ(symlink((temp / "ten").c_str(), (temp / "link").c_str()), 0);
+    EXPECT_EQ(ReadTextFile(temp / "link", 10), "0123456789");
+#endif
+}
+
 TEST(Files, ForceDirectoriesCreatesParentsAndDeleteRename) {
     TempFolder temp;
     EXPECT_TRUE(ForceDirectories(temp / Native("a/b/c/")));
