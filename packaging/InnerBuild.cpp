@@ -82,7 +82,7 @@ std::optional<int> BuildInnerPackage(TCompression& driver, const TInnerBuildRequ
             "The release folder holds the volumes of an earlier run, from \"" +
             files::ExtractFileName(driver.volumeFileName(found.first)) +
             "\" on; the archiver is not run over them again, and the outer build carries on "
-            "with them.");
+            "with them (to make them anew, empty the folder first).");
         return found.first + found.count;
     }
     driver.createArchive(folder, request.innerName, request.sourceFolder, request.otherOptions,
