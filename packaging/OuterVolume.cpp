@@ -36,7 +36,7 @@ TOuterStart FindOuterStart(TCompression& driver, const TOuterRelease& release) {
 }
 
 TOuterTexts::TOuterTexts(const TOuterRelease& release, const std::string& firstDiz)
-    : folder_(files::CreatePrivateDir(release.releaseFolder, ".veldrin-texts-")),
+    : folder_(files::CreatePrivateDir(release.releaseFolder, FolderPrefix)),
       nfo_(folder_ + release.nfoName),
       diz_(folder_ + release.dizName) {
     try {

@@ -51,6 +51,10 @@ std::string OuterZipName(const TOuterRelease& release, int disk);
 // It removes what it wrote and the folders it made, and nothing else.
 class TOuterTexts {
 public:
+    // The start of the folder's name; a folder so named that a killed build left is reported by
+    // the release check.
+    static constexpr const char* FolderPrefix = ".veldrin-texts-";
+
     TOuterTexts(const TOuterRelease& release, const std::string& firstDiz);
     ~TOuterTexts();
     TOuterTexts(const TOuterTexts&) = delete;

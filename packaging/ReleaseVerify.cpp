@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "packaging/OuterVolume.h"
 #include "packaging/Sfv.h"
 #include "platform/AsciiCase.h"
 #include "platform/Files.h"
@@ -293,14 +294,17 @@ SfvSeries CheckSfvFiles(const std::string& folder, const std::vector<std::string
 std::vector<VerifyProblem> VerifyReleaseProblems(const std::string& folderPath, unsigned threads) {
     const std::string folder = files::IncludeTrailingDelimiter(folderPath);
     std::vector<std::string> names, zips;
+    Report report;
     for (const files::DirEntry& entry : files::ListDirectory(folder))
-        if (!(entry.attributes & files::faDirectory)) names.push_back(entry.name);
+        if (!(entry.attributes & files::faDirectory))
+            names.push_back(entry.name);
+        else if (entry.name.rfind(TOuterTexts::FolderPrefix, 0) == 0)
+            report.Add(entry.name, "the texts of a build that did not end; delete the folder");
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return LowerAscii(a) < LowerAscii(b);
     });
     for (const std::string& name : names)
         if (HasExtension(name, ".zip")) zips.push_back(name);
-    Report report;
     for (const std::string& name : names)
         if (const char* what = LeftOver(name)) report.Add(name, what);
     if (zips.empty()) {

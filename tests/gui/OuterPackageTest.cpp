@@ -463,6 +463,7 @@ TEST_F(OuterPackageTest, CreateAfterACancelCarriesOnUntilEveryVolumeHasItsZip) {
     QString label;
     runner.script = {[&](QDialog& dialog) {
         label = progress.progressLabel->text();
+        SaveScreen(progress, QStringLiteral("progress-resumed"));
         return PressOk(dialog);
     }};
     CreateOuter(form);

@@ -235,6 +235,12 @@ TEST_F(ReleaseVerify, EachDamageGivesItsLine) {
              std::ofstream(dir + "rel02.zip.tmp.4242.1", std::ios::binary) << "PK";
          },
          {"rel02.zip.tmp.4242.1: the temporary file of a zip whose build did not end"}},
+        {"the texts' folder of a killed build",
+         [](const std::string& dir) {
+             fs::create_directory(dir + ".veldrin-texts-a1b2c3");
+             fs::create_directory(dir + "notes");  // another folder is the user's
+         },
+         {".veldrin-texts-a1b2c3: the texts of a build that did not end; delete the folder"}},
         // Without the SFV a zip is judged by its own records alone.
         {"a local header's CRC-32 differs from its central record's",
          [](const std::string& dir) {
