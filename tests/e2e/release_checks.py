@@ -5,8 +5,9 @@ usage: release_checks.py VELDRIN-CLI
 
 A release whose file_id.diz template has a line of 46 columns and whose release notes hold
 "\u20ac" twice: check prints the findings in the compilers' form and exits 1 writing nothing, pack
-refuses the release before the archiver runs, pack --force packs it. Exits 77 (the test is
-skipped) when arj or unzip is missing.
+refuses the release before the archiver runs, pack --force packs it. Then a pipe, a device and
+a file of 50 MB as the notes or a template: each refused by name. Exits 77 (the test is skipped)
+when arj or unzip is missing.
 """
 import os
 import shutil
@@ -48,9 +49,48 @@ def main():
     work = tempfile.mkdtemp(prefix='veldrin-check-')
     try:
         checks_and_refusal(cli, work)
+        texts_that_are_no_text_files(cli, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0
+
+
+def texts_that_are_no_text_files(cli, work):
+    """A pipe, a device and a file of 50 MB as the notes or a template: each refused by name at
+    once, with status 1, where the run blocked on the pipe (and a stop could not end it) and read
+    the device until memory ran out."""
+    odd = os.path.join(work, 'odd')
+    os.makedirs(odd)
+    pipe = os.path.join(odd, 'notes.pipe')
+    os.mkfifo(pipe)
+    big = os.path.join(odd, 'big.txt')
+    with open(big, 'wb') as f:
+        f.write(b'x' * 50_000_000)
+    registry = os.path.join(odd, 'settings.reg')
+    for label, path, setting, said in [
+            ('a pipe as the notes', pipe, None, 'It is not a regular file'),
+            ('a device as the notes', '/dev/zero', None, 'It is not a regular file'),
+            ('50 MB of notes', big, None, 'is larger than 1048576 bytes'),
+            ('a pipe as the NFO template', pipe, 'cleanNFO', 'It is not a regular file'),
+            ('a device as the file_id.diz template', '/dev/zero', 'cleanFileIdDiz',
+             'It is not a regular file')]:
+        with open(registry, 'w', encoding='utf-8') as f:
+            f.write('Windows Registry Editor Version 5.00\n\n'
+                    '[HKEY_CURRENT_USER\\Software\\Morvane\\Tessik\\Settings]\n'
+                    '"CurrentVersion"="23"\n' +
+                    ('"%s"="%s"\n' % (setting, path) if setting else ''))
+        args = ['--source', odd, '--tag', 'Release-Name=Some Great Game']
+        if not setting:
+            args += ['--release-notes', path]
+        try:
+            result = subprocess.run([cli, 'check'] + args, cwd=odd, capture_output=True,
+                                    timeout=20, env=dict(os.environ, VELDRIN_REGISTRY=registry))
+        except subprocess.TimeoutExpired:
+            check(False, '%s: the run did not end' % label)
+            continue
+        err = result.stderr.decode('utf-8', 'replace')
+        check(result.returncode == 1 and path in err and said in err,
+              '%s: exit status %d: %s' % (label, result.returncode, err[-300:]))
 
 
 def checks_and_refusal(cli, work):
