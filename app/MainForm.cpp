@@ -869,9 +869,12 @@ void TmainForm::createInnerPackageButtonClick() {
     if (!count) return;
     // Volumes of a run that failed are not offered for packing, nor a run that made none.
     innerBuildFailed_ = true;
+    // No run: the volumes of an earlier run were taken over, or the driver has said why it ran
+    // nothing.
     const std::optional<process::TRunResult>& run = currentCompression_->LastRun();
-    if (!run) return;  // the driver has said why it ran nothing
-    if (std::string failure = InnerFailure(*run, *count, currentCompression_->TargetFolder());
+    if (!run && *count == 0) return;
+    if (std::string failure =
+            run ? InnerFailure(*run, *count, currentCompression_->TargetFolder()) : std::string();
         !failure.empty()) {
         ui::Dialogs().Information(failure);
         return;
@@ -920,12 +923,15 @@ void TmainForm::createZips() {
         release.dizTemplate = LoadLines(regStorage_->ReadStr(setting::CleanFileIdDiz));
         release.tags = tagRows();
     }
-    const int volumes = currentCompression_->volumeCount();
+    // The release's disks, those an earlier build zipped included: after a stop the first volumes
+    // are gone and the build carries on from the lowest one left.
+    const TCompression::TVolumesFound found = currentCompression_->volumesFound();
+    const int volumes = found.first < 0 ? 0 : found.first + found.count;
     const TOuterOutcome outcome =
         BuildOuterPackage(Zip, *currentCompression_, release, *progressForm_, *statusBar_,
                           OuterJobs(regStorage_->ReadInt(setting::ZipJobs)));
     int left = 0;  // after a stop, the volumes still waiting for their zip
-    for (int i = 0; i < volumes; ++i)
+    for (int i = std::max(found.first, 0); i < volumes; ++i)
         if (!currentCompression_->volumeFileName(i).empty()) ++left;
     progressForm_->SetLabel(OuterSummary(outcome, volumes - left, volumes, release.releaseFolder));
     if (outcome == TOuterOutcome::Done && volumes > 0) dropDraft();  // packed: nothing to offer

@@ -413,7 +413,7 @@ void OuterPackageTest::EscapeDuringTheFirstZip(int zipJobs) {
     CreateOuter(form);
     EXPECT_EQ(Names(release),
               (std::vector<std::string>{"cvt-dr01.zip", "cvt-dr02.zip", "cvt-dr03.zip"}));
-    EXPECT_EQ(titles, std::vector<QString>{QStringLiteral("Progress")});
+    EXPECT_TRUE(titles.empty());  // the first build ended with it
 }
 
 // The dialog pumps its messages while it waits for the first zip; the stop is acted on once
@@ -467,7 +467,7 @@ TEST_F(OuterPackageTest, CreateAfterACancelCarriesOnUntilEveryVolumeHasItsZip) {
         return PressOk(dialog);
     }};
     CreateOuter(form);
-    EXPECT_EQ(label, QStringLiteral("done."));
+    EXPECT_EQ(label, QString::fromStdString("done. 91 zips in " + release + "."));
     const std::vector<std::string> names = Names(release);
     EXPECT_EQ(names.size(), 91u);
     EXPECT_TRUE(std::all_of(names.begin(), names.end(),

@@ -110,8 +110,8 @@ TEST_F(ArchiverRunTest, SeveralVolumesAreNamedAndCountedByTheirRule) {
 // Past .r99 and .c99 the archivers move the letter on; every volume is found and counted.
 TEST_F(ArchiverRunTest, MoreThanAHundredVolumesAreAllCounted) {
     files::WriteFileAtomically(source + "big.bin", std::string(140 * 1024 - 10000, 'b'));
-    TRarCompression rar(status, RegistrySandbox::UserKey());
-    TAceCompression ace(status, RegistrySandbox::UserKey());
+    TTableCompression rar(ArchiverTable("rar"), status, RegistrySandbox::UserKey());
+    TTableCompression ace(ArchiverTable("ace"), status, RegistrySandbox::UserKey());
     const std::string release = temp / "release" + files::PathDelim;
     ASSERT_TRUE(files::CreateDir(release));
     // The later -v wins, as with the real programs.
