@@ -221,8 +221,7 @@ def road(wine, cli, archivers, work):
         release = base + target + '\\'
         check(run.stdout.decode('cp1252').splitlines()[-1:] == [release],
               '%s: standard output %r' % (name, run.stdout))
-        running = '7-Zip' if name == '7z' else name + '.exe'
-        check('Running %s to create inner files...' % running in err, '%s: %s' % (name, err))
+        check('Running %s.exe to create inner files...' % name in err, '%s: %s' % (name, err))
 
         runs = stand_in_runs(log)
         if not check(len(runs) == index + 1, '%s: the stand-ins ran %d times' % (name, len(runs))):
