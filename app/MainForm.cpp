@@ -588,7 +588,7 @@ void TmainForm::applyDraft(const ReleaseDraft& draft) {
 void TmainForm::initForm() {
     setWindowTitle(QStringLiteral("Veldrin - version 0.%1").arg(ProgramVersion));
     lastArchiverButton_ = nullptr;
-    files::SetCurrentDir(files::ProgramHomeDir());  // the per-user folder when installed
+    files::ProgramHomeDir();  // the per-user folder, filled when installed
     regStorage_ = std::make_unique<TRegStorage>();
 
     // First start: the Settings key comes into being when the preferences are confirmed. A user
@@ -649,10 +649,11 @@ void TmainForm::initForm() {
 
     baseFolderEdit->setText(FromStd(regStorage_->ReadStr(setting::PackagedFolder)));
     fileIdDizNote->setVisible(regStorage_->ReadFlag(setting::DiskNumbers));
-    nfoMemo->LoadFromFile(regStorage_->ReadStr(setting::CleanNFO));
+    nfoMemo->LoadFromFile(files::ProgramHomePath(regStorage_->ReadStr(setting::CleanNFO)));
     loadedNfo_ = nfoMemo->Lines();
     releaseNotesEdit->SetWrapColumn(NotesWrapColumn(nfoMemo->Lines()));
-    fileIdDizMemo->LoadFromFile(regStorage_->ReadStr(setting::CleanFileIdDiz));
+    fileIdDizMemo->LoadFromFile(
+        files::ProgramHomePath(regStorage_->ReadStr(setting::CleanFileIdDiz)));
     loadedDiz_ = fileIdDizMemo->Lines();
     changeTag(QStringLiteral("date"), TodayText());
     loadedTags_ = tagRows();
@@ -702,7 +703,6 @@ std::optional<std::vector<std::string>> TmainForm::editedText(
 }
 
 void TmainForm::VerifyRelease1Click() {
-    files::SetCurrentDir(files::ProgramHomeDir());
     const std::string folder =
         ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text()));
     if (folder.empty()) {
@@ -826,7 +826,8 @@ void TmainForm::recurseCheckBoxClick() {
 // fits it; the notes are taken as shown only once they follow the template just loaded. A
 // template that cannot be read ends the handler before the editor changes.
 void TmainForm::createNFOButtonClick() {
-    std::vector<std::string> nfoTemplate = LoadLines(regStorage_->ReadStr(setting::CleanNFO));
+    std::vector<std::string> nfoTemplate =
+        LoadLines(files::ProgramHomePath(regStorage_->ReadStr(setting::CleanNFO)));
     releaseNotesEdit->SetWrapColumn(NotesWrapColumn(nfoTemplate));
     ReleaseDocument document = releaseDocument();
     document.nfo = std::move(nfoTemplate);
@@ -837,7 +838,8 @@ void TmainForm::createNFOButtonClick() {
 void TmainForm::createFileIdDizButtonClick() {
     ReleaseDocument document;
     document.tags = tagRows();
-    document.fileIdDiz = LoadLines(regStorage_->ReadStr(setting::CleanFileIdDiz));
+    document.fileIdDiz =
+        LoadLines(files::ProgramHomePath(regStorage_->ReadStr(setting::CleanFileIdDiz)));
     GenerateFileIdDiz(document);
     fileIdDizMemo->SetLines(document.fileIdDiz);
 }
@@ -894,7 +896,6 @@ void TmainForm::createOuterPackageButtonClick() {
         ui::Dialogs().Information("you need to create inner files first.");
         return;
     }
-    files::SetCurrentDir(files::ProgramHomeDir());
     if (ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text())).empty()) {
         ui::Dialogs().Information("Please enter a target folder first.");
         return;
@@ -905,7 +906,6 @@ void TmainForm::createOuterPackageButtonClick() {
 }
 
 void TmainForm::createZips() {
-    files::SetCurrentDir(files::ProgramHomeDir());
     const std::string otherFile = regStorage_->ReadStr(setting::OtherFile);
     TOuterRelease release{
         ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text())),
@@ -916,11 +916,12 @@ void TmainForm::createZips() {
             regStorage_->ReadStr(setting::CleanFileIdDiz, setting::CleanFileIdDizInOuterBuild)),
         nfoMemo->Lines(),
         fileIdDizMemo->Lines(),
-        otherFile.empty() ? std::string() : files::FullPath(otherFile)};
+        files::ProgramHomePath(otherFile)};
     release.writeSfv = regStorage_->ReadFlag(setting::WriteSfv);
     release.diskNumbers = regStorage_->ReadFlag(setting::DiskNumbers);
     if (release.diskNumbers) {
-        release.dizTemplate = LoadLines(regStorage_->ReadStr(setting::CleanFileIdDiz));
+        release.dizTemplate =
+            LoadLines(files::ProgramHomePath(regStorage_->ReadStr(setting::CleanFileIdDiz)));
         release.tags = tagRows();
     }
     // The release's disks, those an earlier build zipped included: after a stop the first volumes

@@ -23,7 +23,7 @@ namespace {
 // A template the checks compare with; one that cannot be read is not compared.
 std::vector<std::string> TemplateLines(TRegStorage& storage, const TextSetting& path) {
     try {
-        return LoadLines(storage.ReadStr(path.name, path.byDefault));
+        return LoadLines(files::ProgramHomePath(storage.ReadStr(path.name, path.byDefault)));
     } catch (const Exception&) {
         return {};
     }
@@ -51,7 +51,6 @@ void TmainForm::checkButtonClick() { checkRelease(); }
 // The release folder is formed as the packaging stages form it (release/ReleaseFolder.h), against
 // the program's folder.
 std::vector<Finding> TmainForm::checkRelease() {
-    files::SetCurrentDir(files::ProgramHomeDir());
     CheckContext context;
     context.nfoTemplate = TemplateLines(*regStorage_, setting::CleanNFO);
     context.fileIdDizTemplate = TemplateLines(*regStorage_, setting::CleanFileIdDiz);

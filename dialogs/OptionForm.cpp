@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Files.h"
+#include "platform/ProgramHome.h"
 #include "platform/UiSeams.h"
 #include "settings/Preferences.h"
 #include "settings/SettingNames.h"
@@ -296,7 +297,8 @@ void TOptionForm::okButtonClick() {
 }
 
 void TOptionForm::pickFile(QLineEdit* edit) {
-    if (auto file = ui::Dialogs().OpenFile("Select directory", ToStd(edit->text())))
+    if (auto file =
+            ui::Dialogs().OpenFile("Select directory", files::ProgramHomePath(ToStd(edit->text()))))
         edit->setText(FromStd(*file));
 }
 

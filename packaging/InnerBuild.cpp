@@ -41,8 +41,7 @@ std::string HeldFiles(const std::string& folder) {
 }  // namespace
 
 std::optional<int> BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& request) {
-    // A relative base folder lies below the program's folder.
-    files::SetCurrentDir(files::ProgramHomeDir());
+    // A relative base folder or source folder lies below the program's folder.
     std::string folder = ReleaseFolder(request.baseFolder, request.targetFolder);
     if (folder.empty()) {
         ui::Dialogs().Information("Please enter a target folder first.");
@@ -85,7 +84,8 @@ std::optional<int> BuildInnerPackage(TCompression& driver, const TInnerBuildRequ
             "with them (to make them anew, empty the folder first).");
         return found.first + found.count;
     }
-    driver.createArchive(folder, request.innerName, request.sourceFolder, request.otherOptions,
-                         request.volumeIndex, request.compressionIndex, request.recurse);
+    driver.createArchive(folder, request.innerName, files::ProgramHomePath(request.sourceFolder),
+                         request.otherOptions, request.volumeIndex, request.compressionIndex,
+                         request.recurse);
     return driver.volumeCount();
 }

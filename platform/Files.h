@@ -48,6 +48,9 @@ std::string ExtractFileExt(const std::string& path);   // ".txt", or empty
 // On Linux the same lexical expansion: "." and ".." resolved by name, nothing needs to exist,
 // a trailing separator is kept. Empty text stays empty.
 std::string FullPath(const std::string& path);
+// The same expansion against `folder` in place of the current folder: a relative path is taken
+// below it (on Windows a path from the root, "\\x", on its drive). Empty text stays empty.
+std::string FullPathFrom(const std::string& folder, const std::string& path);
 bool FileExists(const std::string& path);  // an existing non-directory
 bool DirectoryExists(const std::string& path);
 bool ForceDirectories(const std::string& path);  // creates the folder and its missing parents
@@ -66,8 +69,10 @@ std::optional<std::string> ShortPathName(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);  // replaces `to` atomically
 
+// The program never changes its current folder: relative paths of the settings are read
+// against the program's folder (ProgramHome.h), the archiver's working folder is given to the
+// process start.
 std::string CurrentDir();
-bool SetCurrentDir(const std::string& path);
 std::string ProgramPath();  // full path of the running program
 std::string ProgramDir();   // its folder, with trailing separator
 std::string TempDir();      // with trailing separator

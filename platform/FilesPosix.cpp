@@ -62,9 +62,13 @@ bool LocalTime(std::time_t moment, std::tm& local) {
 }
 
 std::string FullPath(const std::string& path) {
+    return FullPathFrom(path.starts_with('/') ? std::string() : CurrentDir(), path);
+}
+
+std::string FullPathFrom(const std::string& folder, const std::string& path) {
     if (path.empty()) return path;
     std::string text = NormalizeSeparators(path);
-    if (text[0] != '/') text = CurrentDir() + '/' + text;
+    if (text[0] != '/') text = NormalizeSeparators(folder) + '/' + text;
     // Lexical expansion, as on Windows: "." and ".." are resolved by name, and nothing needs to
     // exist.
     std::vector<std::string> parts;
@@ -134,8 +138,6 @@ std::string CurrentDir() {
     result.resize(std::strlen(result.c_str()));
     return result;
 }
-
-bool SetCurrentDir(const std::string& path) { return chdir(native::Path(path).c_str()) == 0; }
 
 std::string ProgramPath() {
     std::string result(256, '\0');

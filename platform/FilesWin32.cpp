@@ -1,6 +1,7 @@
 // Files and folders through the "A" functions of the Windows API.
 #include <algorithm>
 
+#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/FilesNative.h"
@@ -53,6 +54,23 @@ std::string FullPath(const std::string& path) {
     DWORD length = GetFullPathNameA(path.c_str(), needed, result.data(), nullptr);
     result.resize(length < needed ? length : 0);
     return result;
+}
+
+// c:\x and \\server\x stand on their own; \x lies on the drive of `folder`; c:x lies below
+// `folder` when that is on drive c: (else in that drive's current folder, as the system has it);
+// any other path lies below `folder`.
+std::string FullPathFrom(const std::string& folder, const std::string& path) {
+    if (path.empty()) return path;
+    const std::string text = NormalizeSeparators(path);
+    const bool onDrive = text.size() >= 2 && text[1] == ':';
+    const bool fromRoot = text[0] == '\\';
+    const bool folderOnDrive = folder.size() >= 2 && folder[1] == ':';
+    if (onDrive && (text.size() == 2 || text[2] != '\\') && folderOnDrive &&
+        SameTextAscii(text.substr(0, 1), folder.substr(0, 1)))
+        return FullPath(IncludeTrailingDelimiter(folder) + text.substr(2));
+    if (onDrive || (fromRoot && (text.size() > 1 && text[1] == '\\'))) return FullPath(text);
+    if (fromRoot) return FullPath(folderOnDrive ? folder.substr(0, 2) + text : text);
+    return FullPath(IncludeTrailingDelimiter(NormalizeSeparators(folder)) + text);
 }
 
 bool FileExists(const std::string& path) {
@@ -110,8 +128,6 @@ std::string CurrentDir() {
     result.resize(length < needed ? length : 0);
     return result;
 }
-
-bool SetCurrentDir(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
 
 std::string ProgramPath() {
     std::string result(MAX_PATH, '\0');

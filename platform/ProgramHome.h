@@ -1,9 +1,9 @@
 // The program's folder in the sense of relative paths: the folder that relative paths in the
-// settings resolve against and that initialisation and the packaging stages make the current
-// folder. A program run from its build tree, and any program on Windows, uses the folder of its
-// own file. An installed program on Linux cannot write beside itself, so it uses the user's own
-// folder $XDG_DATA_HOME/veldrin (~/.local/share/veldrin) and fills it from its data folder;
-// its releases go to a folder the user sees, ~/Documents/Veldrin.
+// settings resolve against (the current folder is never changed for them). A program run from
+// its build tree, and any program on Windows, uses the folder of its own file. An installed
+// program on Linux cannot write beside itself, so it uses the user's own folder
+// $XDG_DATA_HOME/veldrin (~/.local/share/veldrin) and fills it from its data folder; its
+// releases go to a folder the user sees, ~/Documents/Veldrin.
 #pragma once
 
 #include <string>
@@ -20,6 +20,10 @@ std::string ProgramHomeDir();
 // ($VELDRIN_REGISTRY's, else $XDG_CONFIG_HOME/veldrin/), on Windows %APPDATA%\Veldrin\ (the
 // program's folder when APPDATA is not set).
 std::string UserStateDir();
+
+// How every path of the settings and of the window's boxes is read: `path` as a full path, a
+// relative one below the program's folder. Empty text stays empty. Throws as ProgramHomeDir.
+std::string ProgramHomePath(const std::string& path);
 
 #ifndef _WIN32
 // The data folder of an installation (<prefix>/share/veldrin/), found at the same place relative

@@ -10,6 +10,7 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/FolderLinks.h"
+#include "platform/ProgramHome.h"
 #include "platform/UiSeams.h"
 #include "release/FileIdDizGenerator.h"
 #include "release/ReleaseFolder.h"
@@ -321,16 +322,16 @@ void CheckReleasePaths(const CheckContext& context, Findings& out) {
 // The archiver follows links to folders: what they lead to is packed as if it were in the
 // source, and a link to a folder that holds it takes the archiver round in a loop.
 void CheckSourceLinks(const CheckContext& context, Findings& out) {
-    if (context.sourceFolder.empty() || !files::DirectoryExists(context.sourceFolder)) return;
-    for (const files::FolderLink& link :
-         files::FolderLinksBelow(context.sourceFolder, context.recurse)) {
+    const std::string source = files::ProgramHomePath(context.sourceFolder);
+    if (source.empty() || !files::DirectoryExists(source)) return;
+    for (const files::FolderLink& link : files::FolderLinksBelow(source, context.recurse)) {
         const std::string named = "the link " + Quoted(link.path) + " to " + Quoted(link.target);
         if (files::IsSameOrInside(files::ExtractFileDir(link.path), link.target))
             out.push_back({Severity::Error,
                            {FindingSource::SourceFolder},
                            named + " leads to a folder that holds it: the archiver would go " +
                                "round in a loop"});
-        else if (!files::IsSameOrInside(link.target, context.sourceFolder))
+        else if (!files::IsSameOrInside(link.target, source))
             out.push_back({Severity::Warning,
                            {FindingSource::SourceFolder},
                            named + " leads out of the source folder: the archiver packs what " +

@@ -4,11 +4,12 @@
 
 #include "platform/Files.h"
 #include "platform/FolderLinks.h"
+#include "platform/ProgramHome.h"
 
 std::string ReleaseFolder(const std::string& baseFolder, const std::string& targetFolder) {
     const std::string joined = baseFolder + targetFolder;
     if (joined.empty()) return {};
-    return files::IncludeTrailingDelimiter(files::FullPath(files::NormalizeSeparators(joined)));
+    return files::IncludeTrailingDelimiter(files::ProgramHomePath(joined));
 }
 
 namespace {
@@ -106,11 +107,12 @@ std::vector<std::string> UnsafeReleasePaths(const ReleasePaths& paths) {
     const std::string baseText =
         files::ExtractFilePath(files::NormalizeSeparators(paths.baseFolder));
     const std::string base = files::IncludeTrailingDelimiter(
-        baseText.empty() ? files::CurrentDir() : files::FullPath(baseText));
+        baseText.empty() ? files::ProgramHomeDir() : files::ProgramHomePath(baseText));
     if (folder.find('%') != std::string::npos) add("the release folder " + Shown(folder) + format);
     if (!climbs && !folder.starts_with(base))
         add("the release folder " + Shown(folder) + " lies outside the base folder " + Shown(base));
-    if (!paths.sourceFolder.empty() && files::IsSameOrInside(folder, paths.sourceFolder))
+    if (!paths.sourceFolder.empty() &&
+        files::IsSameOrInside(folder, files::ProgramHomePath(paths.sourceFolder)))
         add("the release folder " + Shown(folder) + " is the source folder " +
             Shown(paths.sourceFolder) +
             " or lies inside it: the archiver would pack the release into itself");

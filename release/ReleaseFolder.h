@@ -7,9 +7,9 @@
 #include <vector>
 
 // The base folder text followed directly by the target folder text (no separator is put
-// between them), expanded to a full path against the current folder, with a trailing
-// separator. Callers make the program's folder current first, so a relative base folder lies
-// below it. Empty when both texts are empty, as no folder can be formed then.
+// between them), expanded to a full path against the program's folder (ProgramHomePath), with a
+// trailing separator, so a relative base folder lies below it. Empty when both texts are empty,
+// as no folder can be formed then.
 std::string ReleaseFolder(const std::string& baseFolder, const std::string& targetFolder);
 
 // What the user names for one release: the Packaging page's boxes (veldrin-cli's options), and
@@ -32,7 +32,8 @@ std::string PlainNameProblem(const std::string& what, const std::string& name);
 // or a ".." part, a "%" in the volumes' name or the release folder (arj reads the archive's
 // path as a format), a release folder outside the base folder (the folder the base text names
 // up to its last separator) and a release folder that is the source folder or lies inside it.
-// Forms the folders against the current folder, as ReleaseFolder.
+// Forms the folders against the program's folder, as ReleaseFolder; so is a relative source
+// folder read.
 std::vector<std::string> UnsafeReleasePaths(const ReleasePaths& paths);
 
 // The message that refuses a release with such problems, naming them all; none when there are

@@ -11,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "platform/ProgramHome.h"
 #include "release/DiskNumber.h"
 #include "release/ReleaseChecks.h"
 #include "release/ReleaseFolder.h"
@@ -182,7 +183,7 @@ int Run(const PackArguments& a) {
             store.ReadStr(setting::CleanFileIdDiz, setting::CleanFileIdDizInOuterBuild)),
         document.nfo,
         document.fileIdDiz,
-        otherFile.empty() ? std::string() : files::FullPath(otherFile)};
+        files::ProgramHomePath(otherFile)};
     outer.writeSfv = a.sfv || store.ReadFlag(setting::WriteSfv);
     outer.diskNumbers = a.diskNumbers || store.ReadFlag(setting::DiskNumbers);
     outer.dizTemplate = release.fileIdDizTemplate;

@@ -245,7 +245,7 @@ std::string ArchiverChoicesText() {
 CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatusText& status,
                        bool writesNothing) {
     // What was typed names files where the command runs; the settings' relative paths resolve
-    // against the program's folder, which is current from here on, as in the window.
+    // against the program's folder, as in the window.
     const std::string source = files::FullPath(a.source);
     if (!files::DirectoryExists(source)) throw EInOutError("There is no folder " + source);
     const std::string base = a.baseGiven->count()
@@ -255,7 +255,7 @@ CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatu
         a.releaseNotes.empty() ? "" : files::FullPath(a.releaseNotes);
     const std::string installNotesPath =
         a.installNotes.empty() ? "" : files::FullPath(a.installNotes);
-    files::SetCurrentDir(files::ProgramHomeDir());
+    files::ProgramHomeDir();  // the per-user folder, filled when installed
 
     // Without a Settings key the window works with the preferences' defaults and stores nothing;
     // so does the command line. It never writes settings.
@@ -275,8 +275,9 @@ CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatu
 
     ReleaseDocument& document = release.document;
     document.tags = ReleaseTags(store, a.tags);
-    release.nfoTemplate = LoadLines(store.ReadStr(setting::CleanNFO));
-    release.fileIdDizTemplate = LoadLines(store.ReadStr(setting::CleanFileIdDiz));
+    release.nfoTemplate = LoadLines(files::ProgramHomePath(store.ReadStr(setting::CleanNFO)));
+    release.fileIdDizTemplate =
+        LoadLines(files::ProgramHomePath(store.ReadStr(setting::CleanFileIdDiz)));
     if (!a.releaseNotes.empty()) release.findingNames.releaseNotes = a.releaseNotes;
     if (!a.installNotes.empty()) release.findingNames.installNotes = a.installNotes;
     release.releaseNotes = ReadNotes(releaseNotesPath, NotesWrapColumn(release.nfoTemplate));

@@ -89,7 +89,8 @@ TEST_F(MainFormTest, FirstStartShowsPreferencesThenAboutThenTheInitialisedWindow
               LoadLines(VELDRIN_SOURCE_DIR "/resources/clean/corvath98.nfo"));
     EXPECT_EQ(form.fileIdDizMemo->Lines(),
               LoadLines(VELDRIN_SOURCE_DIR "/resources/clean/file_id.diz"));
-    EXPECT_EQ(QDir::currentPath() + QLatin1Char('/'), QString::fromStdString(files::ProgramDir()));
+    // Read from the program's folder, which is not made the current one.
+    EXPECT_NE(QDir::currentPath() + QLatin1Char('/'), QString::fromStdString(files::ProgramDir()));
 }
 
 // A user who cancels the first preferences gets a working window with the defaults the dialog
@@ -185,11 +186,12 @@ TEST_F(MainFormTest, CommandLineParameters) {
         {{"/data/one", "/data/two"}, "/stored/last", "Ready..."},
         {{}, "/stored/last", "Ready..."},
     };
+    InCurrentFolder inStart(startDir);
     for (const auto& c : cases) {
         SeedInstalled({{"lastSourceDir", "/stored/last"}});
-        files::SetCurrentDir(startDir);
         TmainForm& form = Start(c.parameters);
         EXPECT_EQ(form.SourceFolderEdit->text(), c.box) << c.parameters.join(' ').toStdString();
+        EXPECT_EQ(files::CurrentDir(), startDir);  // the initialisation leaves it alone
         if (!c.status.isEmpty()) {
             EXPECT_EQ(form.StatusText(), c.status);
         }

@@ -313,7 +313,7 @@ TEST_F(OptionFormTest, FilePickersStartAtTheFileInTheBox) {
     const char* oldHome = std::getenv("HOME");
     std::string savedHome = oldHome ? oldHome : "";
     setenv("HOME", home.c_str(), 1);
-    files::SetCurrentDir(files::ProgramDir());  // as the main window's initialisation does
+    InCurrentFolder inArt(folder / "art");  // relative names are the program's folder's
     QString program = QString::fromStdString(files::ProgramDir());
     struct {
         QString box;

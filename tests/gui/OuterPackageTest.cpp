@@ -20,6 +20,8 @@
 #include "packaging/OuterBuild.h"
 #include "packaging/Sfv.h"
 #include "platform/Process.h"
+#include "platform/ProgramHome.h"
+#include "release/TextLines.h"
 #include "widgets/Cp437Editor.h"
 #include "zip/Crc32FileStream.h"
 #include "zip/ZipReader.h"
@@ -318,6 +320,47 @@ TEST_F(OuterPackageTest, TheReal7ZipVolumesAreZippedAndComeBackByteForByte) {
     ASSERT_TRUE(x.Started());
     EXPECT_EQ(x.exitCode, 0);
     EXPECT_EQ(Tree(extracted), Tree(source));
+}
+
+// Started in an unrelated folder, the window's whole road (checks, inner and outer build) reads
+// the relative settings against the program's folder: the release goes below its "output/", the
+// templates and the additional file are its copies. The current folder neither changes nor gets
+// anything written into it.
+TEST_F(OuterPackageTest, RelativeSettingsAreTheProgramsFolderWhereverTheWindowStarts) {
+    if (!process::FindProgram("arj")) GTEST_SKIP() << "arj is not installed";
+    const std::string home = files::ProgramHomeDir();
+    const std::string target = "cwd-" + std::to_string(TempFolder::Pid());
+    const std::string landed = home + "output/" + target + "/";
+    struct Remove {
+        std::string folder;
+        ~Remove() { fs::remove_all(folder); }
+    } remove{landed};
+    const std::string elsewhere = folder / "elsewhere";
+    files::ForceDirectories(elsewhere);
+    InCurrentFolder inElsewhere(elsewhere);
+    Write(source + "README", "read me\n");
+    TmainForm& form = StartPacking(0, {{"packagedFolder", "output/"},
+                                       {"cleanNFO", "clean/corvath98.nfo"},
+                                       {"cleanFileIdDiz", "clean\\file_id.diz"},
+                                       {"otherFile", "otherfiles/tolva98.nfo"}});
+    form.targetFolderEdit->setText(QString::fromStdString(target));
+    EXPECT_EQ(form.nfoMemo->Lines(), LoadLines(home + "clean/corvath98.nfo"));
+    form.checkButton->click();
+    dialogs.answers = {true};
+    form.createInnerPackageButton->click();
+    ASSERT_EQ(form.currentCompression()->volumeCount(), 1);
+    runner.script = {PressOk};
+    CreateOuter(form);
+    EXPECT_TRUE(runner.errors.empty());
+
+    EXPECT_EQ(Names(landed), std::vector<std::string>{"cvt-dr01.zip"});
+    EXPECT_EQ(
+        Entries(landed + "cvt-dr01.zip"),
+        (std::vector<std::string>{"cvt-dr.arj", "corvath98.nfo", "file_id.diz", "tolva98.nfo"}));
+    EXPECT_EQ(TestZipArchive(landed + "cvt-dr01.zip", "tolva98.nfo").keptEntry,
+              files::ReadFileBytes(home + "otherfiles/tolva98.nfo"));
+    EXPECT_EQ(files::CurrentDir(), elsewhere);
+    EXPECT_TRUE(Names(elsewhere).empty());
 }
 
 TEST_F(OuterPackageTest, TheExtrasTickedInThePreferencesDriveTheBuild) {

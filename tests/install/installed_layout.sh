@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary folder (DESTDIR) and runs the installed program there with
 # a home of its own: the first start fills the user's folder ~/.local/share/veldrin with the
-# default files and works in it; a later start keeps what the user changed there and brings back
-# what the user deleted; the installed veldrin-cli pack makes a release with Debian's arj from the
+# default files and leaves its current folder alone; a later start keeps what the user changed
+# there and brings back what the user deleted; the installed veldrin-cli pack makes a release with Debian's arj from the
 # user's templates into the default release folder below the user's folder, and the installed
 # tree stays as it was installed. The build tree's own program keeps working beside itself.
 # usage: installed_layout.sh BUILD-FOLDER
@@ -42,11 +42,12 @@ user="$HOME/.local/share/veldrin"
 echo 'XDG_DOCUMENTS_DIR="$HOME/Dokumente"' >"$HOME/.config/user-dirs.dirs"
 visible="$HOME/Dokumente/Veldrin"
 
-# start PROGRAM FILE FOLDER: starts the window program, waits until FILE exists and the
-# program's current folder is FOLDER (initialisation copies the default files, then makes the
-# program's folder the current one, before any window shows).
+# start PROGRAM FILE FOLDER: starts the window program in FOLDER, waits until FILE exists and
+# checks for a second that the program's current folder stays FOLDER (initialisation copies the
+# default files and reads its relative settings against the user's folder, never changing the
+# current folder).
 start() {
-    "$1" >"$work/out.txt" 2>&1 &
+    (cd "$3" && exec "$1") >"$work/out.txt" 2>&1 &
     pid=$!
     for _ in $(seq 300); do
         [[ -e $2 ]] && break
@@ -54,17 +55,18 @@ start() {
         sleep 0.1
     done
     [[ -e $2 ]] || fail "$1 did not make $2"
-    for _ in $(seq 100); do  # the current folder is set right after the copy
+    for _ in $(seq 10); do
         cwd=$(readlink "/proc/$pid/cwd")
-        [[ $cwd == "$3" ]] && break
+        [[ $cwd == "$3" ]] || fail "$1 works in '$cwd', not in $3"
         sleep 0.1
     done
-    [[ $cwd == "$3" ]] || fail "$1 works in '$cwd', not in $3"
 }
 stop() { kill "$pid"; wait "$pid" 2>/dev/null; pid=; }
 
-# First start: every default file is copied, byte for byte, and the program works in that folder.
-start "$prefix/bin/veldrin" "$user/banner.png" "$user"
+# First start: every default file is copied, byte for byte.
+started="$work/started"
+mkdir -p "$started"
+start "$prefix/bin/veldrin" "$user/banner.png" "$started"
 stop
 for file in "${defaults[@]}"; do
     cmp -s "$data/$file" "$user/$file" || fail "$file was not copied into $user"
@@ -77,10 +79,11 @@ done
 echo "the user's own line" >>"$user/clean/corvath98.nfo"
 changed=$(cat "$user/clean/corvath98.nfo")
 rm "$user/clean/file_id.diz"
-start "$prefix/bin/veldrin" "$user/clean/file_id.diz" "$user"
+start "$prefix/bin/veldrin" "$user/clean/file_id.diz" "$started"
 stop
 [[ $(cat "$user/clean/corvath98.nfo") == "$changed" ]] || fail "the user's template was replaced"
 cmp -s "$data/clean/file_id.diz" "$user/clean/file_id.diz" || fail "file_id.diz did not come back"
+[[ -z $(ls -A "$started") ]] || fail "the window wrote into the folder it was started in"
 
 # The installed veldrin-cli pack, run from another folder with the settings of a new user (the
 # hive below the temporary home): the templates and the additional file are the user's copies,

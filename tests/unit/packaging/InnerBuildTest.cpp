@@ -34,10 +34,11 @@ protected:
 }  // namespace
 
 TEST_F(InnerBuildTest, ANewReleaseFolderIsCreatedAndTheVolumesCounted) {
+    const std::string started = files::CurrentDir();
     EXPECT_EQ(BuildInnerPackage(rar, Request(temp.Path(), "demo")), 1);
     EXPECT_TRUE(dialogs.said.empty());
     EXPECT_TRUE(files::FileExists(temp / "demo" + Sep + "cvt-dr.rar"));
-    EXPECT_EQ(files::CurrentDir() + Sep, files::ProgramHomeDir());
+    EXPECT_EQ(files::CurrentDir(), started);
 }
 
 TEST_F(InnerBuildTest, AFolderThatCannotBeCreatedAsksFirst) {

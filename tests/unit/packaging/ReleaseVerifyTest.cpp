@@ -13,6 +13,7 @@
 #include "packaging/Sfv.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/ProgramHome.h"
 #include "release/FileIdDizGenerator.h"
 #include "release/ReleaseFolder.h"
 #include "zip/ZipReader.h"
@@ -300,8 +301,11 @@ TEST(ReleaseVerifyFolder, EmptyOrMissingFolder) {
     EXPECT_THROW(VerifyRelease(folder / "nosuch"), EInOutError);
 }
 
+// Against the program's folder, wherever the program was started.
 TEST(ReleaseFolderRule, BaseAndTargetJoinedAndExpanded) {
-    const std::string here = files::IncludeTrailingDelimiter(files::CurrentDir());
+    TempFolder elsewhere;
+    InCurrentFolder inElsewhere(elsewhere.Path());
+    const std::string here = files::ProgramHomeDir();
     const char sep = files::PathDelim;
     EXPECT_EQ(ReleaseFolder("out/", "rel"), here + "out" + sep + "rel" + sep);
     EXPECT_EQ(ReleaseFolder("out\\", "rel\\"), here + "out" + sep + "rel" + sep);

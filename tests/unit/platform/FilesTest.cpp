@@ -67,10 +67,10 @@ TEST(Files, SplitsPathsAtEitherSlash) {
     EXPECT_EQ(NormalizeSeparators("clean\\a/b"), Native("clean/a/b"));
 }
 
-TEST(Files, FullPathExpandsByNameAgainstTheCurrentFolder) {
-    TempFolder temp;
-    std::string saved = CurrentDir();
-    ASSERT_TRUE(SetCurrentDir(temp.Path()));
+// FullPathFrom gives the same against a folder named, whatever folder is current.
+TEST(Files, FullPathExpandsByNameAgainstTheCurrentFolderOrAGivenOne) {
+    TempFolder temp, elsewhere;
+    InCurrentFolder inTemp(temp.Path());
     std::string here = IncludeTrailingDelimiter(CurrentDir());
 #ifdef _WIN32
     const std::string root = "C:\\";
@@ -90,7 +90,13 @@ TEST(Files, FullPathExpandsByNameAgainstTheCurrentFolder) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(FullPath(c.path), c.expected) << c.path;
-    SetCurrentDir(saved);
+    InCurrentFolder inElsewhere(elsewhere.Path());
+    for (const Case& c : cases) EXPECT_EQ(FullPathFrom(here, c.path), c.expected) << c.path;
+#ifdef _WIN32
+    EXPECT_EQ(FullPathFrom("D:\\p\\", "\\x"), "D:\\x");  // from the root of the folder's drive
+    EXPECT_EQ(FullPathFrom("D:\\p\\", "d:x"), "D:\\p\\x");
+    EXPECT_EQ(FullPathFrom("D:\\p\\", "\\\\srv\\s\\x"), "\\\\srv\\s\\x");
+#endif
 }
 
 TEST(Files, DosDateTimePacksAndPinsTheRange) {

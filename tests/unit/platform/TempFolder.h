@@ -35,6 +35,24 @@ private:
     std::string path_;
 };
 
+// Makes `folder` the current folder of the test, and the earlier one current again when it ends.
+// The program itself never changes its current folder.
+class InCurrentFolder {
+public:
+    explicit InCurrentFolder(const std::string& folder) : saved_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~InCurrentFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(saved_, ignored);
+    }
+    InCurrentFolder(const InCurrentFolder&) = delete;
+    InCurrentFolder& operator=(const InCurrentFolder&) = delete;
+
+private:
+    std::filesystem::path saved_;
+};
+
 #ifdef _WIN32
 #include <process.h>
 inline long TempFolder::Pid() { return _getpid(); }

@@ -6,6 +6,7 @@
 
 #include "../platform/TempFolder.h"
 #include "platform/Files.h"
+#include "platform/ProgramHome.h"
 #include "release/ReleaseFolder.h"
 
 namespace {
@@ -31,7 +32,9 @@ const std::string Separator =
 }  // namespace
 
 TEST(ReleasePaths, HostileNamesAreRefusedEachWithItsReason) {
-    const std::string here = files::IncludeTrailingDelimiter(files::CurrentDir());
+    TempFolder elsewhere;
+    InCurrentFolder inElsewhere(elsewhere.Path());  // the base is the program's folder still
+    const std::string here = files::ProgramHomeDir();
     const std::string etc = ReleaseFolder("", "/etc/x");
     struct Case {
         ReleasePaths paths;

@@ -140,13 +140,13 @@ TEST(ExpandFilesList, PlainEntriesKeepTheirOrderAndMissingOnesAreReported) {
 TEST(ExpandFilesList, EntryWithAFolderPartIsTakenAgainstTheCurrentFolder) {
     ScratchDir dir;
     dir.Write("sub/a.txt", "abc");
-    const std::string saved = files::CurrentDir();
-    ASSERT_TRUE(files::SetCurrentDir(dir.Dir()));
     TFileSelectionOptions options;
     options.RootDir = dir.Path("elsewhere") + files::PathDelim;
     const std::string entry = std::string("sub") + files::PathDelim + "a.txt";
-    const Expansion r = Expand({entry}, options);
-    files::SetCurrentDir(saved);
+    const Expansion r = [&] {
+        InCurrentFolder in(dir.Dir());
+        return Expand({entry}, options);
+    }();
     EXPECT_EQ(r.list, std::vector<std::string>{entry});
     EXPECT_EQ(r.total, 3);
 }

@@ -39,10 +39,8 @@ protected:
 // Runs `body` in the folder `folder` and goes back afterwards.
 template <typename Body>
 void InFolder(const std::string& folder, Body body) {
-    const std::string saved = files::CurrentDir();
-    ASSERT_TRUE(files::SetCurrentDir(folder));
+    InCurrentFolder in(folder);
     body();
-    files::SetCurrentDir(saved);
 }
 
 TEST_F(ZipInputs, TheArchiveIsNeverAmongItsInputsWhateverItIsCalled) {
