@@ -2,40 +2,27 @@
 
 #include <algorithm>
 
-#include "platform/Exception.h"
 #include "settings/CommaList.h"
 
+// Missing and empty texts read as the dialog's defaults (SettingNames.h), so a missing key gives
+// the defaults throughout; reading never creates the key.
 TPreferences ReadPreferences(const std::string& key) {
-    TRegistry registry;
-    bool open = registry.OpenKey(key, false);
-    // Without the key every setting reads as empty text, and so as its default.
-    auto read = [&](const TextSetting& setting, const char* byDefault) {
-        std::string text = open ? registry.ReadString(setting.name) : std::string();
-        return text.empty() ? std::string(byDefault) : text;
-    };
-
+    TRegStorage store(key);
     TPreferences preferences;
-    preferences.tagFields = ParseCommaList(read(setting::TagFields, setting::TagFields.byDefault));
-    preferences.tagValues = ParseCommaList(read(setting::TagValues, setting::TagValuesInDialog));
-    preferences.groupName = read(setting::GroupName, setting::GroupName.byDefault);
-    preferences.shortName = read(setting::ShortName, setting::ShortName.byDefault);
-    preferences.cleanFileIdDiz = read(setting::CleanFileIdDiz, setting::CleanFileIdDiz.byDefault);
-    preferences.cleanNFO = read(setting::CleanNFO, setting::CleanNFO.byDefault);
-    preferences.otherFile = read(setting::OtherFile, setting::OtherFileInDialog);
-    preferences.packagedFolder = read(setting::PackagedFolder, setting::PackagedFolderInDialog);
-    auto flag = [&](const FlagSetting& setting) {
-        return open && registry.ValueExists(setting.name) ? registry.ReadBool(setting.name)
-                                                          : setting.byDefault;
-    };
-    preferences.writeSfv = flag(setting::WriteSfv);
-    preferences.diskNumbers = flag(setting::DiskNumbers);
-    if (open && registry.ValueExists(setting::ZipJobs.name)) {
-        try {
-            preferences.zipJobs = std::max(registry.ReadInteger(setting::ZipJobs.name), 0);
-        } catch (const ERegistryException&) {
-            // A text or another type: the default, as the outer build reads it.
-        }
-    }
+    preferences.tagFields = ParseCommaList(store.ReadStr(setting::TagFields));
+    preferences.tagValues =
+        ParseCommaList(store.ReadStr(setting::TagValues, setting::TagValuesInDialog));
+    preferences.groupName = store.ReadStr(setting::GroupName);
+    preferences.shortName = store.ReadStr(setting::ShortName);
+    preferences.cleanFileIdDiz = store.ReadStr(setting::CleanFileIdDiz);
+    preferences.cleanNFO = store.ReadStr(setting::CleanNFO);
+    preferences.otherFile = store.ReadStr(setting::OtherFile, setting::OtherFileInDialog);
+    preferences.packagedFolder =
+        store.ReadStr(setting::PackagedFolder, setting::PackagedFolderInDialog);
+    preferences.writeSfv = store.ReadFlag(setting::WriteSfv);
+    preferences.diskNumbers = store.ReadFlag(setting::DiskNumbers);
+    // A text or another type reads as the default, as the outer build reads it.
+    preferences.zipJobs = std::max(store.ReadInt(setting::ZipJobs), 0);
     return preferences;
 }
 
@@ -53,11 +40,11 @@ std::vector<std::pair<std::string, std::string>> PreferenceTexts(const TPreferen
 }
 
 void WritePreferences(const TPreferences& preferences, const std::string& key) {
-    TRegistry registry;
+    TRegStorage store(key);
     // When the key cannot be created the first write reports the registry error.
-    registry.OpenKey(key, true);
-    for (const auto& [name, text] : PreferenceTexts(preferences)) registry.WriteString(name, text);
-    registry.WriteBool(setting::WriteSfv.name, preferences.writeSfv);
-    registry.WriteBool(setting::DiskNumbers.name, preferences.diskNumbers);
-    registry.WriteInteger(setting::ZipJobs.name, preferences.zipJobs);
+    store.OpenSettings(true);
+    for (const auto& [name, text] : PreferenceTexts(preferences)) store.WriteStr(name, text);
+    store.WriteFlag(setting::WriteSfv, preferences.writeSfv);
+    store.WriteFlag(setting::DiskNumbers, preferences.diskNumbers);
+    store.WriteInt(setting::ZipJobs, preferences.zipJobs);
 }

@@ -1,6 +1,6 @@
 // TPreferences: the settings the preferences dialog edits, as one record, and how the dialog
-// reads and writes them: through a registry accessor of its own for the one operation, not
-// through the shared store.
+// reads and writes them: through a store of its own on the Settings key for the one operation,
+// not through the window's store, which may be a session's copy in memory.
 #pragma once
 
 #include <string>
@@ -27,8 +27,8 @@ struct TPreferences {
 
 // Opens the key without creating it. A missing or empty text reads as the dialog's default, so a
 // missing key gives the defaults throughout; a text of another type is a registry error that
-// reaches the caller. The flags read as off when missing; the number of zips at a time reads as
-// its default unless it is a number of 0 or more.
+// reaches the caller. The flags read as off when missing or not numbers, as the window reads
+// them; the number of zips at a time reads as its default unless it is a number of 0 or more.
 TPreferences ReadPreferences(const std::string& key = SettingsKey);
 
 // The texts that WritePreferences stores, by setting name, in the order it stores them; the

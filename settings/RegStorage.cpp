@@ -5,7 +5,7 @@
 TRegStorage::TRegStorage(const std::string& key)
     : registry(std::make_unique<TRegistry>(RegRoot::CurrentUser)), settingsKey(key) {}
 
-bool TRegStorage::OpenSettings() { return registry->OpenKey(settingsKey, false); }
+bool TRegStorage::OpenSettings(bool create) { return registry->OpenKey(settingsKey, create); }
 
 void TRegStorage::KeepInMemory(const std::vector<std::pair<std::string, std::string>>& texts) {
     memory.emplace(texts.begin(), texts.end());

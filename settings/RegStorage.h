@@ -1,5 +1,6 @@
-// TRegStorage: the settings store through which the main window and the packaging code read and
-// write the values of the program's Settings key. Reads take a default and never fail.
+// TRegStorage: the settings store, the one way into the registry for the values of the program's
+// Settings key: the main window, the command line, the preferences dialog and the packaging code
+// read and write them through it, by the descriptors of SettingNames.h. Reads take a default.
 #pragma once
 
 #include <map>
@@ -20,7 +21,8 @@ public:
     // `key` is the program's Settings key; tests pass a key of their own.
     explicit TRegStorage(const std::string& key = SettingsKey);
 
-    bool OpenSettings();
+    // Opens the key, with `create` making it and its missing parents; false when it cannot.
+    bool OpenSettings(bool create = false);
 
     std::string ReadStr(const std::string& name, const std::string& defaultValue);
     void WriteStr(const std::string& name, const std::string& value);
