@@ -4,7 +4,6 @@
 
 #include "platform/Exception.h"
 #include "platform/Files.h"
-#include "platform/Registry.h"
 #include "release/DiskNumber.h"
 #include "settings/SettingNames.h"
 
@@ -134,46 +133,19 @@ std::vector<std::string> TCompression::composeArguments(const TArchiverTable& ta
     return arguments;
 }
 
-std::string TCompression::archiverKey(const std::string& archiverName) const {
-    return settingsKey_ + "\\" + setting::ArchiversSubKey + "\\" + archiverName;
-}
-
+// Through the session's store when there is one, else through a store on the driver's key.
 void TCompression::readArchiverSettings(const std::string& archiverName, std::string& otherParams,
                                         int& volumeSize, int& compressionType) {
-    if (sessionStore_) {
-        const std::string key = archiverKey(archiverName) + "\\";
-        otherParams = sessionStore_->ReadStr(key + setting::OtherParams, otherParams);
-        volumeSize = sessionStore_->ReadInt(key + setting::VolumeSize, volumeSize);
-        compressionType = sessionStore_->ReadInt(key + setting::CompressionType, compressionType);
-        return;
-    }
-    TRegistry registry;
-    if (!registry.OpenKey(archiverKey(archiverName), keyMadeOnRead_)) return;
-    // Reads of settings never fail: a value of another type leaves what was passed in.
-    auto read = [&registry](auto& target, auto reader) {
-        try {
-            target = reader(registry);
-        } catch (const ERegistryException&) {}
-    };
-    read(otherParams, [](TRegistry& r) { return r.ReadString(setting::OtherParams); });
-    read(volumeSize, [](TRegistry& r) { return r.ReadInteger(setting::VolumeSize); });
-    read(compressionType, [](TRegistry& r) { return r.ReadInteger(setting::CompressionType); });
+    std::optional<TRegStorage> own;
+    TRegStorage& store = sessionStore_ ? *sessionStore_ : own.emplace(settingsKey_);
+    store.ReadArchiverChoices(archiverName, keyMadeOnRead_, otherParams, volumeSize,
+                              compressionType);
 }
 
 void TCompression::writeArchiverSettings(const std::string& archiverName,
                                          const std::string& otherParams, int volumeSize,
                                          int compressionType) {
-    if (sessionStore_) {
-        const std::string key = archiverKey(archiverName) + "\\";
-        sessionStore_->WriteStr(key + setting::OtherParams, otherParams);
-        sessionStore_->WriteInt(key + setting::VolumeSize, volumeSize);
-        sessionStore_->WriteInt(key + setting::CompressionType, compressionType);
-        return;
-    }
-    TRegistry registry;
-    if (!registry.OpenKey(archiverKey(archiverName), true))
-        throw ERegistryException("Failed to create key " + archiverKey(archiverName));
-    registry.WriteString(setting::OtherParams, otherParams);
-    registry.WriteInteger(setting::VolumeSize, volumeSize);
-    registry.WriteInteger(setting::CompressionType, compressionType);
+    std::optional<TRegStorage> own;
+    TRegStorage& store = sessionStore_ ? *sessionStore_ : own.emplace(settingsKey_);
+    store.WriteArchiverChoices(archiverName, otherParams, volumeSize, compressionType);
 }

@@ -189,8 +189,6 @@ protected:
     std::optional<process::TRunResult> lastRun;
 
 private:
-    std::string archiverKey(const std::string& archiverName) const;
-
     std::string settingsKey_;
     bool adopted_ = false;
     TRegStorage* sessionStore_ = nullptr;

@@ -70,3 +70,48 @@ void TRegStorage::WriteFlag(const std::string& name, bool value) {
     }
     registry->WriteBool(name, value);
 }
+
+std::string TRegStorage::archiverKey(const std::string& archiver) const {
+    return std::string(setting::ArchiversSubKey) + "\\" + archiver;
+}
+
+void TRegStorage::ReadArchiverChoices(const std::string& archiver, bool createKey,
+                                      std::string& otherParams, int& volumeSize,
+                                      int& compressionType) {
+    if (memory) {
+        const std::string key = archiverKey(archiver) + "\\";
+        otherParams = ReadStr(key + setting::OtherParams, otherParams);
+        volumeSize = ReadInt(key + setting::VolumeSize, volumeSize);
+        compressionType = ReadInt(key + setting::CompressionType, compressionType);
+        return;
+    }
+    TRegistry archiverRegistry;
+    if (!archiverRegistry.OpenKey(settingsKey + "\\" + archiverKey(archiver), createKey)) return;
+    // Reads of settings never fail: a value of another type leaves what was passed in.
+    auto read = [&archiverRegistry](auto& target, auto reader) {
+        try {
+            target = reader(archiverRegistry);
+        } catch (const ERegistryException&) {}
+    };
+    read(otherParams, [](TRegistry& r) { return r.ReadString(setting::OtherParams); });
+    read(volumeSize, [](TRegistry& r) { return r.ReadInteger(setting::VolumeSize); });
+    read(compressionType, [](TRegistry& r) { return r.ReadInteger(setting::CompressionType); });
+}
+
+void TRegStorage::WriteArchiverChoices(const std::string& archiver, const std::string& otherParams,
+                                       int volumeSize, int compressionType) {
+    if (memory) {
+        const std::string key = archiverKey(archiver) + "\\";
+        WriteStr(key + setting::OtherParams, otherParams);
+        WriteInt(key + setting::VolumeSize, volumeSize);
+        WriteInt(key + setting::CompressionType, compressionType);
+        return;
+    }
+    const std::string key = settingsKey + "\\" + archiverKey(archiver);
+    TRegistry archiverRegistry;
+    if (!archiverRegistry.OpenKey(key, true))
+        throw ERegistryException("Failed to create key " + key);
+    archiverRegistry.WriteString(setting::OtherParams, otherParams);
+    archiverRegistry.WriteInteger(setting::VolumeSize, volumeSize);
+    archiverRegistry.WriteInteger(setting::CompressionType, compressionType);
+}

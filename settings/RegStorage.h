@@ -47,6 +47,16 @@ public:
     bool ReadFlag(const FlagSetting& setting) { return ReadFlag(setting.name, setting.byDefault); }
     void WriteFlag(const FlagSetting& setting, bool value) { WriteFlag(setting.name, value); }
 
+    // The choices stored for one archiver ("arj", "rar", "ace") in its key below
+    // Settings\archivers\: the "Other options" text, the volume size and the compression level.
+    // What cannot be read keeps the value passed in (a missing text reads as empty); `createKey`
+    // makes the archiver's key on the way, else a missing key reads as the values passed in.
+    void ReadArchiverChoices(const std::string& archiver, bool createKey, std::string& otherParams,
+                             int& volumeSize, int& compressionType);
+    // Throws ERegistryException when the values cannot be written.
+    void WriteArchiverChoices(const std::string& archiver, const std::string& otherParams,
+                              int volumeSize, int compressionType);
+
     // From now on the store keeps the settings in memory, starting from `texts`: reads and writes
     // no longer reach the registry. For a session whose user declined to store any settings.
     // Reads see what the session wrote; missing values read as their defaults.
@@ -56,6 +66,7 @@ public:
 private:
     using Value = std::variant<std::string, int>;
     const Value* inMemory(const std::string& name) const;
+    std::string archiverKey(const std::string& archiver) const;
 
     std::unique_ptr<TRegistry> registry;
     std::string settingsKey;
