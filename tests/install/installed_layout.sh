@@ -2,9 +2,10 @@
 # Installs the build into a temporary folder (DESTDIR) and runs the installed program there with
 # a home of its own: the first start fills the user's folder ~/.local/share/veldrin with the
 # default files and leaves its current folder alone; a later start keeps what the user changed
-# there and brings back what the user deleted; the installed veldrin-cli pack makes a release with Debian's arj from the
-# user's templates into the default release folder below the user's folder, and the installed
-# tree stays as it was installed. The build tree's own program keeps working beside itself.
+# there and brings back what the user deleted; the installed veldrin-cli pack makes a release
+# with Debian's arj from the user's templates into the default release folder below the user's
+# folder, and the installed tree stays as it was installed. The build tree's own program keeps
+# working beside itself.
 # usage: installed_layout.sh BUILD-FOLDER
 set -uo pipefail
 build=$(realpath "$1")
