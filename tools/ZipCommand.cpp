@@ -64,7 +64,8 @@ std::vector<std::string> FolderOperandsExpanded(const ZipArguments& a) {
         } else if (a.recurse) {
             files.push_back(files::IncludeTrailingDelimiter(path) + "*");
         } else {
-            std::cerr << "skipping " << file << ": a folder (-r adds what it holds)\n";
+            std::cerr << "veldrin-cli zip: skipping " << file
+                      << ": a folder (-r adds what it holds)\n";
         }
     }
     return files;
@@ -101,10 +102,11 @@ int Run(const ZipArguments& a) {
     zip.SetZipName(archive);
     zip.SetFilesList(FolderOperandsExpanded(a));
     zip.OnNoSuchFile = [](TZipWriter&, const std::string& name) {
-        std::cerr << "no such file: " << name << "\n";
+        std::cerr << "veldrin-cli zip: no such file: " << name << "\n";
     };
     zip.OnSkippingFile = [](TZipReader&, TSkipReason, int, const std::string& name) {
-        std::cerr << "skipping " << name << ": an entry of that name is already in the archive\n";
+        std::cerr << "veldrin-cli zip: skipping " << name
+                  << ": an entry of that name is already in the archive\n";
     };
     // A file that is there but could not be added fails the command, once the others are in.
     int notAdded = 0;

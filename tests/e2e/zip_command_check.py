@@ -54,8 +54,9 @@ CASES = [
     ('incompressible entries up to 200 KiB are stored',
      ['r16384', 'r16385', 'r20000', 'r32767', 'r40000'], 0, '',
      {name: (0, 0) for name in ('r16384', 'r16385', 'r20000', 'r32767', 'r40000')}),
-    ('a missing file adds nothing', ['nosuch'], 12, 'no such file: nosuch', None),
-    ('a folder without -r is named and left out', ['d'], 12, 'skipping d: a folder', None),
+    ('a missing file adds nothing', ['nosuch'], 12, 'veldrin-cli zip: no such file: nosuch', None),
+    ('a folder without -r is named and left out', ['d'], 12,
+     'veldrin-cli zip: skipping d: a folder', None),
     ('a folder with -r is added with its tree', ['-r', 'd'], 0, '',
      {'a.txt': (0, 0), 'b.txt': (0, 0)}),
 ]
