@@ -3,7 +3,6 @@
 #include <iostream>
 #include <memory>
 
-#include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/UiSeams.h"
 #include "tools/Command.h"
@@ -71,10 +70,10 @@ std::vector<std::string> FolderOperandsExpanded(const ZipArguments& a) {
     return files;
 }
 
-// A stop asked for by Ctrl-C or SIGTERM ends the call at the writer's next pause, which
-// discards the temporary file.
+// A stop asked for by Ctrl-C, SIGTERM or SIGHUP ends the call at the writer's next pause, which
+// discards the temporary file; the exit status names the signal, as for pack.
 void StopWhenAsked() {
-    if (console::StopRequested()) throw Exception("stopped; nothing was written");
+    if (console::StopRequested()) throw TStopped("stopped; nothing was written");
 }
 
 int Run(const ZipArguments& a) {
@@ -167,7 +166,7 @@ TCommandRun AddZipCommand(CLI::App& app) {
         "file at all is added, nothing is written and the exit status is 12 (1 when a FILE\n"
         "could not be added). Under -r a folder is added with its subfolders. Options may\n"
         "follow ARCHIVE; \"--\" ends them.\n\n"
-        "Ctrl-C (or SIGTERM) stops the run: the temporary file is deleted, ARCHIVE is left as\n"
-        "it was, and the exit status is 1.");
+        "Ctrl-C (or SIGTERM, SIGHUP) stops the run: the temporary file is deleted, ARCHIVE is\n"
+        "left as it was, and the exit status is 128 + the signal's number (130 for Ctrl-C).");
     return [a] { return Run(*a); };
 }

@@ -21,7 +21,8 @@ constexpr const char* ExitStatusText =
     "Exit status: 0 on success, 1 when the command fails (the reason on standard error) or when\n"
     "check or verify finds an error, 2 for a command line that cannot be used (also none at\n"
     "all) and for a question of pack that --yes did not answer, 12 when zip added no file,\n"
-    "128 + the signal's number when Ctrl-C (130), SIGTERM (143) or SIGHUP (129) stopped pack.";
+    "128 + the signal's number when Ctrl-C (130), SIGTERM (143) or SIGHUP (129) stopped pack\n"
+    "or zip.";
 
 // CLI11's text for arguments nobody takes names the first of them as the user sees it.
 std::string ParseErrorText(const CLI::ParseError& e) {

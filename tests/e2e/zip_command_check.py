@@ -100,8 +100,8 @@ def nothing_new_leaves_the_archive(cli, work):
 
 
 def stops(cli, work):
-    """A stop while a large file is compressed: exit 1, the temporary file gone, the archive as
-    it was (absent, or the old one)."""
+    """A stop while a large file is compressed: exit 128 + the signal, the temporary file gone,
+    the archive as it was (absent, or the old one)."""
     words = random.Random(5).choices(['alpha', 'beta', 'gamma', 'delta', 'omega', 'pi'], k=6_000_000)
     with open(os.path.join(work, 'big.txt'), 'w') as f:
         f.write(' '.join(words))
@@ -117,7 +117,7 @@ def stops(cli, work):
         child.send_signal(sig)
         child.communicate(timeout=60)
         what = '%s during zip %s' % (sig.name, archive)
-        check(child.returncode == 1, '%s: exit %d' % (what, child.returncode))
+        check(child.returncode == 128 + sig, '%s: exit %d' % (what, child.returncode))
         check(not any('.tmp.' in n for n in os.listdir(work)), '%s: a temporary file left' % what)
         if archive == 'new.zip':
             check(not os.path.exists(os.path.join(work, archive)), '%s: an archive' % what)
