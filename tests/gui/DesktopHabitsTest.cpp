@@ -5,11 +5,13 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -146,6 +148,16 @@ TEST_F(DesktopHabitsTest, F1ShowsTheUserGuideAndTheLabelsTakeTheKeyboardToTheirB
     EXPECT_TRUE(text.contains(QStringLiteral("Veldrin user guide"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Ctrl+Q")));
     SaveScreen(*guide, QStringLiteral("user-guide"));
+    // The steps name the window's tabs in bold, as the tabs read.
+    QFile source(QStringLiteral(":/user-guide.md"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QStringList tabs;
+    for (int i = 0; i < form.pages->count(); ++i) tabs << form.pages->tabText(i).remove('&');
+    const QString markdown = QString::fromUtf8(source.readAll());
+    for (const QRegularExpressionMatch& bold :
+         QRegularExpression(QStringLiteral("\\*\\*([^*]+)\\*\\*")).globalMatch(markdown))
+        EXPECT_TRUE(tabs.contains(bold.captured(1), Qt::CaseInsensitive))
+            << bold.captured(1).toStdString() << " is not a tab: " << tabs.join(", ").toStdString();
     QTest::keyClick(&form, Qt::Key_F1);  // once open, it is raised rather than opened again
     EXPECT_EQ(form.findChildren<QDialog*>(QStringLiteral("userGuide")).size(), 1);
     guide->close();
