@@ -239,10 +239,12 @@ void CheckZipNames(const ReleaseDocument& document, const CheckContext& context,
 }
 
 // Without a name the volumes would be hidden files (".arj") and the zips bare numbers, unless
-// their names are given otherwise.
+// both their names are given otherwise.
 void CheckReleaseName(const ReleaseDocument& document, const CheckContext& context, Findings& out) {
     const std::string name = document.getTag(ReleaseNameTag, "");
-    if (name.find_first_not_of(" \t") != std::string::npos || !context.outerName.empty()) return;
+    if (name.find_first_not_of(" \t") != std::string::npos ||
+        (!context.outerName.empty() && !context.innerName.empty()))
+        return;
     out.push_back({Severity::Error, TagPlace(FindTagRow(document.tags, ReleaseNameTag)),
                    "the release has no name: the zips and the volumes are named after it"});
 }

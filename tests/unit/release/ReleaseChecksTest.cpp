@@ -147,6 +147,16 @@ const Case Cases[] = {
      },
      {Error(S::Tags, 1, 0,
             "the release has no name: the zips and the volumes are named after it")}},
+    {"a release without a name whose zips are named, its volumes not",
+     [](Release& r) { r.document.tags[0].value = ""; },
+     {Error(S::Tags, 1, 0,
+            "the release has no name: the zips and the volumes are named after it")}},
+    {"a release without a name whose zips and volumes are named",
+     [](Release& r) {
+         r.document.tags[0].value = "";
+         r.context.innerName = "cvt-sg";
+     },
+     {}},
     {"zips of the outer name in the release folder",
      [](Release& r) {
          for (const char* name : {"cvt-sg01.zip", "CVT-SG02.ZIP", "cvt-sg.zip", "cvt-sgx1.zip",
