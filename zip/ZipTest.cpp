@@ -199,7 +199,11 @@ void TestEntries(const std::string& path, const std::string& keepEntry, TZipTest
     try {
         reader.OpenArchive();
     } catch (const EIncompleteZip&) {
-        result.problems.push_back({{}, "the end of central directory record is missing"});
+        // An empty file is named as the reader names it, not as a zip that lost its end.
+        result.problems.push_back({{},
+                                   TArchiveCursor(path).Size() == 0
+                                       ? "it is an empty file, not a zip archive"
+                                       : "the end of central directory record is missing"});
         return;
     }
     reader.CloseArchive();

@@ -90,6 +90,9 @@ TEST(ZipTest, DamageNamesTheEntry) {
         {"the end record gone",
          [&](std::string& z) { z.resize(z.size() - 22); },
          {"|the end of central directory record is missing"}},
+        {"an empty file",
+         [&](std::string& z) { z.clear(); },
+         {"|it is an empty file, not a zip archive"}},
     };
     const std::string original = ReadAll(path);
     for (const Case& c : cases) {
