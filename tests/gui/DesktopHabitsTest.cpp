@@ -23,6 +23,7 @@
 #include "MainWindowTest.h"
 #include "app/FolderHabits.h"
 #include "dialogs/OptionForm.h"
+#include "packaging/Archivers.h"
 #include "platform/Files.h"
 #include "settings/CommaList.h"
 #include "widgets/Cp437Editor.h"
@@ -158,6 +159,11 @@ TEST_F(DesktopHabitsTest, F1ShowsTheUserGuideAndTheLabelsTakeTheKeyboardToTheirB
          QRegularExpression(QStringLiteral("\\*\\*([^*]+)\\*\\*")).globalMatch(markdown))
         EXPECT_TRUE(tabs.contains(bold.captured(1), Qt::CaseInsensitive))
             << bold.captured(1).toStdString() << " is not a tab: " << tabs.join(", ").toStdString();
+    // It names every archiver the window offers.
+    for (const TArchiverTable& table : Archivers) {
+        const QString name = QString::fromLatin1(table.buttonText).section(' ', 0, 0);
+        EXPECT_TRUE(markdown.contains(name)) << name.toStdString();
+    }
     QTest::keyClick(&form, Qt::Key_F1);  // once open, it is raised rather than opened again
     EXPECT_EQ(form.findChildren<QDialog*>(QStringLiteral("userGuide")).size(), 1);
     guide->close();
