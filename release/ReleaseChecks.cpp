@@ -226,8 +226,10 @@ std::string ZipName(const std::string& outerName, unsigned long long number) {
 void CheckZipNames(const ReleaseDocument& document, const CheckContext& context, Findings& out) {
     unsigned long long volumes = VolumeCount(document.getTag(DisksTag, ""));
     if (volumes == 0) return;
-    // The first number whose zip name passes eight characters before the extension.
-    std::size_t room = context.outerName.size() < 8 ? 8 - context.outerName.size() : 0;
+    // The first number whose zip name passes eight characters before the extension; the outer
+    // name counts in characters, as its box and the name proposals count it.
+    const std::size_t length = codepage::SplitCharacters(context.outerName).size();
+    std::size_t room = length < 8 ? 8 - length : 0;
     unsigned long long first = 1;
     if (room >= 2)
         for (std::size_t digits = 0; digits < room && first <= volumes; ++digits) first *= 10;

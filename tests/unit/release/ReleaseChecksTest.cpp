@@ -229,6 +229,24 @@ INSTANTIATE_TEST_SUITE_P(, ReleaseChecksTable, testing::ValuesIn(Cases),
                          });
 
 #ifndef _WIN32
+// A letter of several UTF-8 bytes is one character of the zip name, as the outer name's box
+// counts it: "cvt-é€" leaves room for two digits.
+TEST(ReleaseChecks, ZipNamesCountCharactersNotBytes) {
+    TempFolder folder;
+    for (const auto& [disks, warned] : {std::pair{"99", false}, std::pair{"100", true}}) {
+        Release release(folder.Path());
+        release.context.outerName = "cvt-\u00e9\u20ac";
+        release.document.changeTag("disks", disks);
+        const Findings findings = release.Check();
+        EXPECT_EQ(std::any_of(findings.begin(), findings.end(),
+                              [](const Finding& f) {
+                                  return f.message.find("the zip names from") != std::string::npos;
+                              }),
+                  warned)
+            << disks;
+    }
+}
+
 // The archiver follows links to folders: one that leads out of the source is said, one that
 // leads back to a folder holding it is an error; a release folder that is a link is named so.
 TEST(ReleaseChecks, LinksOfTheSourceAndTheReleaseFolder) {
