@@ -233,7 +233,7 @@ private:
             std::optional<TOwnDiz> ownDiz;
             if (job.ownDiz) zip.FilesList()[2] = ownDiz.emplace(job).Path();
             written = zip.ZipFilesUncommitted();
-            CheckZipHoldsVolume(*written, job.volumePath);
+            CheckZipHoldsVolume(*written, job.volumePath, events.Read());
             written->StartSync();
         } catch (...) {
             error = std::current_exception();

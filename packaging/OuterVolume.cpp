@@ -9,7 +9,6 @@
 #include "platform/Files.h"
 #include "release/DiskNumber.h"
 #include "release/FileIdDizGenerator.h"
-#include "zip/Crc32FileStream.h"
 
 std::string OuterDizText(const TOuterRelease& release, int disk, int disks) {
     if (!release.diskNumbers) return JoinCrLf(release.dizLines);
@@ -80,7 +79,9 @@ TVolumeEvents::TVolumeEvents(TZipWriter& zip, std::function<void(int percent)> o
     : zip_(zip),
       percent_(std::exchange(zip.OnTotalPercentDone, nullptr)),
       noSuchFile_(std::exchange(zip.OnNoSuchFile, nullptr)),
-      fileError_(std::exchange(zip.OnFileError, nullptr)) {
+      fileError_(std::exchange(zip.OnFileError, nullptr)),
+      startZip_(std::exchange(zip.OnStartZip, nullptr)),
+      endZip_(std::exchange(zip.OnEndZip, nullptr)) {
     zip.OnTotalPercentDone = [onPercent = std::move(onPercent)](TZipReader&, int percent) {
         onPercent(percent);
     };
@@ -96,20 +97,39 @@ TVolumeEvents::TVolumeEvents(TZipWriter& zip, std::function<void(int percent)> o
         if (reason.ends_with(leftOut)) reason.resize(reason.size() - leftOut.size());
         throw EFOpenError(reason + "; the build stopped there, and the volume is kept");
     };
+    // The writer has the volume open by now and reads it next.
+    zip.OnStartZip = [this](TZipWriter&, const std::string& name, TZipHeaderInfo&, bool&) {
+        if (name == volume_) read_.opened = TBufferedFileStream(name, fmOpenReadShared).Stamp();
+    };
+    zip.OnEndZip = [this](TZipWriter&, const std::string& name, std::uint32_t size, std::uint32_t,
+                          std::uint32_t crc, std::uint64_t) {
+        if (name != volume_) return;
+        read_.size = size;
+        read_.crc = crc;
+        read_.done = true;
+    };
 }
 
 TVolumeEvents::~TVolumeEvents() {
     zip_.OnTotalPercentDone = std::move(percent_);
     zip_.OnNoSuchFile = std::move(noSuchFile_);
     zip_.OnFileError = std::move(fileError_);
+    zip_.OnStartZip = std::move(startZip_);
+    zip_.OnEndZip = std::move(endZip_);
 }
 
-void CheckZipHoldsVolume(const files::TAtomicFile& zip, const std::string& volumePath) {
+void CheckZipHoldsVolume(const files::TAtomicFile& zip, const std::string& volumePath,
+                         const TVolumeRead& read) {
     const std::string volumeName = files::ExtractFileName(volumePath);
-    files::DirEntry info;
-    if (!files::GetEntryInfo(volumePath, info))
+    if (!files::FileExists(volumePath))
         throw EFOpenError("The volume \"" + volumePath + "\" is gone.");
-    const std::uint32_t crc = Crc32OfFile(volumePath);
+    const auto fail = [&] {
+        return EInOutError("\"" + zip.Target() + "\" does not hold the volume \"" + volumeName +
+                           "\" as it is on disk; the volume is kept.");
+    };
+    if (!read.done || read.size != read.opened.Size ||
+        TBufferedFileStream(volumePath, fmOpenReadShared).Stamp() != read.opened)
+        throw fail();
 
     TZipReader reader;
     reader.SetDoProcessMessages(false);
@@ -118,11 +138,10 @@ void CheckZipHoldsVolume(const files::TAtomicFile& zip, const std::string& volum
     for (int i = 0; i < reader.EntryCount(); ++i) {
         const TZipHeaderInfo& entry = reader.Entry(i);
         if (entry.FullName() != volumeName) continue;
-        if (entry.UncompressedSize == info.size && entry.Crc32 == crc) return;
+        if (entry.UncompressedSize == read.size && entry.Crc32 == read.crc) return;
         break;
     }
-    throw EInOutError("\"" + zip.Target() + "\" does not hold the volume \"" + volumeName +
-                      "\" as it is on disk; the volume is kept.");
+    throw fail();
 }
 
 void DeleteOrThrow(const std::string& path) {

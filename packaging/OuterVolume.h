@@ -79,10 +79,20 @@ std::string OuterDizText(const TOuterRelease& release, int disk, int disks);
 std::vector<TOuterVolumeJob> OuterVolumeJobs(TCompression& driver, const TOuterRelease& release,
                                              const TOuterStart& start, const TOuterTexts& texts);
 
+// What the writer read of the volume: the file as it was when the writer opened it, and the
+// size and CRC-32 of the bytes it compressed.
+struct TVolumeRead {
+    TFileStamp opened;
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    bool done = false;  // the volume was compressed
+};
+
 // The writer's events as a volume's zip needs them, for as long as this lives; the writer's
 // own handlers come back afterwards. A volume that is not there or cannot be read ends the
 // zip before it is written; the NFO, the file_id.diz and the additional file are left out as
-// the writer leaves them out. `onPercent` gets the zip's share done.
+// the writer leaves them out. `onPercent` gets the zip's share done; Read() what the writer
+// read of the volume.
 class TVolumeEvents {
 public:
     TVolumeEvents(TZipWriter& zip, std::function<void(int percent)> onPercent);
@@ -91,19 +101,27 @@ public:
     TVolumeEvents& operator=(const TVolumeEvents&) = delete;
 
     void SetVolume(std::string path) { volume_ = std::move(path); }
+    const TVolumeRead& Read() const { return read_; }
 
 private:
     TZipWriter& zip_;
     decltype(TZipWriter::OnTotalPercentDone) percent_;
     decltype(TZipWriter::OnNoSuchFile) noSuchFile_;
     decltype(TZipWriter::OnFileError) fileError_;
+    decltype(TZipWriter::OnStartZip) startZip_;
+    decltype(TZipWriter::OnEndZip) endZip_;
     std::string volume_;
+    TVolumeRead read_;
 };
 
 // The zip just written, not yet in place, must hold the volume as it is on disk before the
-// volume may go: its directory, read back from the file, lists the volume with the file's size
-// and CRC-32. EInOutError, naming the zip, when it does not.
-void CheckZipHoldsVolume(const files::TAtomicFile& zip, const std::string& volumePath);
+// volume may go, which the check proves without reading the volume again: the volume is still
+// the file the writer read, of the same size and last written and changed at the same moments
+// as when the writer opened it, so the bytes read were its bytes throughout; and the zip's
+// directory, read back from the file, lists the volume with the size and CRC-32 of those bytes.
+// EInOutError, naming the zip, when it does not.
+void CheckZipHoldsVolume(const files::TAtomicFile& zip, const std::string& volumePath,
+                         const TVolumeRead& read);
 
 // Deletes a file the build is done with (a volume once its zip holds it, the saved texts at the
 // end); EInOutError when it cannot.

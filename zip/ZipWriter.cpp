@@ -593,7 +593,9 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
     entry->SaveLocalToStream(out);
     out.SetPosition(end);
     source.reset();
-    if (OnEndZip) OnEndZip(*this, path, entry->UncompressedSize, entry->CompressedSize, out.Size());
+    if (OnEndZip)
+        OnEndZip(*this, path, entry->UncompressedSize, entry->CompressedSize, entry->Crc32,
+                 out.Size());
     return entry;
 }
 

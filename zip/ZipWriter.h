@@ -77,8 +77,10 @@ public:
     std::function<void(TZipWriter& Sender, const std::string& FName, TZipHeaderInfo& ZipHeader,
                        bool& Skip)>
         OnStartZip;
+    // After each file compressed: the bytes read of it and their CRC-32, as its entry records them.
     std::function<void(TZipWriter& Sender, const std::string& FName, std::uint32_t UncompressedSize,
-                       std::uint32_t CompressedSize, std::uint64_t CurrentZipSize)>
+                       std::uint32_t CompressedSize, std::uint32_t Crc32,
+                       std::uint64_t CurrentZipSize)>
         OnEndZip;
     std::function<void(TZipWriter& Sender, const std::string& FName, bool& Skip)> OnDisposeFile;
     std::function<void(TZipWriter& Sender, const std::string& FName)> OnNoSuchFile;

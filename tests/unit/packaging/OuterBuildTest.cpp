@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include "../platform/RegistrySandbox.h"
 #include "PackagingFakes.h"
@@ -326,27 +329,69 @@ TEST_F(OuterBuildTest, AZipThatCannotBeWrittenEndsTheBuildKeepingTheVolume) {
     EXPECT_EQ(progress.labels.back(), "could not make disk cvt-dr02.zip.");
 }
 
-// Before its volume may go, a written zip is read back: it must hold the volume as it is on disk.
+// Before its volume may go, a written zip is read back: it must hold the volume as the writer read
+// it, and the volume must still be the file the writer read, unchanged since.
 TEST_F(OuterBuildTest, AZipIsRefusedUnlessItHoldsTheVolumeAsItIsOnDisk) {
-    MakeVolumes();
     const std::string volume = release + "cvt-dr.r00";
+    const auto rewriteFirstByte = [&](const std::string& path, std::size_t at) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(at));
+        const char old = static_cast<char>(file.get());
+        file.seekp(static_cast<std::streamoff>(at));
+        file.put(static_cast<char>(old ^ 1));
+    };
+    // Where the zip's directory records the volume's CRC-32.
+    const auto centralCrcOffset = [](const std::string& bytes) {
+        const std::size_t header = bytes.find(std::string("PK\x01\x02", 4));
+        return header == std::string::npos ? header : header + 16;
+    };
+    const struct {
+        const char* change;
+        bool kept;
+        std::function<void(const std::string& zipTemp)> apply;
+    } cases[] = {
+        {"none", true, [](const std::string&) {}},
+        {"written in place, same size", false,
+         [&](const std::string&) { rewriteFirstByte(volume, 100); }},
+        {"grown", false,
+         [&](const std::string&) {
+             std::ofstream(volume, std::ios::app | std::ios::binary) << "more";
+         }},
+        {"replaced by a copy of itself", false,
+         [&](const std::string&) {
+             files::WriteFileAtomically(volume, files::ReadFileBytes(volume));
+         }},
+        {"the zip's CRC damaged on disk", false,
+         [&](const std::string& zipTemp) {
+             rewriteFirstByte(zipTemp, centralCrcOffset(files::ReadFileBytes(zipTemp)));
+         }},
+    };
+    std::string data(100000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7919 >> 5);
+    files::WriteFileAtomically(release + "corvath98.nfo", "NFO");
     zip.SetRootDir(release);
     zip.SetZipName(release + "cvt-dr02.zip");
-    zip.FilesList() = {"cvt-dr.r00", "corvath98.nfo"};
-    files::WriteFileAtomically(release + "corvath98.nfo", "NFO");
-    const std::unique_ptr<files::TAtomicFile> written = zip.ZipFilesUncommitted();
-    EXPECT_NO_THROW(CheckZipHoldsVolume(*written, volume));
-
-    // The volume grew after the writer read it.
-    files::WriteFileAtomically(volume, files::ReadFileBytes(volume) + "more");
-    try {
-        CheckZipHoldsVolume(*written, volume);
-        ADD_FAILURE() << "the changed volume passed";
-    } catch (const EInOutError& e) {
-        EXPECT_NE(std::string(e.what()).find(
-                      "\"" + release + "cvt-dr02.zip\" does not hold the volume \"cvt-dr.r00\""),
-                  std::string::npos)
-            << e.what();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        files::WriteFileAtomically(volume, data);
+        zip.FilesList() = {"cvt-dr.r00", "corvath98.nfo"};
+        TVolumeEvents events(zip, [](int) {});
+        events.SetVolume(volume);
+        const std::unique_ptr<files::TAtomicFile> written = zip.ZipFilesUncommitted();
+        // Past the file system's timestamp granularity, so that a write shows in the times.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c.apply(written->Path());
+        try {
+            CheckZipHoldsVolume(*written, volume, events.Read());
+            EXPECT_TRUE(c.kept) << "the check passed";
+        } catch (const EInOutError& e) {
+            EXPECT_FALSE(c.kept) << e.what();
+            EXPECT_NE(std::string(e.what()).find("\"" + release +
+                                                 "cvt-dr02.zip\" does not hold the volume "
+                                                 "\"cvt-dr.r00\""),
+                      std::string::npos)
+                << e.what();
+        }
     }
 }
 

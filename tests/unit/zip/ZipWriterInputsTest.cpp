@@ -311,7 +311,7 @@ TEST_F(ZipInputs, NamesHoldingABackslashNeverMixUpTwoFiles) {
         zip.SetRelativePaths(k.storePaths);
         zip.SetStorePaths(k.storePaths);
         zip.OnEndZip = [&](TZipWriter&, const std::string& name, std::uint32_t, std::uint32_t,
-                           std::uint64_t) {
+                           std::uint32_t, std::uint64_t) {
             if (k.changedAfterReading) WriteAll(name, "changed once read");
         };
         Zip(archive, k.list);

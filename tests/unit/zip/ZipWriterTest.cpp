@@ -10,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/UiSeams.h"
+#include "zip/Crc32.h"
 #include "zip/EntryName.h"
 
 #ifndef _WIN32
@@ -429,10 +430,11 @@ TEST_F(ZipWriter, EventsCanSkipFilesStopTheCallAndDisposeFiles) {
     };
     std::vector<std::string> ended;
     zip.OnEndZip = [&](TZipWriter&, const std::string& name, std::uint32_t size,
-                       std::uint32_t packed, std::uint64_t) {
+                       std::uint32_t packed, std::uint32_t crc, std::uint64_t) {
         ended.push_back(files::ExtractFileName(name));
         EXPECT_EQ(size, 1u);
         EXPECT_EQ(packed, 1u);
+        EXPECT_EQ(crc, Crc32Update(0, files::ExtractFileName(name) == "a.txt" ? "a" : "c", 1));
     };
     zip.SetDispose(true);
     zip.OnDisposeFile = [](TZipWriter&, const std::string& name, bool& skip) {
