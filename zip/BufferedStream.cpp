@@ -7,13 +7,13 @@
 #include "platform/Files.h"
 #include "zip/FileHandle.h"
 
-TBufferStream::TBufferStream() : buffer_(BufferSize) {}
+TBufferStream::TBufferStream() : buffer_(new unsigned char[BufferSize]) {}
 
 TBufferStream::~TBufferStream() = default;
 
 bool TBufferStream::Flush() {
     if (!dirty_) return true;
-    const std::size_t written = RawWrite(base_, buffer_.data(), len_);
+    const std::size_t written = RawWrite(base_, buffer_.get(), len_);
     if (written != len_) return false;
     // The buffer keeps its bytes; they now mirror the file.
     dirty_ = false;
@@ -26,7 +26,7 @@ std::size_t TBufferStream::Read(void* buffer, std::size_t count) {
     while (done < count) {
         if (pos_ < len_) {
             const std::size_t n = std::min(count - done, len_ - pos_);
-            std::memcpy(out + done, buffer_.data() + pos_, n);
+            std::memcpy(out + done, buffer_.get() + pos_, n);
             pos_ += n;
             done += n;
             continue;
@@ -40,7 +40,7 @@ std::size_t TBufferStream::Read(void* buffer, std::size_t count) {
             done += n;
             break;
         }
-        len_ = RawRead(base_, buffer_.data(), BufferSize);
+        len_ = RawRead(base_, buffer_.get(), BufferSize);
         if (len_ == 0) break;
     }
     return done;
@@ -60,7 +60,7 @@ std::size_t TBufferStream::Write(const void* buffer, std::size_t count) {
             pos_ = len_ = 0;
         }
         const std::size_t n = std::min(count - done, BufferSize - pos_);
-        std::memcpy(buffer_.data() + pos_, in + done, n);
+        std::memcpy(buffer_.get() + pos_, in + done, n);
         pos_ += n;
         len_ = std::max(len_, pos_);
         dirty_ = true;
@@ -94,8 +94,9 @@ std::uint64_t TBufferStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     if (target < 0) throw EStreamError("Seek error");
     const auto to = static_cast<std::uint64_t>(target);
     if (to == current) return current;
-    // Within bytes already read the buffer stays valid; moving there saves a re-read.
-    if (!dirty_ && to >= base_ && to <= base_ + len_) {
+    // Within the buffer's bytes (read, or still to be written) it stays valid: moving there saves
+    // a re-read, and a header rewritten there reaches the file with the rest in one write.
+    if (to >= base_ && to <= base_ + len_) {
         pos_ = static_cast<std::size_t>(to - base_);
         return to;
     }

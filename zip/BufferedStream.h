@@ -1,27 +1,28 @@
-// Streams of the zip code that read and write through an 8,192-byte buffer, so that reading
-// one byte at a time (the local-header scan) stays cheap.
+// Streams of the zip code that read and write through a 256 KiB buffer, so that reading one byte
+// at a time (the local-header scan) stays cheap and a zip reaches its file, and a volume comes
+// from its file, in a few large calls rather than many small ones.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "zip/Stream.h"
 
 // The buffering over an abstract random-access file. Writes collect in the buffer and reach
-// the file when it is full, before a seek elsewhere, on Flush and on destruction.
+// the file when it is full, before a seek outside the buffer, on Flush and on destruction.
 class TBufferStream : public TStream {
 public:
-    static constexpr std::size_t BufferSize = 8192;
+    static constexpr std::size_t BufferSize = 256 * 1024;
 
     TBufferStream();
     ~TBufferStream() override;  // derived classes call Flush in their own destructor
 
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
-    // A seek to the current position changes nothing; any other first writes out pending bytes
-    // ("Seek error" when that fails). An unknown origin raises "Invalid seek origin (%d)".
+    // A seek within the buffer's bytes only moves there; one outside it first writes out pending
+    // bytes ("Seek error" when that fails). An unknown origin raises "Invalid seek origin (%d)".
     std::uint64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     // Counts bytes not yet written out.
     std::uint64_t Size() override;
@@ -40,11 +41,11 @@ protected:
 
 private:
     std::string writeError_;
-    std::vector<unsigned char> buffer_;
-    std::uint64_t base_ = 0;  // file offset of buffer_[0]
-    std::size_t pos_ = 0;     // position inside the buffer
-    std::size_t len_ = 0;     // valid bytes in the buffer
-    bool dirty_ = false;      // the buffer holds bytes still to be written at base_
+    std::unique_ptr<unsigned char[]> buffer_;  // left uninitialised: only what was read or written
+    std::uint64_t base_ = 0;                   // file offset of buffer_[0]
+    std::size_t pos_ = 0;                      // position inside the buffer
+    std::size_t len_ = 0;                      // valid bytes in the buffer
+    bool dirty_ = false;  // the buffer holds bytes still to be written at base_
 };
 
 // How a file is opened. The share modes are those of Windows; on Linux they have no effect.

@@ -551,8 +551,11 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
     TStream& out = *call.out;
     entry->SaveLocalToStream(out);  // provisional CRC and sizes, rewritten below
     call.crc = 0;
+    // A read that comes back short has met the end of the file: the next one is not made.
+    bool ended = false;
     const TDeflateReadFn read = [&](void* buffer, std::size_t count) -> std::size_t {
-        const std::size_t got = source->Read(buffer, count);
+        const std::size_t got = ended ? 0 : source->Read(buffer, count);
+        ended = got < count;
         if (got == 0) return 0;
         call.fileRead += got;
         if (call.fileRead > MaxSize32)

@@ -1,4 +1,4 @@
-// The buffered file stream: reads and writes through its buffer, seeks that write out
+// The buffered file stream: reads and writes through its buffer, seeks outside it that write out
 // pending bytes, and the errors the zip code relies on.
 #include <gtest/gtest.h>
 
@@ -9,20 +9,23 @@
 TEST(BufferedStream, WritesSeeksBackAndRewritesLikeTheZipWriter) {
     ziptest::ScratchDir dir;
     const std::string path = dir.Path("out.bin");
-    const std::string data = ziptest::Pseudorandom(3 * TBufferStream::BufferSize + 123, 1);
-    {
-        TBufferedFileStream out(path, fmCreate);
-        out.WriteBuffer("HEADER", 6);
-        out.WriteBuffer(data.data(), data.size());
-        EXPECT_EQ(out.Size(), 6 + data.size());  // counts bytes not yet written out
-        EXPECT_EQ(out.Seek(0, soEnd), 6 + data.size());
-        const std::uint64_t end = out.Position();
-        out.SetPosition(0);
-        out.WriteBuffer("header", 6);
-        out.SetPosition(end);
-        out.WriteBuffer("!", 1);
+    // The header rewritten within the buffer, and after the buffer went to the file.
+    for (const std::size_t size : {std::size_t{100}, 3 * TBufferStream::BufferSize + 123}) {
+        const std::string data = ziptest::Pseudorandom(size, 1);
+        {
+            TBufferedFileStream out(path, fmCreate);
+            out.WriteBuffer("HEADER", 6);
+            out.WriteBuffer(data.data(), data.size());
+            EXPECT_EQ(out.Size(), 6 + data.size());  // counts bytes not yet written out
+            EXPECT_EQ(out.Seek(0, soEnd), 6 + data.size());
+            const std::uint64_t end = out.Position();
+            out.SetPosition(0);
+            out.WriteBuffer("header", 6);
+            out.SetPosition(end);
+            out.WriteBuffer("!", 1);
+        }
+        EXPECT_EQ(ziptest::ReadAll(path), "header" + data + "!");
     }
-    EXPECT_EQ(ziptest::ReadAll(path), "header" + data + "!");
 }
 
 TEST(BufferedStream, ReadsByteByByteAndInLargePieces) {
@@ -70,9 +73,12 @@ TEST(BufferedStream, FailingToWriteOutBeforeASeekIsASeekError) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "/dev/full is not available";
     TBufferedFileStream full("/dev/full", fmCreate);
     full.WriteBuffer("abc", 3);
-    EXPECT_EQ(full.Seek(0, soCurrent), 3u);  // the same position: nothing is written out
+    // Within the buffer nothing is written out yet.
+    EXPECT_EQ(full.Seek(0, soCurrent), 3u);
+    EXPECT_EQ(full.Seek(0, soBeginning), 0u);
+    EXPECT_EQ(full.Seek(0, soEnd), 3u);
     try {
-        full.SetPosition(0);
+        full.SetPosition(TBufferStream::BufferSize + 1);
         ADD_FAILURE() << "no error";
     } catch (const EStreamError& e) {
         EXPECT_STREQ(e.what(), "Seek error");
