@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,11 @@ constexpr int MaxRun = 16;
 // Beyond the zip each worker writes, the written zips waiting for their turn take at most about
 // this much disk (and one of them at least).
 constexpr std::uint64_t WaitingBytes = 64 << 20;
+// A zip is started only while the release folder's disk holds it, and the zips running beside
+// it, each as large as it can grow, with this much to spare.
+constexpr std::uint64_t FreeSpaceMargin = 1 << 20;
+// How often a zip waiting for disk space looks at the free space again.
+constexpr std::chrono::milliseconds SpaceRecheck{100};
 
 // A worker's writer: set up as the caller's and silent; with `keepCrc` it keeps the CRC of the
 // zip's bytes as it writes them.
@@ -93,6 +99,62 @@ int ZipsAhead(int workers, const std::vector<TOuterVolumeJob>& jobs) {
     return workers + static_cast<int>(std::clamp<std::uint64_t>(fit, 1, workers + MaxRun));
 }
 
+std::uint64_t FileSize(const std::string& path) {
+    files::DirEntry info;
+    return files::GetEntryInfo(path, info) ? info.size : 0;
+}
+
+// The most disk a job's zip can take: each file stored, with stored blocks' headers and the
+// zip's records. The volume's size is kept too.
+struct TZipRoom {
+    std::uint64_t zip = 0;
+    std::uint64_t volume = 0;
+};
+
+std::vector<TZipRoom> ZipRooms(const std::vector<TOuterVolumeJob>& jobs) {
+    std::vector<TZipRoom> rooms;
+    for (const TOuterVolumeJob& job : jobs) {
+        const std::string folder = files::ExtractFilePath(job.volumePath);
+        TZipRoom room{0, FileSize(job.volumePath)};
+        for (std::size_t i = 0; i < job.files.size(); ++i) {
+            const std::string& name = job.files[i];
+            const std::uint64_t size =
+                i == 0 ? room.volume
+                       : FileSize(std::filesystem::path(name).is_absolute() ? name : folder + name);
+            room.zip += size + size / 4096 + 1024;
+        }
+        rooms.push_back(room);
+    }
+    return rooms;
+}
+
+std::string Megabytes(std::uint64_t bytes) {
+    const std::uint64_t tenths = (bytes * 10 + (1 << 19)) >> 20;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MiB";
+}
+
+// Refuses, before any zip is started, a release whose zips cannot fit beside its volumes: each
+// volume goes once its zip is in place, so the disk must hold what the zips add to the volumes
+// they replace, and one whole zip more, with the margin.
+void RefuseReleaseThatCannotFit(const std::vector<TOuterVolumeJob>& jobs,
+                                const std::vector<TZipRoom>& rooms) {
+    if (jobs.empty()) return;
+    std::uint64_t need = FreeSpaceMargin;
+    std::uint64_t largest = 0;
+    for (const TZipRoom& room : rooms) {
+        need += room.zip - room.volume;
+        largest = std::max(largest, room.volume);
+    }
+    need += largest;
+    const std::string folder = files::ExtractFilePath(jobs[0].zipPath);
+    const std::optional<std::uint64_t> free = files::FreeDiskSpace(folder);
+    if (!free || *free >= need) return;
+    throw EInOutError("The release folder \"" + folder + "\" has " + Megabytes(*free) +
+                      " free on its disk, and zipping its volumes needs up to " + Megabytes(need) +
+                      " (" + Megabytes(FreeSpaceMargin) +
+                      " to spare included); nothing was zipped.");
+}
+
 enum class TSlotState { Waiting, Running, Written, Failed };
 
 // One job's place in the pool. `percent` is the worker's counter; the rest changes under the
@@ -107,10 +169,11 @@ struct TSlot {
 
 class TPool {
 public:
-    TPool(const TZipWriter& model, const std::vector<TOuterVolumeJob>& jobs, int workers,
-          bool keepCrcs)
+    TPool(const TZipWriter& model, const std::vector<TOuterVolumeJob>& jobs,
+          std::vector<TZipRoom> rooms, int workers, bool keepCrcs)
         : model_(model),
           jobs_(jobs),
+          rooms_(std::move(rooms)),
           keepCrcs_(keepCrcs),
           slots_(jobs.size()),
           lead_(ZipsAhead(WorkerCount(workers, jobs.size()), jobs)) {
@@ -189,11 +252,43 @@ private:
 
     // Waits until job `index` is less than `lead_` zips ahead of those in place, so that the
     // written zips waiting for their turn (each an open file, and disk space beside its volume)
-    // stay few however far the disk lags behind the workers; false once the job is not wanted.
+    // stay few however far the disk lags behind the workers, and until the disk has room for its
+    // zip beside the running ones; the zips start in volume order. False once the job is not
+    // wanted, or when its zip cannot fit even with every zip before it in place.
     bool WaitForRoom(int index) {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return index < placed_ + lead_ || index > lastWanted_.load(); });
-        return index <= lastWanted_.load();
+        for (;;) {
+            if (index > lastWanted_.load()) return false;
+            if (index >= placed_ + lead_ || index != started_) {
+                room_.wait(lock);
+                continue;
+            }
+            const std::optional<std::uint64_t> free = files::FreeDiskSpace(folder_);
+            const std::uint64_t need = reserved_ + rooms_[index].zip + FreeSpaceMargin;
+            if (!free || *free >= need) break;
+            if (reserved_ == 0 && index == placed_) {
+                FailLocked(index, std::make_exception_ptr(EInOutError(
+                                      "There is no room on the disk for \"" + jobs_[index].zipPath +
+                                      "\": it needs up to " + Megabytes(need) + " and " +
+                                      Megabytes(*free) + " are free; the volume is kept.")));
+                return false;
+            }
+            room_.wait_for(lock, SpaceRecheck);
+        }
+        ++started_;
+        reserved_ += rooms_[index].zip;
+        slots_[index].state = TSlotState::Running;
+        int latest = latestStarted_.load();
+        while (latest < index && !latestStarted_.compare_exchange_weak(latest, index)) {}
+        room_.notify_all();
+        return true;
+    }
+
+    void FailLocked(int index, std::exception_ptr error) {
+        slots_[index].error = std::move(error);
+        slots_[index].state = TSlotState::Failed;
+        StopAfterLocked(index);  // those after it would not have been written in turn
+        ended_.notify_all();
     }
 
     void Finish() {
@@ -214,12 +309,6 @@ private:
     void Run(TWorkerZip& zip, int index) {
         const TOuterVolumeJob& job = jobs_[index];
         TSlot& slot = slots_[index];
-        {
-            std::lock_guard lock(mutex_);
-            slot.state = TSlotState::Running;
-            int latest = latestStarted_.load();
-            while (latest < index && !latestStarted_.compare_exchange_weak(latest, index)) {}
-        }
         std::unique_ptr<files::TAtomicFile> written;
         std::exception_ptr error;
         try {
@@ -240,6 +329,7 @@ private:
         }
         {
             std::lock_guard lock(mutex_);
+            reserved_ -= rooms_[index].zip;  // what the zip took is on the disk now
             if (error) {
                 slot.error = error;
                 slot.state = TSlotState::Failed;
@@ -249,6 +339,7 @@ private:
                 slot.zipCrc = zip.OutputCrc();
                 slot.state = TSlotState::Written;
             }
+            room_.notify_all();
         }
         ended_.notify_all();
         // A zip discarded here (cancelled, or written past a stop) takes its temporary file with
@@ -257,6 +348,9 @@ private:
 
     const TZipWriter& model_;
     const std::vector<TOuterVolumeJob>& jobs_;
+    const std::vector<TZipRoom> rooms_;
+    const std::string folder_ =
+        jobs_.empty() ? std::string() : files::ExtractFilePath(jobs_[0].zipPath);
     const bool keepCrcs_;
     std::vector<TSlot> slots_;
     std::atomic<int> next_{0};
@@ -264,6 +358,8 @@ private:
     std::atomic<int> latestStarted_{-1};
     const int lead_;
     int placed_ = 0;
+    int started_ = 0;             // the zips started, in volume order
+    std::uint64_t reserved_ = 0;  // the disk the running zips may still take
     std::mutex mutex_;
     std::condition_variable ended_;
     std::condition_variable room_;
@@ -334,7 +430,9 @@ TPoolOutcome ZipOnPool(const TZipWriter& model, const std::vector<TOuterVolumeJo
                        int workers, bool keepCrcs, IOuterProgress& progress,
                        ui::IStatusText& statusBar) {
     TPoolOutcome outcome;
-    TPool pool(model, jobs, workers, keepCrcs);
+    std::vector<TZipRoom> rooms = ZipRooms(jobs);
+    RefuseReleaseThatCannotFit(jobs, rooms);
+    TPool pool(model, jobs, std::move(rooms), workers, keepCrcs);
     TStopWatch stopWatch(progress);  // its first call pumps
     int shownLabel = -1;
     bool stopping = false;

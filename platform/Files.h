@@ -83,6 +83,9 @@ std::string TempDir();      // with trailing separator
 std::vector<DirEntry> ListDirectory(const std::string& folder);
 // Attribute word, size and last-write time of one path; false when it does not exist.
 bool GetEntryInfo(const std::string& path, DirEntry& info);
+// The bytes the user may still write on the file system that holds `folder`; none when the
+// system cannot tell.
+std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder);
 
 // MS-DOS date/time (date in the high 16 bits) from a local broken-down time; years before 1980
 // give 1980-01-01 00:00:00 and years after 2107 give 2107-12-31 23:59:58.

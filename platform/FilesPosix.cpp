@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -183,6 +184,12 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
     if (error != 0)
         throw EInOutError("Cannot list folder \"" + folder + "\". " + std::strerror(error));
     return entries;
+}
+
+std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder) {
+    struct statvfs fs;
+    if (::statvfs(native::Path(folder).c_str(), &fs) != 0) return std::nullopt;
+    return std::uint64_t{fs.f_bavail} * fs.f_frsize;
 }
 
 bool GetEntryInfo(const std::string& path, DirEntry& info) {

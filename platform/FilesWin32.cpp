@@ -169,6 +169,12 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
     return entries;
 }
 
+std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder) {
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    return available.QuadPart;
+}
+
 bool GetEntryInfo(const std::string& path, DirEntry& info) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -369,6 +370,97 @@ TEST_F(OuterBuildPoolTest, WorkersRunOnlySoFarAheadOfASlowDisk) {
         EXPECT_LE(mostWaiting, c.mostWaiting);
     }
 }
+
+#ifndef _WIN32
+// A file system of `megabytes` of its own at `folder`, for as long as this lives; none when the
+// test may not mount one (it takes root).
+class SmallDisk {
+public:
+    SmallDisk(const std::string& folder, int megabytes) : folder_(folder) {
+        files::ForceDirectories(folder);
+        mounted_ = std::system(("mount -t tmpfs -o size=" + std::to_string(megabytes) +
+                                "m tmpfs '" + folder + "' 2>/dev/null")
+                                   .c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) std::system(("umount '" + folder_ + "'").c_str());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// With four workers and room on the disk for one zip beside the volumes, the zips are written one
+// at a time rather than filling the disk; a release that cannot fit at all is refused before a
+// volume is touched; and a zip that finds no room once those before it are in place (volumes
+// linked elsewhere free nothing when deleted) ends the build with its volume kept.
+TEST_F(OuterBuildPoolTest, TheZipsWaitForDiskSpaceAndAReleaseThatCannotFitIsRefused) {
+    const struct {
+        const char* name;
+        int megabytes;
+        int volumes;
+        bool linked;        // each volume has a second name on the disk
+        const char* error;  // what the build raises, if it fails
+        std::vector<std::string> left;
+    } cases[] = {
+        {"room for one zip at a time",
+         12,
+         4,
+         false,
+         nullptr,
+         {"cvt-dr01.zip", "cvt-dr02.zip", "cvt-dr03.zip", "cvt-dr04.zip"}},
+        {"no room for one zip",
+         8,
+         3,
+         false,
+         "free on its disk",
+         {"cvt-dr.v10", "cvt-dr.v11", "cvt-dr.v12"}},
+        {"no room left for the third zip",
+         12,
+         3,
+         true,
+         "There is no room on the disk for",
+         {"cvt-dr.v10.kept", "cvt-dr.v11.kept", "cvt-dr.v12", "cvt-dr.v12.kept", "cvt-dr01.zip",
+          "cvt-dr02.zip"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = temp / c.name + Sep;
+        SmallDisk disk(folder, c.megabytes);
+        if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+        std::uint32_t seed = 7;
+        std::map<std::string, std::string> volumes;
+        for (int i = 0; i < c.volumes; ++i) {
+            std::string data(2 << 20, '\0');
+            for (char& byte : data) byte = char((seed = seed * 1103515245u + 12345u) >> 24);
+            files::WriteFileAtomically(folder + VolumeName(i), data);
+            if (c.linked)
+                fs::create_hard_link(folder + VolumeName(i), folder + VolumeName(i) + ".kept");
+            volumes[VolumeName(i)] = data;
+        }
+        Progress progress;
+        try {
+            EXPECT_EQ(Build(folder, 4, progress), TOuterOutcome::Done);
+            EXPECT_FALSE(c.error) << "the build went on";
+        } catch (const EInOutError& e) {
+            ASSERT_TRUE(c.error) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        auto contents = Contents(folder);
+        EXPECT_EQ(Names(contents), c.left);
+        for (const auto& [name, bytes] : contents) {
+            const std::string volume = name.substr(0, name.find(".kept"));
+            if (volumes.count(volume)) EXPECT_TRUE(bytes == volumes[volume]) << name;
+            if (name.find(".zip") != std::string::npos)
+                EXPECT_TRUE(TestZipArchive(folder + name).problems.empty()) << name;
+        }
+    }
+}
+#endif
 
 TEST(OuterJobs, ZeroMeansEveryCore) {
     EXPECT_EQ(OuterJobs(3), 3);
