@@ -1,25 +1,29 @@
 #!/usr/bin/env python3
-"""Compares the outer build with Info-ZIP `zip -6 -X` making the same zips: VOLUMES volumes of
-1.44 MB (random bytes, or text that compresses), each zipped with an NFO, a file_id.diz and an
-additional file into its own numbered zip, the volume deleted afterwards.
+"""Compares the outer build with Info-ZIP `zip -6 -X` making the same zips, and with the disk
+floor: VOLUMES volumes (1.44 MB by default, --volume-size; random bytes, or text that
+compresses), each zipped with an NFO, a file_id.diz and an additional file into its own numbered
+zip, the volume deleted afterwards.
 
 The outer build runs with each number of zips at a time in --jobs; it is paired with a shell loop
 of `zip` for 1, and with the same loop under `xargs -P J` for J > 1 (0 stands for one per core,
-for both sides). Both sides start from the same pristine folder: the volumes are linked into a
-fresh release folder and each is deleted once zipped, so both do the same file work; the zips of
-the run before are deleted, and the disk flushed, before the clock starts. Each pair runs in turn
-(A B A B ...) RUNS times; the medians of the wall times and of the ratios pair by pair are
-reported, and each build's median against the build at 1.
+for both sides; --no-loop leaves the loop out). Both sides start from the same pristine folder:
+the volumes are linked into a fresh release folder and each is deleted once zipped, so both do
+the same file work; the zips of the run before are deleted, and the disk flushed, before the
+clock starts.
 
-Under each pair, the disk floor: the same zips' bytes written from memory, flushed and renamed
-as many at a time, so that a build bound by the disk shows as one.
+The disk floor: the same zips' bytes written from memory, flushed and renamed as many at a time,
+the folder flushed, so that a build bound by the disk shows as one. Each round runs the build,
+the loop and the floor in turn (A B F A B F ...) RUNS times; the medians of the wall times and
+of the ratios pair by pair (build/loop, build/floor) are reported, and each build's median
+against the build at 1.
 
 Targets (random volumes): at 1 at most 0.10x the loop; at 4 at most 0.10x the loop under
-`xargs -P4`. Text volumes: at 4 at most 0.35x the build at 1, at 15 at most 0.15x. The build is a
-Release build in build/bench (or --build DIR).
+`xargs -P4`; every count within 1.25x its floor. Text volumes: at 4 at most 0.35x the build at
+1, at 15 at most 0.15x. The build is a Release build in build/bench (or --build DIR).
 
-usage: bench/outer-bench.py [--volumes N] [--kind random|text] [--jobs 1,4,0] [--runs N]
-                            [--build DIR] [--work DIR] [--print-commands]
+usage: bench/outer-bench.py [--volumes N] [--volume-size BYTES] [--kind random|text]
+                            [--jobs 1,4,0] [--runs N] [--no-loop] [--build DIR] [--work DIR]
+                            [--print-commands]
 """
 import argparse
 import concurrent.futures
@@ -47,24 +51,24 @@ def build(folder):
     return os.path.join(folder, 'bin', 'outerbuild')
 
 
-def volume_bytes(rng, kind, lines):
+def volume_bytes(rng, kind, lines, size):
     if kind == 'random':
-        return rng.randbytes(VOLUME_SIZE)
+        return rng.randbytes(size)
     # Lines drawn from a pool of word lines: text that compresses about as a readme does.
-    text = b''.join(rng.choices(lines, k=VOLUME_SIZE // 40))
-    while len(text) < VOLUME_SIZE:
+    text = b''.join(rng.choices(lines, k=size // 40))
+    while len(text) < size:
         text += b''.join(rng.choices(lines, k=1000))
-    return text[:VOLUME_SIZE]
+    return text[:size]
 
 
-def make_pristine(folder, volumes, kind):
+def make_pristine(folder, volumes, kind, size):
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(20)
     lines = [(' '.join(rng.choice(WORDS) for _ in range(rng.randint(6, 12))) + '\r\n').encode()
              for _ in range(20000)]
     for i in range(volumes):
         path = os.path.join(folder, 'vol.%03d' % i)
-        data = volume_bytes(rng, kind, lines)
+        data = volume_bytes(rng, kind, lines, size)
         if not os.path.exists(path):
             with open(path, 'wb') as f:
                 f.write(data)
@@ -132,9 +136,11 @@ def timed(command, folder):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     parser.add_argument('--volumes', type=int, default=200)
+    parser.add_argument('--volume-size', type=int, default=VOLUME_SIZE)
     parser.add_argument('--kind', choices=('random', 'text'), default='random')
     parser.add_argument('--jobs', default='1,4,0')
     parser.add_argument('--runs', type=int, default=5)
+    parser.add_argument('--no-loop', action='store_true', help='leave the zip loop out')
     parser.add_argument('--build', default=os.path.join(ROOT, 'build', 'bench'))
     parser.add_argument('--work', default=None)
     parser.add_argument('--print-commands', action='store_true',
@@ -144,11 +150,13 @@ def main():
 
     outer = build(args.build)
     work = args.work or tempfile.mkdtemp(prefix='veldrin-outer-bench-')
-    pristine = os.path.join(work, 'pristine-%s-%d' % (args.kind, args.volumes))
-    make_pristine(pristine, args.volumes, args.kind)
+    pristine = os.path.join(work, 'pristine-%s-%d-%d' % (args.kind, args.volumes,
+                                                          args.volume_size))
+    make_pristine(pristine, args.volumes, args.kind, args.volume_size)
+    ours_folder = os.path.join(work, 'ours')
     pairs = []
     for j in jobs:
-        ours = [outer, pristine, os.path.join(work, 'ours'), str(args.volumes), str(j)]
+        ours = [outer, pristine, ours_folder, str(args.volumes), str(j)]
         theirs = ['sh', '-c', shell_loop(pristine, os.path.join(work, 'theirs'), args.volumes, j)]
         pairs.append((j, ours, theirs))
     if args.print_commands:
@@ -157,31 +165,37 @@ def main():
             print(' '.join(shlex.quote(a) for a in theirs))
         return 0
 
-    print('%d %s volumes of %d bytes (medians of %d alternated runs)' % (
-        args.volumes, args.kind, VOLUME_SIZE, args.runs))
+    print('%d %s volumes of %d bytes (medians of %d alternated rounds)' % (
+        args.volumes, args.kind, args.volume_size, args.runs))
     serial = None
     for j, ours, theirs in pairs:
-        a, b = [], []
+        a, b, f = [], [], []
+        zips = None
         for _ in range(args.runs):
-            a.append(timed(ours, os.path.join(work, 'ours')))
-            b.append(timed(theirs, os.path.join(work, 'theirs')))
-        loop = 'zip loop' if j == 1 else 'xargs -P%d' % j
+            a.append(timed(ours, ours_folder))
+            if zips is None:
+                zips = [open(os.path.join(ours_folder, name), 'rb').read()
+                        for name in sorted(os.listdir(ours_folder)) if name.endswith('.zip')]
+            if not args.no_loop:
+                b.append(timed(theirs, os.path.join(work, 'theirs')))
+            f.append(disk_floor(zips, os.path.join(work, 'floor'), j))
         median = statistics.median(a)
         serial = median if j == 1 else serial
-        line = '  jobs %-3d outer build %7.3f s  %-11s %7.3f s  ratio %.3f' % (
-            j, median, loop, statistics.median(b),
-            statistics.median(x / y for x, y in zip(a, b)))
+        line = '  jobs %-3d outer build %7.3f s (%.3f-%.3f)' % (j, median, min(a), max(a))
+        if b:
+            line += '  %-11s %7.3f s  ratio %.3f' % (
+                'zip loop' if j == 1 else 'xargs -P%d' % j, statistics.median(b),
+                statistics.median(x / y for x, y in zip(a, b)))
         if serial and j != 1:
             line += '  against jobs 1 %.3f' % (median / serial)
         print(line)
-        ours_folder = os.path.join(work, 'ours')
-        zips = [open(os.path.join(ours_folder, f), 'rb').read()
-                for f in sorted(os.listdir(ours_folder)) if f.endswith('.zip')]
-        floor = statistics.median(disk_floor(zips, os.path.join(work, 'floor'), j)
-                                  for _ in range(args.runs))
-        print('  %-8s disk floor  %7.3f s  (the same zips\' bytes flushed, %d at a time)' % (
-            '', floor, j))
-    for side in ('ours', 'theirs'):
+        print('  %-8s disk floor  %7.3f s (%.3f-%.3f)  build/floor %.3f pair by pair '
+              '(%.3f-%.3f); %.2f ms a volume' % (
+                  '', statistics.median(f), min(f), max(f),
+                  statistics.median(x / y for x, y in zip(a, f)),
+                  min(x / y for x, y in zip(a, f)), max(x / y for x, y in zip(a, f)),
+                  1000 * median / args.volumes))
+    for side in ('ours',) + (() if args.no_loop else ('theirs',)):
         sizes = sum(os.path.getsize(os.path.join(work, side, f))
                     for f in os.listdir(os.path.join(work, side)))
         print('  %-6s %d bytes of zips' % (side, sizes))
