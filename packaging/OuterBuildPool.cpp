@@ -176,7 +176,8 @@ public:
           rooms_(std::move(rooms)),
           keepCrcs_(keepCrcs),
           slots_(jobs.size()),
-          lead_(ZipsAhead(WorkerCount(workers, jobs.size()), jobs)) {
+          lead_(ZipsAhead(WorkerCount(workers, jobs.size()), jobs)),
+          workersFlush_(WorkerCount(workers, jobs.size()) > 1) {
         try {
             for (int i = 0; i < WorkerCount(workers, jobs.size()); ++i)
                 workers_.emplace_back([this] { Work(); });
@@ -323,7 +324,13 @@ private:
             if (job.ownDiz) zip.FilesList()[2] = ownDiz.emplace(job).Path();
             written = zip.ZipFilesUncommitted();
             CheckZipHoldsVolume(*written, job.volumePath, events.Read());
-            written->StartSync();
+            // One worker leaves the flush to the calling thread, so that the wait for the disk
+            // overlaps its next zip; several flush their own zips, side by side, rather than
+            // queue them all on the calling thread.
+            if (workersFlush_)
+                written->Sync();
+            else
+                written->StartSync();
         } catch (...) {
             error = std::current_exception();
         }
@@ -357,6 +364,7 @@ private:
     std::atomic<int> lastWanted_{std::numeric_limits<int>::max()};
     std::atomic<int> latestStarted_{-1};
     const int lead_;
+    const bool workersFlush_;  // each worker flushes its own zips
     int placed_ = 0;
     int started_ = 0;             // the zips started, in volume order
     std::uint64_t reserved_ = 0;  // the disk the running zips may still take
