@@ -130,7 +130,10 @@ def full_disk(cli, work):
         os.kill(run.pid, signal.SIGCONT)
     out, err = run.communicate(timeout=120)
     err = err.decode('utf-8', 'replace')
-    check(run.returncode == 1 and 'No space left on device' in err,
+    # A zip running when the disk filled meets the system's refusal; one not yet started is not
+    # started, for want of room.
+    check(run.returncode == 1 and ('No space left on device' in err or
+                                   'There is no room on the disk for' in err),
           'the full disk: exit status %d: %s' % (run.returncode, err[-300:]))
     listed = os.listdir(folder)
     zipped = [n for n in listed if n.endswith('.zip')]
