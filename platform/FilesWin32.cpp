@@ -1,10 +1,12 @@
-// Files and folders through the "A" functions of the Windows API.
+// Files and folders through the "A" functions of the Windows API; folders are listed through
+// the "W" ones.
 #include <algorithm>
 
 #include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/FilesNative.h"
+#include "platform/WideText.h"
 #include "platform/WinApi.h"
 
 namespace files {
@@ -148,20 +150,30 @@ std::string TempDir() {
 }
 
 std::vector<DirEntry> ListDirectory(const std::string& folder) {
+    // Listed in UTF-16, so that a name the ANSI code page cannot carry is refused by name rather
+    // than handed on with "?" in it, which would be taken as a wildcard or miss the file.
     std::vector<DirEntry> entries;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((IncludeTrailingDelimiter(folder) + "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = widetext::Widen(IncludeTrailingDelimiter(folder) + "*", CP_ACP);
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND) return entries;
         throw EInOutError("Cannot list folder \"" + folder + "\". " + LastErrorText());
     }
     do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        entries.push_back(DirEntry{name, found.dwFileAttributes,
+        const std::wstring wide = found.cFileName;
+        if (wide == L"." || wide == L"..") continue;
+        const std::optional<std::string> name = widetext::Narrow(wide, CP_ACP);
+        if (!name) {
+            FindClose(search);
+            throw EInOutError("Folder \"" + folder + "\" holds \"" + widetext::Describe(wide) +
+                              "\", whose name has characters outside the ANSI code page " +
+                              std::to_string(GetACP()) + "; rename it to use it here");
+        }
+        entries.push_back(DirEntry{*name, found.dwFileAttributes,
                                    (std::uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
                                    DosDateTimeOf(found.ftLastWriteTime)});
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     DWORD error = GetLastError();
     FindClose(search);
     if (error != ERROR_NO_MORE_FILES)

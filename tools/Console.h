@@ -2,8 +2,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace console {
+
+// The program's arguments (the program's name first) in the libraries' encoding. On Windows
+// they are read from the UTF-16 command line, so that a character the ANSI code page lacks is
+// not turned into "?", a wildcard that would pick other files: such an argument throws a
+// std::runtime_error that names it.
+std::vector<std::string> Arguments(int argc, char** argv);
 
 // True when standard error goes to a terminal, where progress can be drawn in place.
 bool StandardErrorIsTerminal();

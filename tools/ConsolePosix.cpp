@@ -62,6 +62,8 @@ bool StopRequested() { return stopRequested.load(); }
 
 int StoppedExitStatus() { return 128 + (stopSignal.load() ? stopSignal.load() : SIGINT); }
 
+std::vector<std::string> Arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 char DateSeparator() {

@@ -1,9 +1,13 @@
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdio>
+#include <stdexcept>
 
+#include "platform/WideText.h"
 #include "tools/Console.h"
 
 namespace console {
@@ -37,6 +41,26 @@ bool StopRequested() { return stopRequested.load(); }
 
 // Ctrl-Break stops the run as Ctrl-C does, and ends it with the same status.
 int StoppedExitStatus() { return 130; }
+
+std::vector<std::string> Arguments(int, char**) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) throw std::runtime_error("the command line cannot be read");
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) {
+        std::optional<std::string> ansi = widetext::Narrow(wide[i], CP_ACP);
+        if (!ansi) {
+            const std::string shown = widetext::Describe(wide[i]);
+            LocalFree(wide);
+            throw std::runtime_error(
+                "\"" + shown + "\" has characters outside the ANSI code page " +
+                std::to_string(GetACP()) + "; a file of that name cannot be used here: rename it");
+        }
+        arguments.push_back(std::move(*ansi));
+    }
+    LocalFree(wide);
+    return arguments;
+}
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 

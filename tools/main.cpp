@@ -46,7 +46,17 @@ int OutputChecked(int status, const std::string& who) {
 
 int main(int argc, char** argv) {
     files::FailWritesPastSizeLimit();
+    std::vector<std::string> arguments;
+    try {
+        arguments = console::Arguments(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "veldrin-cli: " << e.what() << "\n";
+        return 2;
+    }
     CLI::App app{"The command-line front end of the Veldrin release packer.", "veldrin-cli"};
+    // A path such as /cli is an operand on Windows too, not an option. Set before the commands
+    // are added, which take it from here.
+    app.allow_windows_style_options(false);
     app.set_help_all_flag("--help-all", "Print the help of every command and exit");
     app.set_version_flag("--version", "veldrin-cli " VELDRIN_VERSION,
                          "Print the program's name and version and exit");
@@ -65,12 +75,12 @@ int main(int argc, char** argv) {
     }
 
     // Without a command the program says which it has.
-    if (argc < 2) {
+    if (arguments.size() < 2) {
         std::cerr << app.help();
         return 2;
     }
     // CLI11 would call a first word it does not know a missing command.
-    const std::string first = argv[1];
+    const std::string first = arguments[1];
     const bool known =
         first[0] == '-'
             ? first == "-h" || first == "--help" || first == "--help-all" || first == "--version"
@@ -82,7 +92,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        app.parse(argc, argv);
+        // CLI11 takes the arguments after the program's name, last first.
+        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - 1);
+        app.parse(reversed);
     } catch (const CLI::CallForHelp& e) {
         return OutputChecked(app.exit(e), "veldrin-cli");
     } catch (const CLI::CallForAllHelp& e) {

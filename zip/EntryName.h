@@ -23,8 +23,9 @@ struct TStoredName {
 };
 
 // Backslashes and platform separators become "/". With `keepUtf8` (the entry already carries
-// bit 11) the name stays UTF-8. Otherwise Windows converts ANSI to OEM; Linux writes a plain
-// ASCII name as it is and any other as UTF-8 with bit 11 (bytes that are not UTF-8 as they are).
+// bit 11) the name is stored in UTF-8. Otherwise Windows converts ANSI to OEM, or to UTF-8 with
+// bit 11 when the OEM code page lacks a character of the name; Linux writes a plain ASCII name
+// as it is and any other as UTF-8 with bit 11 (bytes that are not UTF-8 as they are).
 TStoredName EncodeEntryName(const std::string& name, bool keepUtf8);
 
 // What a stored name is read with: the flag word, "version made by" (its high byte names the
@@ -35,7 +36,8 @@ struct TNameContext {
     const std::string* extra = nullptr;
 };
 
-// The reverse, with "/" and a backslash becoming the platform separator. Bit 11 means UTF-8.
+// The reverse, with "/" and a backslash becoming the platform separator. Bit 11 means UTF-8
+// (on Windows converted to ANSI, a character ANSI lacks written <U+XXXX>).
 // On Linux a name is UTF-8 too when an Info-ZIP Unicode path field (0x7075) whose CRC matches
 // the stored bytes gives it; otherwise the bytes of a Unix host are the name as they are
 // (UTF-8 or not, as that host's file names are), and those of any other host code page 437.

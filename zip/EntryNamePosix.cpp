@@ -41,6 +41,10 @@ bool UnicodePathOf(const std::string& extra, const std::string& stored, std::str
 
 }  // namespace
 
+// The program's names are UTF-8 already (or bytes kept as they are).
+std::string ToUtf8(const std::string& name) { return name; }
+std::string FromUtf8(const std::string& stored) { return stored; }
+
 TStoredName EncodeOwn(const std::string& slashed) {
     return {slashed, !IsAscii(slashed) && codepage::IsValidUtf8(slashed)};
 }
