@@ -8,8 +8,12 @@
 
 if(CMAKE_CROSSCOMPILING)
   # Every Windows test runs in the build tree's own Wine prefix, made once before the first test.
+  # Wine takes the Windows locale, and with it the ANSI and OEM code pages the tests expect
+  # (1252 and 437), from the Unix one, so that is pinned.
   set(VELDRIN_WINE_ENV "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" "WINEDEBUG=-all"
-      "WINEDLLOVERRIDES=mscoree,mshtml=")
+      "WINEDLLOVERRIDES=mscoree,mshtml=" "LC_ALL=C.UTF-8")
+  # Where the zip tests under Wine leave their archives for the Linux readers (tests/wine).
+  set(VELDRIN_OUTSIDE_READERS ${CMAKE_BINARY_DIR}/outside-readers)
   add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i)
   set_tests_properties(wine_prefix PROPERTIES ENVIRONMENT "${VELDRIN_WINE_ENV}" FIXTURES_SETUP wine_prefix)
 endif()

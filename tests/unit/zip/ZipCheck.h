@@ -1,6 +1,8 @@
 // Checks an archive the way users meet it: `unzip -t`, `7z t`, `bsdtar -tf` and Python's zipfile
 // must accept it, and Python must extract every entry byte for byte, in order, with its comment. A
-// reader that is not installed (always so under Wine) is left out with a note.
+// reader that is not installed is left out with a note. Under Wine the readers are the Linux ones:
+// the archive and what it must hold are handed to the folder VELDRIN_OUTSIDE_READERS names, where
+// tests/wine/outside_readers.py checks them once the tests have run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,6 +39,35 @@ inline void NoteMissing(const std::string& tool) {
     std::cout << "[   NOTE   ] " << tool << " is not installed; that reader is left out\n";
 }
 
+#ifdef _WIN32
+inline testing::AssertionResult ReadersAccept(const std::string& archive,
+                                              const std::vector<Expected>& expected,
+                                              const std::string& archiveComment = {}) {
+    const char* folder = std::getenv("VELDRIN_OUTSIDE_READERS");
+    if (!folder || !*folder) {
+        NoteMissing("unzip, 7z and python3");
+        return testing::AssertionSuccess();
+    }
+    static int handedOver = 0;
+    const std::string base = std::string(folder) + "\\" + std::to_string(TempFolder::Pid()) + "-" +
+                             std::to_string(++handedOver);
+    WriteAll(base + ".zip", ReadAll(archive));
+    // The test's name, then one line an entry (name, CRC-32 of the data, comment) and the
+    // archive's comment; "-" for no comment.
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::ostringstream lines;
+    lines << test->test_suite_name() << "." << test->name() << "\n";
+    for (const Expected& e : expected) {
+        const uLong crc =
+            crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), uInt(e.data.size()));
+        lines << HexOf(e.name) << " " << std::hex << crc << std::dec << " "
+              << (e.comment.empty() ? "-" : HexOf(e.comment)) << "\n";
+    }
+    lines << "archive " << (archiveComment.empty() ? "-" : HexOf(archiveComment)) << "\n";
+    WriteAll(base + ".expected", lines.str());
+    return testing::AssertionSuccess();
+}
+#else
 inline testing::AssertionResult ReadersAccept(const std::string& archive,
                                               const std::vector<Expected>& expected,
                                               const std::string& archiveComment = {}) {
@@ -86,5 +117,6 @@ inline testing::AssertionResult ReadersAccept(const std::string& archive,
         return testing::AssertionFailure() << "the archive comment is not kept";
     return testing::AssertionSuccess();
 }
+#endif
 
 }  // namespace ziptest
