@@ -7,12 +7,17 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdlib>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "app/Application.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/OptionForm.h"
 #include "dialogs/ProgressForm.h"
+#include "platform/Files.h"
 #include "platform/Registry.h"
 #include "settings/RegStorage.h"
 #include "widgets/QtDialogs.h"
@@ -23,7 +28,18 @@ QApplication& Application() {
     static int argc = 1;
     static char name[] = "veldrin-gui-test";
     static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("QT_QPA_PLATFORM")) SetEnv("QT_QPA_PLATFORM", "offscreen");
+#ifdef _WIN32
+    // Qt's offscreen platform on Windows reads its fonts from one folder (Wine passes no QT_
+    // variable on to Windows programs, so the build names the folder in one of its own).
+    if (!std::getenv("QT_QPA_FONTDIR")) {
+        const char* fonts = std::getenv("VELDRIN_FONT_DIR");
+        const char* windows = std::getenv("WINDIR");
+        SetEnv("QT_QPA_FONTDIR", fonts     ? std::string(fonts)
+                                 : windows ? std::string(windows) + "\\Fonts"
+                                           : std::string());
+    }
+#endif
     static QApplication* application = [] {
         auto* app = new QApplication(argc, argv);
         SetUpApplication();  // as the program does
@@ -39,6 +55,13 @@ QString ScreensDir() {
 }
 
 }  // namespace
+
+std::string OsPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', files::PathDelim);
+    return path;
+}
+
+QString OsPathQ(const char* path) { return QString::fromStdString(OsPath(path)); }
 
 void TypeText(QWidget& widget, const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -107,9 +130,50 @@ std::optional<std::string> FakeDialogs::OpenFile(const std::string& title, const
     return answer;
 }
 
+#ifdef _WIN32
+namespace {
+
+// The registry of one test on Windows: the current user's keys and the classes redirected, in
+// this process, to keys of their own below the test key, so that the tests run side by side and
+// a developer's own settings are never touched.
+const char* const SandboxKey = "Software\\Veldrin-Test";
+
+std::string SandboxOf(const char* root) {
+    return std::string(SandboxKey) + "\\" + std::to_string(TempFolder::Pid()) + "\\" + root;
+}
+
+void Redirect(HKEY root, const char* name) {
+    HKEY key = nullptr;
+    RegDeleteTreeA(HKEY_CURRENT_USER, SandboxOf(name).c_str());
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, SandboxOf(name).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(root, key), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+void RedirectRegistry() {
+    Redirect(HKEY_CLASSES_ROOT, "classes");
+    Redirect(HKEY_CURRENT_USER, "user");  // last: the sandbox keys are below the real one
+}
+
+void RestoreRegistry() {
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    RegDeleteTreeA(HKEY_CURRENT_USER,
+                   (std::string(SandboxKey) + "\\" + std::to_string(TempFolder::Pid())).c_str());
+}
+
+}  // namespace
+#endif
+
 GuiTest::GuiTest() : hivePath(folder / "registry.reg") {
     Application();
-    setenv("VELDRIN_REGISTRY", hivePath.c_str(), 1);
+#ifdef _WIN32
+    RedirectRegistry();
+#else
+    SetEnv("VELDRIN_REGISTRY", hivePath);
+#endif
     SetModalRunner(&runner);
     ui::SetDialogs(&dialogs);
 }
@@ -117,6 +181,9 @@ GuiTest::GuiTest() : hivePath(folder / "registry.reg") {
 GuiTest::~GuiTest() {
     ui::SetDialogs(nullptr);
     SetModalRunner(nullptr);
+#ifdef _WIN32
+    RestoreRegistry();
+#endif
 }
 
 void GuiTest::Seed(const std::map<std::string, std::string>& values) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../unit/packaging/StandIns.h"
 #include "../unit/platform/TempFolder.h"
 #include "platform/UiSeams.h"
 #include "widgets/ModalRunner.h"
@@ -22,6 +23,10 @@ class QWidget;
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
+
+// A path written with "/" as the program writes it on this system ("\\" separates on Windows).
+std::string OsPath(std::string path);
+QString OsPathQ(const char* path);
 
 // Types the text into the widget one key at a time, any character at all (QTest's key clicks
 // take ASCII only).

@@ -25,6 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the archiver is asked to pack: every file of the source folder, in the system's words.
+#ifdef _WIN32
+const char* const AllFiles = "*.*";
+#else
+const char* const AllFiles = "*";
+#endif
 const std::string TypeQuestion =
     "By changing archiver the program will forget about generated files. continue?";
 
@@ -56,9 +62,9 @@ protected:
         return key.ReadString(name);
     }
 
-    std::string out = folder / "out/";
-    std::string source = folder / "src/";
-    std::string release = folder / "out/demo/";
+    std::string out = folder / OsPath("out/");
+    std::string source = folder / OsPath("src/");
+    std::string release = folder / OsPath("out/demo/");
 };
 
 // Every regular file below `root`, by relative path, with its bytes.
@@ -218,7 +224,11 @@ TEST_F(InnerPackageTest, TheStandInRarIsGivenThePagesChoices) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].cwd, folder / "src");
     EXPECT_EQ(runs[0].args, (std::vector<std::string>{"a", "-r", "-y", "-v8000k", "-m5", "-s", "-t",
-                                                      release + "cvt-dr.rar", "*"}));
+                                                      release + "cvt-dr.rar", AllFiles}));
+#ifdef _WIN32
+    // The window program has no console: the archiver gets one of its own, with this title.
+    EXPECT_EQ(runs[0].title, "creating inner archives...");
+#endif
     EXPECT_EQ(dialogs.informations,
               std::vector<std::string>{"Release generated 1 files. Update nfo & diz?"});
     EXPECT_EQ(form.getTag(QStringLiteral("disks"), QString()), QStringLiteral("01"));

@@ -20,6 +20,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "GuiHarness.h"
 #include "MainWindowTest.h"
@@ -33,8 +36,12 @@
 #include "widgets/Cp437Editor.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/QtSeams.h"
+#include "widgets/QtText.h"
 
 namespace {
+
+// The folder the fake picker gives, as the box shows it: with the system's separator added.
+const QString Picked = QStringLiteral("/releases") + QChar::fromLatin1(files::PathDelim);
 
 class MainFormTest : public MainWindowTest {
 protected:
@@ -84,13 +91,14 @@ TEST_F(MainFormTest, FirstStartShowsPreferencesThenAboutThenTheInitialisedWindow
     EXPECT_TRUE(form.archiverButton("arj")->isChecked());
     EXPECT_EQ(form.lastArchiverButton(), form.archiverButton("arj"));
     EXPECT_EQ(Stored("LastArchiver"), "dword:0");
-    EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("output/"));
+    EXPECT_EQ(form.baseFolderEdit->text(), OsPathQ("output/"));
     EXPECT_EQ(form.nfoMemo->Lines(),
               LoadLines(VELDRIN_SOURCE_DIR "/resources/clean/corvath98.nfo"));
     EXPECT_EQ(form.fileIdDizMemo->Lines(),
               LoadLines(VELDRIN_SOURCE_DIR "/resources/clean/file_id.diz"));
     // Read from the program's folder, which is not made the current one.
-    EXPECT_NE(QDir::currentPath() + QLatin1Char('/'), QString::fromStdString(files::ProgramDir()));
+    EXPECT_NE(QDir::toNativeSeparators(QDir::currentPath()) + QDir::separator(),
+              QString::fromStdString(files::ProgramDir()));
 }
 
 // A user who cancels the first preferences gets a working window with the defaults the dialog
@@ -106,7 +114,7 @@ TEST_F(MainFormTest, CancelledFirstStartWorksWithTheDefaultsAndStoresNothing) {
                             "OS", "Disks"}));
     EXPECT_EQ(Column(1), (std::vector<QString>{"", Today(), "", "", "", "serial", "Win32", ""}));
     EXPECT_TRUE(form.archiverButton("arj")->isChecked());
-    EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("output/"));
+    EXPECT_EQ(form.baseFolderEdit->text(), OsPathQ("output/"));
     EXPECT_EQ(form.nfoMemo->Lines(),
               LoadLines(VELDRIN_SOURCE_DIR "/resources/clean/corvath98.nfo"));
     EXPECT_FALSE(form.fileIdDizMemo->Lines().empty());
@@ -116,7 +124,7 @@ TEST_F(MainFormTest, CancelledFirstStartWorksWithTheDefaultsAndStoresNothing) {
     dialogs.folders = {std::string("/releases")};
     form.baseSpeedButton->click();
     form.baseSpeedButton->click();  // a cancel keeps it
-    EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("/releases/"));
+    EXPECT_EQ(form.baseFolderEdit->text(), Picked);
     EXPECT_TRUE(runner.errors.empty());
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(hivePath)));
 
@@ -171,17 +179,21 @@ TEST_F(MainFormTest, CommandLineParameters) {
     std::string startDir = folder / "start";
     files::ForceDirectories(startDir);
     QString start = QString::fromStdString(startDir);
+    // A full path of this system.
+#ifdef _WIN32
+    const QString game = OsPathQ("C:/data/My Game");
+#else
+    const QString game = QStringLiteral("/data/My Game");
+#endif
     struct {
         QStringList parameters;
         QString box;
         QString status;
     } cases[] = {
-        {{"/data/My Game"},
-         "/data/My Game",
-         "ready... [initialized with source folder: \"/data/My Game\"]"},
+        {{game}, game, "ready... [initialized with source folder: \"" + game + "\"]"},
         {{"My Game"},
-         start + "/My Game",
-         "ready... [initialized with source folder: \"" + start + "/My Game\"]"},
+         start + OsPathQ("/My Game"),
+         "ready... [initialized with source folder: \"" + start + OsPathQ("/My Game") + "\"]"},
         {{"../up"}, QString::fromStdString(folder / "up"), ""},
         {{"/data/one", "/data/two"}, "/stored/last", "Ready..."},
         {{}, "/stored/last", "Ready..."},
@@ -400,8 +412,8 @@ TEST_F(MainFormTest, FolderButtons) {
     EXPECT_EQ(dialogs.titles.back(), "Select base folder...");
     dialogs.folders = {std::string("/releases")};
     form.baseSpeedButton->click();
-    EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("/releases/"));
-    EXPECT_EQ(Stored("lastBaseDir"), "/releases/");
+    EXPECT_EQ(form.baseFolderEdit->text(), Picked);
+    EXPECT_EQ(Stored("lastBaseDir"), Picked.toStdString());
     form.baseFolderEdit->setText(QStringLiteral("other/"));
     form.baseSpeedButton->click();
     EXPECT_EQ(form.baseFolderEdit->text(), QStringLiteral("other/"));
@@ -507,17 +519,22 @@ TEST_F(MainFormTest, SeamsOverTheWidgets) {
     sizes.SetItemIndex(5);  // outside the list: nothing selected
     EXPECT_EQ(sizes.ItemIndex(), -1);
 
+    // The libraries' strings are UTF-8 on Linux, ANSI on Windows.
     TLineEditTextBox options(form.optionsEdit);
-    options.SetText("-y é");
+    const std::string typed = ToStd(QString::fromUtf8("-y é"));
+    options.SetText(typed);
     EXPECT_EQ(form.optionsEdit->text(), QString::fromUtf8("-y é"));
-    EXPECT_EQ(options.Text(), "-y é");
+    EXPECT_EQ(options.Text(), typed);
 }
 
 // A hive whose folder is a regular file cannot be written, not even by root.
 TEST_F(MainFormTest, UnwritableHiveBringsTheRegistryErrorAndTheProgramGoesOn) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the settings file is Linux's; Windows has its registry";
+#endif
     files::WriteFileAtomically(folder / "blocker", "not a folder");
     std::string hive = folder / "blocker/registry.reg";
-    setenv("VELDRIN_REGISTRY", hive.c_str(), 1);
+    SetEnv("VELDRIN_REGISTRY", hive);
 
     runner.script = {PressOk, PressOk};
     TmainForm& form = Start();
@@ -732,7 +749,12 @@ TEST_F(GenerateTest, AMissingTemplateBringsTheOpenErrorAndKeepsTheEditor) {
     form.createNFOButton->click();
     form.createFileIdDizButton->click();
     ASSERT_EQ(runner.errors.size(), 2u);
+#ifdef _WIN32
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    const QString reason = FromStd(files::LastErrorText());
+#else
     const QString reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+#endif
     for (const char* name : {"missing.nfo", "missing.diz"}) {
         const QString& error = runner.errors[name[8] == 'n' ? 0 : 1];
         EXPECT_TRUE(error.contains(QString::fromLatin1(name))) << error.toStdString();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -43,7 +44,10 @@ TEST_F(OptionFormTest, FirstShowingShowsTheDefaults) {
         for (int page = 0; page < f.pages->count(); ++page) {
             f.pages->setCurrentIndex(page);
             SaveScreen(f, QStringLiteral("options-page-%1").arg(page + 1));
-            // Nothing cut off at the dialog's fixed size.
+            // Nothing cut off at the dialog's fixed size. (Under Wine the offscreen platform's
+            // size hints come out about a third wider than the text it draws, which fits in the
+            // screenshots; the sizes are checked on Linux.)
+#ifndef _WIN32
             for (QWidget* w : f.pages->currentWidget()->findChildren<QWidget*>()) {
                 auto* label = qobject_cast<QLabel*>(w);
                 if (!w->isVisible() || !(label || qobject_cast<QAbstractButton*>(w))) continue;
@@ -53,6 +57,7 @@ TEST_F(OptionFormTest, FirstShowingShowsTheDefaults) {
                 else
                     EXPECT_LE(w->sizeHint().width(), w->width()) << w->metaObject()->className();
             }
+#endif
         }
         return PressCancel(f);
     });
@@ -61,10 +66,10 @@ TEST_F(OptionFormTest, FirstShowingShowsTheDefaults) {
     EXPECT_EQ(form.GridColumn(1), (Texts{"", "", "", "", "", "serial", "Win32", ""}));
     EXPECT_EQ(form.groupEdit->text(), QStringLiteral("Corvath PC"));
     EXPECT_EQ(form.shortGroupEdit->text(), QStringLiteral("CVT"));
-    EXPECT_EQ(form.cleanNFOEdit->text(), QStringLiteral("clean/corvath98.nfo"));
-    EXPECT_EQ(form.cleanFileIdDizEdit->text(), QStringLiteral("clean/file_id.diz"));
-    EXPECT_EQ(form.otherFilesEdit->text(), QStringLiteral("otherfiles/tolva98.nfo"));
-    EXPECT_EQ(form.packagedEdit->text(), QStringLiteral("output/"));
+    EXPECT_EQ(form.cleanNFOEdit->text(), OsPathQ("clean/corvath98.nfo"));
+    EXPECT_EQ(form.cleanFileIdDizEdit->text(), OsPathQ("clean/file_id.diz"));
+    EXPECT_EQ(form.otherFilesEdit->text(), OsPathQ("otherfiles/tolva98.nfo"));
+    EXPECT_EQ(form.packagedEdit->text(), OsPathQ("output/"));
     EXPECT_EQ(form.zipJobsSpin->text(), QStringLiteral("one per core"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Veldrin - Options"));
     EXPECT_EQ(form.size(), QSize(424, 303));
@@ -83,8 +88,8 @@ TEST_F(OptionFormTest, OkStoresEveryBoxAsTyped) {
     EXPECT_EQ(Stored("GroupName"), "Tolva");
     EXPECT_EQ(Stored("ShortName"), "");
     EXPECT_EQ(Stored("packagedFolder"), "C:\\out\\");
-    EXPECT_EQ(Stored("cleanNFO"), "clean/corvath98.nfo");
-    EXPECT_EQ(Stored("otherFile"), "otherfiles/tolva98.nfo");
+    EXPECT_EQ(Stored("cleanNFO"), OsPath("clean/corvath98.nfo"));
+    EXPECT_EQ(Stored("otherFile"), OsPath("otherfiles/tolva98.nfo"));
     EXPECT_EQ(Stored("tagFields"),
               "Release-Name,Date,Supplier,Cracker,Packager,Protection,OS,Disks");
     EXPECT_EQ(Stored("tagValues"), ",,,,,serial,Win32,");
@@ -281,11 +286,12 @@ TEST_F(OptionFormTest, Pickers) {
         // Base folder: a cancel puts the default into the box, whatever it held.
         f.packagedEdit->setText(QStringLiteral("/somewhere/"));
         f.packagedSpeedButton->click();
-        EXPECT_EQ(f.packagedEdit->text(), QStringLiteral("output/"));
+        EXPECT_EQ(f.packagedEdit->text(), OsPathQ("output/"));
         EXPECT_EQ(dialogs.titles.back(), "select base dir for packaged releases...");
         dialogs.folders = {std::string("/srv/releases")};
         f.packagedSpeedButton->click();
-        EXPECT_EQ(f.packagedEdit->text(), QStringLiteral("/srv/releases/"));
+        EXPECT_EQ(f.packagedEdit->text(),
+                  QStringLiteral("/srv/releases") + QChar::fromLatin1(files::PathDelim));
 
         // Files: the chosen file's path, and a cancel changes nothing.
         dialogs.openFiles = {std::string("/t/my.nfo"), std::nullopt, std::string("/t/my.diz"),
@@ -312,9 +318,16 @@ TEST_F(OptionFormTest, FilePickersStartAtTheFileInTheBox) {
     files::ForceDirectories(folder / "art");
     const char* oldHome = std::getenv("HOME");
     std::string savedHome = oldHome ? oldHome : "";
-    setenv("HOME", home.c_str(), 1);
+    SetEnv("HOME", home);
     InCurrentFolder inArt(folder / "art");  // relative names are the program's folder's
     QString program = QString::fromStdString(files::ProgramDir());
+    // Without the box's folder the picker opens in the user's home: $HOME on Linux, the
+    // profile folder on Windows.
+#ifdef _WIN32
+    const QString shownHome = QDir::homePath();
+#else
+    const QString shownHome = QString::fromStdString(home);
+#endif
     struct {
         QString box;
         QString folder;
@@ -324,8 +337,8 @@ TEST_F(OptionFormTest, FilePickersStartAtTheFileInTheBox) {
         {"clean\\file_id.diz", program + "clean", program + "clean/file_id.diz"},
         {QString::fromStdString(folder / "art/missing.nfo"), QString::fromStdString(folder / "art"),
          ""},
-        {"/no/such/folder/my.nfo", QString::fromStdString(home), ""},
-        {"", QString::fromStdString(home), ""},
+        {"/no/such/folder/my.nfo", shownHome, ""},
+        {"", shownHome, ""},
     };
     for (const auto& c : cases) {
         QString shownFolder;
@@ -351,19 +364,22 @@ TEST_F(OptionFormTest, FilePickersStartAtTheFileInTheBox) {
             return PressCancel(f);
         });
         SCOPED_TRACE(c.box.toStdString());
-        EXPECT_EQ(shownFolder + "/", c.folder + "/");
+        EXPECT_EQ(shownFolder + "/", QDir::fromNativeSeparators(c.folder) + "/");
         EXPECT_EQ(openEnabled, !c.selected.isEmpty());
         if (!c.selected.isEmpty()) {
-            EXPECT_EQ(selected, QStringList{c.selected});
+            EXPECT_EQ(selected, QStringList{QDir::fromNativeSeparators(c.selected)});
         }
     }
-    setenv("HOME", savedHome.c_str(), 1);
+    SetEnv("HOME", savedHome);
 }
 
 TEST_F(OptionFormTest, OkOnAnUnwritableHiveShowsTheErrorAndStillCloses) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the settings file is Linux's; Windows has its registry";
+#endif
     files::WriteFileAtomically(folder / "blocker", "not a folder");
     std::string hive = folder / "blocker/registry.reg";
-    setenv("VELDRIN_REGISTRY", hive.c_str(), 1);
+    SetEnv("VELDRIN_REGISTRY", hive);
     int result = Show([&](TOptionForm& f) { return PressOk(f); });
     EXPECT_EQ(result, QDialog::Accepted);
     ASSERT_EQ(runner.errors.size(), 1u);

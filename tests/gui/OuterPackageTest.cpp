@@ -16,6 +16,7 @@
 #include <random>
 
 #include "../unit/packaging/StandIns.h"
+#include "../unit/zip/ZipCheck.h"
 #include "MainWindowTest.h"
 #include "packaging/OuterBuild.h"
 #include "packaging/Sfv.h"
@@ -362,6 +363,41 @@ TEST_F(OuterPackageTest, RelativeSettingsAreTheProgramsFolderWhereverTheWindowSt
     EXPECT_EQ(files::CurrentDir(), elsewhere);
     EXPECT_TRUE(Names(elsewhere).empty());
 }
+
+#ifdef _WIN32
+// A whole release through the window on Windows, with the console stand-in ARJ (tests/wine): its
+// volumes zipped with both texts, and the zips handed to the Linux readers.
+TEST_F(OuterPackageTest, TheConsoleArjStandInsVolumesAreZipped) {
+    Write(source + "big.bin", Noise(3 * 1024 * 1024, 11));
+    Write(source + "README", "read me\n");
+    TmainForm& form = StartPacking(0);
+    const std::string consoleArchivers =
+        files::FullPath(files::ProgramDir() + "..\\console-archivers\\");
+    ArchiverPath path(consoleArchivers, folder / "log.txt");
+    dialogs.answers = {true};
+    form.createInnerPackageButton->click();
+    ASSERT_EQ(form.currentCompression()->volumeCount(), 3);
+    EXPECT_EQ(ReadStandInLog(folder / "log.txt").size(), 1u);
+    const char* volumes[] = {"cvt-dr.arj", "cvt-dr.a01", "cvt-dr.a02"};
+    std::vector<std::string> volumeBytes;
+    for (const char* volume : volumes)
+        volumeBytes.push_back(files::ReadFileBytes(release + volume));
+    const std::string nfo = JoinCrLf(form.nfoMemo->Lines());
+    const std::string diz = JoinCrLf(form.fileIdDizMemo->Lines());
+
+    runner.onShow = [](QDialog& dialog) { SaveScreen(dialog, QStringLiteral("progress-done")); };
+    runner.script = {PressOk};
+    CreateOuter(form);
+    EXPECT_TRUE(runner.errors.empty());
+    EXPECT_EQ(Names(release),
+              (std::vector<std::string>{"cvt-dr01.zip", "cvt-dr02.zip", "cvt-dr03.zip"}));
+    for (int i = 0; i < 3; ++i) {
+        const std::string zip = release + "cvt-dr0" + std::to_string(i + 1) + ".zip";
+        EXPECT_TRUE(ziptest::ReadersAccept(
+            zip, {{volumes[i], volumeBytes[i]}, {"corvath98.nfo", nfo}, {"file_id.diz", diz}}));
+    }
+}
+#endif
 
 TEST_F(OuterPackageTest, TheExtrasTickedInThePreferencesDriveTheBuild) {
     TmainForm& form = StartPacking(1);
