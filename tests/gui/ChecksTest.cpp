@@ -75,6 +75,14 @@ const Lines NfoTemplate = {
     "  [release-notes                 ]", "  [install-notes                 ]"};
 const Lines DizTemplate = {"[release-name       ] [disks]"};
 
+// A letter code page 437 lacks that reaches the checks: the libraries' strings are ANSI on
+// Windows, where a Cyrillic letter would arrive as "?" already.
+#ifdef _WIN32
+constexpr char16_t Unprintable = u'\u2030';
+#else
+constexpr char16_t Unprintable = u'\u0416';
+#endif
+
 TEST_F(ChecksTest, ChoosingAFindingPutsTheCursorAtItsPlace) {
     TmainForm& form = Start(NfoTemplate, DizTemplate);
     // Typing puts "?" in at once; these stand for text that came in otherwise, as the stored tag
@@ -82,8 +90,8 @@ TEST_F(ChecksTest, ChoosingAFindingPutsTheCursorAtItsPlace) {
     form.StringGrid->item(2, 1)->setText(QString::fromUtf8("Caf\u00E9 \u20AC"));  // Supplier
     form.releaseNotesEdit->setPlainText(QString::fromUtf8(
         "Prices start at five euros and the deluxe box sells for 40 \u20AC in the shops."));
-    form.installNotesEdit->setPlainText(
-        QString::fromUtf8("1. Unzip.\n2. Run setup.\n3. Play \u0416 for hours."));
+    form.installNotesEdit->setPlainText(QStringLiteral("1. Unzip.\n2. Run setup.\n3. Play ") +
+                                        QChar(Unprintable) + QStringLiteral(" for hours."));
     Generate();
     Lines diz = form.fileIdDizMemo->Lines();
     diz.push_back(std::string(46, '\xDC'));
@@ -110,7 +118,7 @@ TEST_F(ChecksTest, ChoosingAFindingPutsTheCursorAtItsPlace) {
         {FindingSource::ReleaseNotes, form.releaseNotesTab, form.releaseNotesEdit, 0,
          QChar(0x20AC)},
         {FindingSource::InstallNotes, form.installNotesTab, form.installNotesEdit, 2,
-         QChar(0x0416)},
+         QChar(Unprintable)},
         {FindingSource::Nfo, form.nfoTab, form.nfoMemo, 1, QLatin1Char('[')},
         {FindingSource::FileIdDiz, form.fileIdDizTab, form.fileIdDizMemo, 1, QChar(0x2584)},
     };

@@ -3,10 +3,10 @@
 #include <QPushButton>
 
 #include "GuiHarness.h"
-#include "app/ModalRunner.h"
 #include "dialogs/OptionForm.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
+#include "widgets/ModalRunner.h"
 
 namespace {
 

@@ -67,10 +67,11 @@ def main():
             check(not os.path.exists(os.path.join(folder, args[0])),
                   'zip %s wrote %s' % (' '.join(args), args[0]))
 
+        # The second run finds every entry under its name: nothing to do (12).
         names = ['\u20acuro.txt', 'caf\u00e9.txt', 'ab.txt']
-        for attempt in ('first', 'second'):
+        for attempt, wanted in (('first', 0), ('second', 12)):
             status, out, err = run(wine, cli, 'zip', 'some.zip', *names, cwd=folder)
-            check(status == 0, 'zip some.zip (%s run) ended with %d: %s' % (attempt, status, err))
+            check(status == wanted, 'zip some.zip (%s run) ended with %d: %s' % (attempt, status, err))
         entries = readers_accept(os.path.join(folder, 'some.zip'))
         check(entries == [('\u20acuro.txt', True, b'euro'), ('caf\u00e9.txt', False, b'cafe'),
                           ('ab.txt', False, b'ab')], 'some.zip holds %r' % entries)

@@ -7,8 +7,7 @@ usage: outside_readers.py --clear FOLDER    empty the folder before the tests
 Each N.expected holds the test's name, one line an entry (stored name in hex, CRC-32 of the data
 in hex, comment in hex or "-") and "archive" with the archive's comment. unzip -t (for archives
 with entries: it calls an empty one an error), 7z t, bsdtar -tf and Python's zipfile must accept
-the archive,
-and Python must read the entries, in order, with their names, data and comments.
+the archive, and Python must read the entries, in order, with their names, data and comments.
 """
 import glob
 import os
