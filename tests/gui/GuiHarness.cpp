@@ -157,6 +157,8 @@ void RedirectRegistry() {
     Redirect(HKEY_CURRENT_USER, "user");  // last: the sandbox keys are below the real one
 }
 
+std::string savedAppData;
+
 void RestoreRegistry() {
     RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
     RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
@@ -171,6 +173,9 @@ GuiTest::GuiTest() : hivePath(folder / "registry.reg") {
     Application();
 #ifdef _WIN32
     RedirectRegistry();
+    // The program's own state (the release in progress) goes below %APPDATA%: the test's folder.
+    if (const char* appData = std::getenv("APPDATA")) savedAppData = appData;
+    SetEnv("APPDATA", folder.Path());
 #else
     SetEnv("VELDRIN_REGISTRY", hivePath);
 #endif
@@ -183,6 +188,7 @@ GuiTest::~GuiTest() {
     SetModalRunner(nullptr);
 #ifdef _WIN32
     RestoreRegistry();
+    SetEnv("APPDATA", savedAppData);
 #endif
 }
 

@@ -124,9 +124,9 @@ protected:
         });
     }
 
-    std::string out = folder / "out/";
-    std::string source = folder / "src/";
-    std::string release = folder / "out/demo/";
+    std::string out = folder / OsPath("out/");
+    std::string source = folder / OsPath("src/");
+    std::string release = folder / OsPath("out/demo/");
 };
 
 }  // namespace
