@@ -862,30 +862,41 @@ void TmainForm::createInnerPackageButtonClick() {
                                ToStd(optionsEdit->text()),       volumeSizeCombo->currentIndex(),
                                compressionCombo->currentIndex(), recurseCheckBox->isChecked(),
                                ToStd(outerFilesEdit->text())};
-    std::optional<int> count;
+    TInnerOutcome outcome;
     {
         TInputBlockedWait wait(currentCompression_->OnWaiting, showElapsed);
-        count = BuildInnerPackage(*currentCompression_, request);
+        outcome = BuildInnerPackage(*currentCompression_, request,
+                                    [](const std::string& text, bool defaultNo) {
+                                        return defaultNo ? ui::Dialogs().QuestionDefaultNo(text)
+                                                         : ui::Dialogs().Question(text);
+                                    });
     }
     SetStatusText(ReadyText);
-    if (!count) return;
-    // Volumes of a run that failed are not offered for packing, nor a run that made none.
-    innerBuildFailed_ = true;
-    // No run: the volumes of an earlier run were taken over, or the driver has said why it ran
-    // nothing.
-    const std::optional<process::TRunResult>& run = currentCompression_->LastRun();
-    if (!run && *count == 0) return;
+    using Kind = TInnerOutcome::Kind;
+    if (outcome.kind == Kind::Declined) return;
+    if (outcome.kind != Kind::Ran && outcome.kind != Kind::Adopted) {
+        // Volumes of a run that failed are not offered for packing, nor a run that made none;
+        // a build that stopped before the folder changes nothing.
+        if (outcome.kind == Kind::CommandLineTooLong) innerBuildFailed_ = true;
+        ui::Dialogs().Information(InnerOutcomeText(outcome));
+        return;
+    }
+    if (outcome.kind == Kind::Adopted) ui::Dialogs().Information(InnerOutcomeText(outcome));
     if (std::string failure =
-            run ? InnerFailure(*run, *count, currentCompression_->TargetFolder()) : std::string();
+            outcome.kind == Kind::Ran
+                ? InnerFailure(outcome.run, outcome.volumes, currentCompression_->TargetFolder())
+                : std::string();
         !failure.empty()) {
+        innerBuildFailed_ = true;
         ui::Dialogs().Information(failure);
         return;
     }
     innerBuildFailed_ = false;
-    if (!ui::Dialogs().Question("Release generated " + std::to_string(*count) +
+    const int count = outcome.volumes;
+    if (!ui::Dialogs().Question("Release generated " + std::to_string(count) +
                                 " files. Update nfo & diz?"))
         return;
-    changeTag(QStringLiteral("disks"), formatDiskNumber(*count));
+    changeTag(QStringLiteral("disks"), formatDiskNumber(count));
     createFileIdDizButtonClick();
     createNFOButtonClick();
 }

@@ -150,7 +150,7 @@ public:
     // Called with the archiver's command line just before it starts.
     std::function<void(const std::string& commandLine)> OnStart;
     // How the last createArchive's start of the archiver came out, for the caller to report;
-    // nothing when it ran nothing.
+    // nothing when it ran nothing (its command line would have been too long).
     const std::optional<process::TRunResult>& LastRun() const { return lastRun; }
     // "Running arj to create inner files...": the status text while `program` runs, named as it
     // is found on this system (Debian's ARJ is "arj"), else as the command line names it.

@@ -6,7 +6,6 @@
 #include "platform/Files.h"
 #include "platform/FolderLinks.h"
 #include "platform/ProgramHome.h"
-#include "platform/UiSeams.h"
 #include "release/ReleaseFolder.h"
 
 namespace {
@@ -40,52 +39,72 @@ std::string HeldFiles(const std::string& folder) {
 
 }  // namespace
 
-std::optional<int> BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& request) {
+TInnerOutcome BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& request,
+                                const TInnerQuestion& ask) {
+    using Kind = TInnerOutcome::Kind;
     // A relative base folder or source folder lies below the program's folder.
     std::string folder = ReleaseFolder(request.baseFolder, request.targetFolder);
-    if (folder.empty()) {
-        ui::Dialogs().Information("Please enter a target folder first.");
-        return std::nullopt;
-    }
+    if (folder.empty()) return {Kind::NoTargetFolder};
     if (std::optional<std::string> refusal =
             ReleasePathsRefusal({request.baseFolder, request.targetFolder, request.innerName,
-                                 request.outerName, request.sourceFolder})) {
-        ui::Dialogs().Information(*refusal);
-        return std::nullopt;
-    }
+                                 request.outerName, request.sourceFolder}))
+        return {Kind::Refused, *refusal};
     // A link is named as one: what the user goes on with is another folder.
     if (std::optional<std::string> target = files::SymbolicLinkTarget(folder)) {
-        if (!ui::Dialogs().Question("Target directory \"" + folder + "\" is a symbolic link to \"" +
-                                    *target +
-                                    "\": the volumes and zips would be written there. Continue?"))
-            return std::nullopt;
+        if (!ask("Target directory \"" + folder + "\" is a symbolic link to \"" + *target +
+                     "\": the volumes and zips would be written there. Continue?",
+                 false))
+            return {Kind::Declined};
     } else if (!files::CreateDir(folder)) {
         // Only the last component is created; an existing folder asks as well. One that holds
         // the files of an earlier release says so, and a press of Enter keeps them.
         const std::string held = files::DirectoryExists(folder) ? HeldFiles(folder) : "";
         const bool goOn =
             held.empty()
-                ? ui::Dialogs().Question("Target directory \"" + folder +
-                                         "\" aldready exists (or cannot be created). Continue?")
-                : ui::Dialogs().QuestionDefaultNo(
-                      "Target directory \"" + folder + "\" already holds " + held +
-                      ". The archiver and the outer build write over files of the same "
-                      "names. Continue?");
-        if (!goOn) return std::nullopt;
+                ? ask("Target directory \"" + folder +
+                          "\" aldready exists (or cannot be created). Continue?",
+                      false)
+                : ask("Target directory \"" + folder + "\" already holds " + held +
+                          ". The archiver and the outer build write over files of the same "
+                          "names. Continue?",
+                      true);
+        if (!goOn) return {Kind::Declined};
     }
     // The archiver would add the source to the volumes an earlier run left (a stopped or failed
     // build): they are taken as they are, for the outer build to carry on with.
     if (driver.adoptVolumes(folder, request.innerName)) {
         const TCompression::TVolumesFound found = driver.volumesFound();
-        ui::Dialogs().Information(
-            "The release folder holds the volumes of an earlier run, from \"" +
-            files::ExtractFileName(driver.volumeFileName(found.first)) +
-            "\" on; the archiver is not run over them again, and the outer build carries on "
-            "with them (to make them anew, empty the folder first).");
-        return found.first + found.count;
+        TInnerOutcome outcome{Kind::Adopted};
+        outcome.volumes = found.first + found.count;
+        outcome.firstVolume = files::ExtractFileName(driver.volumeFileName(found.first));
+        return outcome;
     }
     driver.createArchive(folder, request.innerName, files::ProgramHomePath(request.sourceFolder),
                          request.otherOptions, request.volumeIndex, request.compressionIndex,
                          request.recurse);
-    return driver.volumeCount();
+    if (!driver.LastRun()) return {Kind::CommandLineTooLong};
+    TInnerOutcome outcome{Kind::Ran};
+    outcome.run = *driver.LastRun();
+    outcome.volumes = driver.volumeCount();
+    return outcome;
+}
+
+std::string InnerOutcomeText(const TInnerOutcome& outcome) {
+    switch (outcome.kind) {
+        case TInnerOutcome::Kind::NoTargetFolder:
+            return "Please enter a target folder first.";
+        case TInnerOutcome::Kind::Refused:
+            return outcome.refusal;
+        case TInnerOutcome::Kind::CommandLineTooLong:
+            return "Command line too long for the archiver.";
+        case TInnerOutcome::Kind::Adopted:
+            return "The release folder holds the volumes of an earlier run, from \"" +
+                   outcome.firstVolume +
+                   "\" on; the archiver is not run over them again, and the outer build carries on "
+                   "with them (to make them anew, empty the folder first).";
+        case TInnerOutcome::Kind::Declined:
+        case TInnerOutcome::Kind::Ran:
+            break;
+    }
+    return std::string();
 }

@@ -38,9 +38,8 @@ void TTableCompression::createArchive(const std::string& folder, const std::stri
     std::vector<std::string> arguments = composeArguments(table_, request, table_.allFiles);
     arguments.front() = program;
     lastRun.reset();
-    if (process::JoinCommandLine(arguments).size() > MaxCommandLine) {
-        ui::Dialogs().Information("Command line too long for the archiver.");
-    } else {
+    // A command line over the limit runs nothing, which LastRun() shows.
+    if (process::JoinCommandLine(arguments).size() <= MaxCommandLine) {
         if (OnStart) OnStart(process::JoinCommandLine(arguments));
         lastRun = process::RunAndWait(arguments, addBackslash(sourceFolder), ConsoleTitle,
                                       OnWaiting, ArchiverOutput);

@@ -7,7 +7,6 @@
 #include "tools/Console.h"
 
 void TCliDialogs::Information(const std::string& text) {
-    lastInformation_ = text;
     std::cerr << who_ << ": " << text << "\n";
 }
 

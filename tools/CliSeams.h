@@ -28,13 +28,10 @@ public:
     std::optional<std::string> OpenFile(const std::string&, const std::string&) override {
         return {};
     }
-    // The last information shown, which names why a step did nothing.
-    const std::string& LastInformation() const { return lastInformation_; }
 
 private:
     bool yes_;
     std::string who_;
-    std::string lastInformation_;
 };
 
 // Installs dialogs for as long as it lives.

@@ -128,7 +128,7 @@ int Run(const PackArguments& a) {
     if (!a.force) RefuseErrors(before, release.findingNames, "nothing was packed");
 
     if (console::StopRequested()) throw TStopped("stopped; nothing was packed");
-    std::optional<int> count;
+    TInnerOutcome inner;
     {
         // The archiver's own output is shown with -v, where the elapsed time would draw over
         // it; otherwise it is kept for a failure.
@@ -143,28 +143,36 @@ int Run(const PackArguments& a) {
                 status.Waiting(elapsed);
             };
         console::StdoutToStderr archiverOutput;
-        count = BuildInnerPackage(driver, release.request);
+        inner = BuildInnerPackage(
+            driver, release.request,
+            [&dialogs](const std::string& text, bool) { return dialogs.Question(text); });
         status.EndWaiting();
     }
     if (console::StopRequested())
         throw TStopped("stopped after the archiver; what it made stays in " +
                        release.releaseFolder);
-    if (!count) throw Exception(dialogs.LastInformation());
-    // A rerun over the volumes of a stopped or failed run carries on with them, as they are
-    // (the count is never 0 then).
-    if (!driver.Adopted()) {
-        if (!driver.LastRun()) throw Exception(dialogs.LastInformation());  // nothing was run
-        if (!driver.LastRun()->Started() || driver.LastRun()->exitCode != 0)
-            throw Exception(WithOutput(driver.LastRun()->Describe(), driver.LastRun()->output));
-    }
     const std::string folder = driver.TargetFolder();
-    if (*count == 0)
-        throw Exception(
-            WithOutput("the archiver left no volume in " + folder, driver.LastRun()->output));
-    if (!a.quiet) std::cerr << "Release generated " << *count << " files.\n";
+    const int count = inner.volumes;
+    switch (inner.kind) {
+        case TInnerOutcome::Kind::Adopted:
+            // A rerun over the volumes of a stopped or failed run carries on with them, as they are
+            // (the count is never 0 then).
+            dialogs.Information(InnerOutcomeText(inner));
+            break;
+        case TInnerOutcome::Kind::Ran:
+            if (!inner.run.Started() || inner.run.exitCode != 0)
+                throw Exception(WithOutput(inner.run.Describe(), inner.run.output));
+            if (count == 0)
+                throw Exception(
+                    WithOutput("the archiver left no volume in " + folder, inner.run.output));
+            break;
+        default:
+            throw Exception(InnerOutcomeText(inner));
+    }
+    if (!a.quiet) std::cerr << "Release generated " << count << " files.\n";
 
     // The count question is not asked: "disks" is the count, as Yes makes it in the window.
-    document.changeTag("disks", formatDiskNumber(*count));
+    document.changeTag("disks", formatDiskNumber(count));
     GenerateTexts(release);
     const std::vector<Finding> added = NewFindings(CheckGenerated(release), before);
     ReportFindings(added, release.findingNames);
@@ -201,7 +209,7 @@ int Run(const PackArguments& a) {
     if (a.release.json) {
         std::vector<Finding> findings = before;
         findings.insert(findings.end(), added.begin(), added.end());
-        PrintJson(folder, *count, outer, findings, release.findingNames);
+        PrintJson(folder, count, outer, findings, release.findingNames);
     } else {
         std::cout << folder << "\n";
     }

@@ -267,7 +267,6 @@ TEST_F(DriverTest, ACommandLineTooLongRunsNothing) {
     TTableCompression arj(ArchiverTable("arj"), status, RegistrySandbox::UserKey());
     Touch("cvt-dr.arj");
     arj.createArchive(release, "cvt-dr", temp / "src", std::string(1000, 'x'), 0, 1, true);
-    EXPECT_EQ(dialogs.said, std::vector<std::string>{"Command line too long for the archiver."});
     EXPECT_FALSE(arj.LastRun());
     EXPECT_TRUE(arj.isGenerated());
     EXPECT_EQ(arj.volumeCount(), 1);

@@ -21,6 +21,19 @@ protected:
     TInnerBuildRequest Request(std::string base, std::string target) {
         return {std::move(base), std::move(target), "cvt-dr", temp / "src", "", 0, 3, true};
     }
+    // The build as a front end runs it: the questions go to `dialogs`, and so does what it says
+    // of the outcome; the volumes when the archiver ran or an earlier run's were taken.
+    std::optional<int> Build(const TInnerBuildRequest& request) {
+        const TInnerOutcome outcome =
+            BuildInnerPackage(rar, request, [this](const std::string& text, bool defaultNo) {
+                return defaultNo ? dialogs.QuestionDefaultNo(text) : dialogs.Question(text);
+            });
+        if (std::string text = InnerOutcomeText(outcome); !text.empty()) dialogs.Information(text);
+        if (outcome.kind != TInnerOutcome::Kind::Ran &&
+            outcome.kind != TInnerOutcome::Kind::Adopted)
+            return std::nullopt;
+        return outcome.volumes;
+    }
     std::size_t Runs() { return ReadStandInLog(temp / "log.txt").size(); }
 
     RegistrySandbox registry;
@@ -35,7 +48,7 @@ protected:
 
 TEST_F(InnerBuildTest, ANewReleaseFolderIsCreatedAndTheVolumesCounted) {
     const std::string started = files::CurrentDir();
-    EXPECT_EQ(BuildInnerPackage(rar, Request(temp.Path(), "demo")), 1);
+    EXPECT_EQ(Build(Request(temp.Path(), "demo")), 1);
     EXPECT_TRUE(dialogs.said.empty());
     EXPECT_TRUE(files::FileExists(temp / "demo" + Sep + "cvt-dr.rar"));
     EXPECT_EQ(files::CurrentDir(), started);
@@ -45,18 +58,18 @@ TEST_F(InnerBuildTest, AFolderThatCannotBeCreatedAsksFirst) {
     const std::string question = "Target directory \"" + temp / "demo" + Sep +
                                  "\" aldready exists (or cannot be created). Continue?";
     ASSERT_TRUE(files::CreateDir(temp / "demo"));
-    EXPECT_EQ(BuildInnerPackage(rar, Request(temp.Path(), "demo")), std::nullopt);
+    EXPECT_EQ(Build(Request(temp.Path(), "demo")), std::nullopt);
     EXPECT_EQ(dialogs.said, std::vector<std::string>{question});
     EXPECT_EQ(Runs(), 0u);
 
     dialogs.answers = {true};
-    EXPECT_EQ(BuildInnerPackage(rar, Request(temp.Path(), "demo")), 1);
+    EXPECT_EQ(Build(Request(temp.Path(), "demo")), 1);
     EXPECT_EQ(Runs(), 1u);
 
     // A missing parent: Yes goes on, and the archiver finds no folder to write to.
     dialogs.said.clear();
     dialogs.answers = {true};
-    EXPECT_EQ(BuildInnerPackage(rar, Request(temp / "missing" + Sep, "demo")), 0);
+    EXPECT_EQ(Build(Request(temp / "missing" + Sep, "demo")), 0);
     ASSERT_EQ(dialogs.said.size(), 1u);
     EXPECT_FALSE(files::DirectoryExists(temp / "missing"));
 }
@@ -78,7 +91,7 @@ TEST_F(InnerBuildTest, AFolderHoldingFilesNamesThemAndDefaultsToNo) {
         for (const std::string& name : c.files) files::WriteFileAtomically(demo + name, "x");
         dialogs.said.clear();
         dialogs.defaultNo.clear();
-        EXPECT_EQ(BuildInnerPackage(rar, Request(temp.Path(), "demo")), std::nullopt);
+        EXPECT_EQ(Build(Request(temp.Path(), "demo")), std::nullopt);
         ASSERT_EQ(dialogs.said.size(), 1u);
         if (c.held.empty()) {
             EXPECT_TRUE(dialogs.defaultNo.empty());
@@ -94,7 +107,7 @@ TEST_F(InnerBuildTest, AFolderHoldingFilesNamesThemAndDefaultsToNo) {
 }
 
 TEST_F(InnerBuildTest, WithoutBaseAndTargetNothingIsCreatedOrRun) {
-    EXPECT_EQ(BuildInnerPackage(rar, Request("", "")), std::nullopt);
+    EXPECT_EQ(Build(Request("", "")), std::nullopt);
     EXPECT_EQ(dialogs.said, std::vector<std::string>{"Please enter a target folder first."});
     EXPECT_EQ(Runs(), 0u);
     EXPECT_FALSE(rar.isGenerated());
@@ -109,7 +122,7 @@ TEST_F(InnerBuildTest, UnsafeNamesAndAReleaseInsideTheSourceAreRefusedBeforeAnyt
     for (const TInnerBuildRequest& request : {quote, escapes, outer, nested}) {
         dialogs.said.clear();
         dialogs.answers = {true};  // a question would be answered Yes
-        EXPECT_EQ(BuildInnerPackage(rar, request), std::nullopt) << request.targetFolder;
+        EXPECT_EQ(Build(request), std::nullopt) << request.targetFolder;
         ASSERT_EQ(dialogs.said.size(), 1u);
         EXPECT_TRUE(dialogs.said[0].starts_with("The release cannot be packed: "))
             << dialogs.said[0];
@@ -124,14 +137,23 @@ TEST_F(InnerBuildTest, UnsafeNamesAndAReleaseInsideTheSourceAreRefusedBeforeAnyt
 TEST_F(InnerBuildTest, AReleaseFolderThatIsALinkIsAskedAboutAsOne) {
     ASSERT_TRUE(files::ForceDirectories(temp / "elsewhere"));
     std::filesystem::create_directory_symlink(temp / "elsewhere", temp / "demo");
-    EXPECT_EQ(BuildInnerPackage(rar, Request(temp.Path(), "demo")), std::nullopt);
+    EXPECT_EQ(Build(Request(temp.Path(), "demo")), std::nullopt);
     EXPECT_EQ(dialogs.said, std::vector<std::string>{
                                 "Target directory \"" + temp / "demo/" +
                                 "\" is a symbolic link to \"" + temp / "elsewhere" +
                                 "\": the volumes and zips would be written there. Continue?"});
     EXPECT_EQ(Runs(), 0u);
     dialogs.answers = {true};
-    EXPECT_EQ(BuildInnerPackage(rar, Request(temp.Path(), "demo")), 1);
+    EXPECT_EQ(Build(Request(temp.Path(), "demo")), 1);
     EXPECT_TRUE(files::FileExists(temp / "elsewhere/cvt-dr.rar"));
 }
 #endif
+
+TEST_F(InnerBuildTest, ACommandLineTooLongIsAnOutcomeOfItsOwn) {
+    TInnerBuildRequest request = Request(temp.Path(), "demo");
+    request.otherOptions = std::string(1000, 'x');
+    const TInnerOutcome outcome = BuildInnerPackage(rar, request, {});
+    EXPECT_EQ(outcome.kind, TInnerOutcome::Kind::CommandLineTooLong);
+    EXPECT_EQ(InnerOutcomeText(outcome), "Command line too long for the archiver.");
+    EXPECT_EQ(Runs(), 0u);
+}
