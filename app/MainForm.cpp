@@ -493,7 +493,8 @@ void TmainForm::fillTag(const QString& name, const QString& value, TCp437Editor&
 void TmainForm::fillTagLines(const QString& name, const std::vector<std::string>& block,
                              TCp437Editor& lines, char fill) {
     std::vector<std::string> text = lines.Lines();
-    FillNotesField(QStringToCp437(name), block, text, fill);
+    if (::fillTagLines(QStringToCp437(name), block, text, fill))
+        ui::Dialogs().Information(NotesDidNotFitWarning);
     lines.SetLines(text);
 }
 
@@ -831,7 +832,8 @@ void TmainForm::createNFOButtonClick() {
     releaseNotesEdit->SetWrapColumn(NotesWrapColumn(nfoTemplate));
     ReleaseDocument document = releaseDocument();
     document.nfo = std::move(nfoTemplate);
-    GenerateNfo(document);
+    for (int pass = GenerateNfo(document); pass > 0; --pass)
+        ui::Dialogs().Information(NotesDidNotFitWarning);
     nfoMemo->SetLines(document.nfo);
 }
 

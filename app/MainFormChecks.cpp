@@ -116,5 +116,7 @@ bool TmainForm::checksAllowPacking() {
         ui::Dialogs().Information(*refusal);
         return false;
     }
-    return ConfirmPacking(findings);
+    return ConfirmPacking(findings, [](const std::string& question) {
+        return ui::Dialogs().QuestionDefaultNo(question);
+    });
 }

@@ -12,11 +12,11 @@ constexpr const char* InstallNotesField = "install-notes";
 
 }  // namespace
 
-void GenerateNfo(ReleaseDocument& document) {
+int GenerateNfo(ReleaseDocument& document) {
     for (const TagRow& row : document.tags)
         fillTag(codepage::CharToOem(row.name), codepage::CharToOem(row.value), document.nfo, ' ');
-    FillNotesField(ReleaseNotesField, document.releaseNotes, document.nfo, ' ');
-    FillNotesField(InstallNotesField, document.installNotes, document.nfo, ' ');
+    return int(fillTagLines(ReleaseNotesField, document.releaseNotes, document.nfo, ' ')) +
+           int(fillTagLines(InstallNotesField, document.installNotes, document.nfo, ' '));
 }
 
 std::optional<std::size_t> NotesWrapColumn(const std::vector<std::string>& nfoTemplate) {

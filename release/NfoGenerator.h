@@ -10,9 +10,10 @@
 
 // Fills `document.nfo`, which holds the template: each tag row from the top fills the fields of
 // its name, then the release notes and the installation notes replace their fields with one line
-// per notes line. Each notes pass in which a line did not fit shows the warning once. Tag names
-// and values are taken in code page 437; a value too wide for its field is cut without notice.
-void GenerateNfo(ReleaseDocument& document);
+// per notes line. Tag names and values are taken in code page 437; a value too wide for its field
+// is cut without notice. Returns the number of notes passes (0 to 2) in which a line did not
+// fit, for the caller to show NotesDidNotFitWarning (release/TagFields.h) once for each.
+[[nodiscard]] int GenerateNfo(ReleaseDocument& document);
 
 // The column at which the release notes wrap so that every line fits the template's narrowest
 // release-notes field: one less than its width. Nothing when the template has no such field.

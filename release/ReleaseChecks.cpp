@@ -11,7 +11,6 @@
 #include "platform/Files.h"
 #include "platform/FolderLinks.h"
 #include "platform/ProgramHome.h"
-#include "platform/UiSeams.h"
 #include "release/FileIdDizGenerator.h"
 #include "release/ReleaseFolder.h"
 #include "release/TagFields.h"
@@ -374,13 +373,13 @@ bool HasError(const std::vector<Finding>& findings) {
                        [](const Finding& f) { return f.severity == Severity::Error; });
 }
 
-bool ConfirmPacking(const std::vector<Finding>& findings) {
+bool ConfirmPacking(const std::vector<Finding>& findings,
+                    const std::function<bool(const std::string& question)>& askDefaultNo) {
     auto errors = std::count_if(findings.begin(), findings.end(),
                                 [](const Finding& f) { return f.severity == Severity::Error; });
     if (errors == 0) return true;
-    return ui::Dialogs().QuestionDefaultNo(
-        "The release checks found " + Number(static_cast<std::size_t>(errors)) +
-        (errors == 1 ? " error" : " errors") + " in this release. Pack it anyway?");
+    return askDefaultNo("The release checks found " + Number(static_cast<std::size_t>(errors)) +
+                        (errors == 1 ? " error" : " errors") + " in this release. Pack it anyway?");
 }
 
 const std::string& FindingFileName(FindingSource source, const FindingFileNames& names) {

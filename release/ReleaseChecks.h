@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,10 @@ std::vector<Finding> CheckRelease(const ReleaseDocument& document, const CheckCo
 
 bool HasError(const std::vector<Finding>& findings);
 
-// Asked before a release is packed: true when no finding is an error, else the user's answer
-// (through ui::Dialogs(), No the default) to whether to pack it anyway.
-bool ConfirmPacking(const std::vector<Finding>& findings);
+// Asked before a release is packed: true when no finding is an error, else the answer of
+// `askDefaultNo` (a question whose default button is No) to whether to pack it anyway.
+bool ConfirmPacking(const std::vector<Finding>& findings,
+                    const std::function<bool(const std::string& question)>& askDefaultNo);
 
 // The file names the findings are reported under, one for each source.
 struct FindingFileNames {

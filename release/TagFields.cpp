@@ -1,7 +1,6 @@
 #include "release/TagFields.h"
 
 #include "platform/AsciiCase.h"
-#include "platform/UiSeams.h"
 
 namespace {
 
@@ -51,9 +50,4 @@ bool fillTagLines(const std::string& name, const std::vector<std::string>& block
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i), copies.begin(), copies.end());
     }
     return warn;
-}
-
-void FillNotesField(const std::string& name, const std::vector<std::string>& block,
-                    std::vector<std::string>& lines, char fill) {
-    if (fillTagLines(name, block, lines, fill)) ui::Dialogs().Information(NotesDidNotFitWarning);
 }

@@ -35,8 +35,3 @@ bool fillTagLines(const std::string& name, const std::vector<std::string>& block
 
 inline constexpr const char* NotesDidNotFitWarning =
     "Warning, some lines did not fit in the nfo. Characters might have been omitted.";
-
-// One notes pass of the NFO generator: fillTagLines, then the warning through ui::Dialogs() once
-// when a line did not fit.
-void FillNotesField(const std::string& name, const std::vector<std::string>& block,
-                    std::vector<std::string>& lines, char fill);

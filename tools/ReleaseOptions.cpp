@@ -11,10 +11,12 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/ProgramHome.h"
+#include "platform/UiSeams.h"
 #include "release/FileIdDizGenerator.h"
 #include "release/NfoGenerator.h"
 #include "release/NotesText.h"
 #include "release/ReleaseFolder.h"
+#include "release/TagFields.h"
 #include "release/TextLines.h"
 #include "settings/Preferences.h"
 #include "settings/SettingNames.h"
@@ -309,7 +311,8 @@ void GenerateTexts(CliRelease& release) {
     release.document.fileIdDiz = release.fileIdDizTemplate;
     GenerateFileIdDiz(release.document);
     release.document.nfo = release.nfoTemplate;
-    GenerateNfo(release.document);
+    for (int pass = GenerateNfo(release.document); pass > 0; --pass)
+        ui::Dialogs().Information(NotesDidNotFitWarning);
 }
 
 std::vector<Finding> CheckGenerated(const CliRelease& release) {

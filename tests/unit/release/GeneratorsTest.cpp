@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/CodePage.h"
-#include "platform/UiSeams.h"
 #include "release/FileIdDizGenerator.h"
 #include "release/NfoGenerator.h"
 #include "release/ReleaseDocument.h"
@@ -11,23 +10,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Records the messages the generators show.
-class RecordedDialogs final : public ui::IDialogs {
-public:
-    RecordedDialogs() { ui::SetDialogs(this); }
-    ~RecordedDialogs() override { ui::SetDialogs(nullptr); }
-    void Information(const std::string& text) override { shown.push_back(text); }
-    bool Question(const std::string& text) override {
-        shown.push_back(text);
-        return false;
-    }
-    std::optional<std::string> BrowseForFolder(const std::string&) override { return {}; }
-    std::optional<std::string> OpenFile(const std::string&, const std::string&) override {
-        return {};
-    }
-    std::vector<std::string> shown;
-};
 
 TEST(ReleaseDocument, TheFirstRowWhoseNameMatchesIgnoringCase) {
     ReleaseDocument document;
@@ -45,28 +27,25 @@ TEST(ReleaseDocument, TheFirstRowWhoseNameMatchesIgnoringCase) {
 }
 
 TEST(NfoGenerator, FillsEveryRowThenBothNotes) {
-    RecordedDialogs dialogs;
     ReleaseDocument document;
     document.tags = {{"Date", "09/14/98"}, {"OS", "Win32"}, {"Release", "too long!"}};
     document.releaseNotes = {"one", "two"};
     document.installNotes = {"Run SETUP.EXE"};
     document.nfo = {"Date [date    ] [os  ]", "[oscar ]", "[release-notes]", "[install-notes    ]|",
                     "[release-name]"};
-    GenerateNfo(document);
+    EXPECT_EQ(GenerateNfo(document), 0);
     EXPECT_EQ(document.nfo, (Lines{"Date 09/14/98   Win32 ", "Win32   ",
                                    // "release" matches the notes field first, cut silently
                                    "too long!      ", "Run SETUP.EXE      |", "too long!     "}));
-    EXPECT_TRUE(dialogs.shown.empty());
 
     // A row with an empty name fills the first bracketed field of each line before later rows.
     document.tags = {{"", "E"}, {"Date", "09/14/98"}};
     document.nfo = {"[first] [date    ]", "[date    ]", "no field"};
-    GenerateNfo(document);
+    (void)GenerateNfo(document);
     EXPECT_EQ(document.nfo, (Lines{"E       09/14/98  ", "E         ", "no field"}));
 }
 
 TEST(NfoGenerator, TagNamesAndValuesInCodePage437) {
-    RecordedDialogs dialogs;
     ReleaseDocument document;
     // Typed text in the program's own encoding; the template is code page 437.
     document.tags = {{codepage::OemToChar("Gr\x94\xE1"
@@ -75,7 +54,7 @@ TEST(NfoGenerator, TagNamesAndValuesInCodePage437) {
     document.nfo = {
         "[gr\x94\xE1"
         "e   ]|"};
-    GenerateNfo(document);
+    (void)GenerateNfo(document);
     EXPECT_EQ(document.nfo, Lines{"Caf\x82      |"});
 }
 
@@ -93,13 +72,11 @@ TEST(NfoGenerator, WarnsOncePerNotesPassThatDidNotFit) {
         {{}, {"fits"}, 0},
     };
     for (const auto& c : cases) {
-        RecordedDialogs dialogs;
         ReleaseDocument document;
         document.releaseNotes = c.releaseNotes;
         document.installNotes = c.installNotes;
         document.nfo = {"[release-notes]", "[install-notes]"};
-        GenerateNfo(document);
-        EXPECT_EQ(dialogs.shown, Lines(c.warnings, NotesDidNotFitWarning));
+        EXPECT_EQ(std::size_t(GenerateNfo(document)), c.warnings);
     }
 }
 

@@ -8,7 +8,6 @@
 
 #include "../platform/TempFolder.h"
 #include "platform/CodePage.h"
-#include "platform/UiSeams.h"
 #include "release/FileIdDizGenerator.h"
 #include "release/NfoGenerator.h"
 #include "release/ReleaseChecks.h"
@@ -43,7 +42,7 @@ struct Release {
     }
     Findings Check() {
         document.nfo = context.nfoTemplate;
-        GenerateNfo(document);
+        (void)GenerateNfo(document);
         document.fileIdDiz = context.fileIdDizTemplate;
         GenerateFileIdDiz(document);
         if (edit) edit(document);
@@ -356,40 +355,23 @@ TEST(ReleaseChecks, CompilersForm) {
               "install-notes:1:1: error: b");
 }
 
-// Answers the question from a script and records how it was asked.
-class ScriptedQuestions final : public ui::IDialogs {
-public:
-    ScriptedQuestions() { ui::SetDialogs(this); }
-    ~ScriptedQuestions() override { ui::SetDialogs(nullptr); }
-    void Information(const std::string&) override {}
-    bool Question(const std::string& text) override {
-        asked.push_back("default Yes: " + text);
-        return answer;
-    }
-    bool QuestionDefaultNo(const std::string& text) override {
+TEST(ReleaseChecks, PackingAfterAnErrorIsAskedWithNoAsTheDefault) {
+    bool answer = false;
+    Lines asked;
+    auto askDefaultNo = [&](const std::string& text) {
         asked.push_back("default No: " + text);
         return answer;
-    }
-    std::optional<std::string> BrowseForFolder(const std::string&) override { return {}; }
-    std::optional<std::string> OpenFile(const std::string&, const std::string&) override {
-        return {};
-    }
-    bool answer = false;
-    std::vector<std::string> asked;
-};
-
-TEST(ReleaseChecks, PackingAfterAnErrorIsAskedWithNoAsTheDefault) {
-    ScriptedQuestions dialogs;
+    };
     Finding warning = Warning(S::ReleaseFolder, 0, 0, "zips there");
     Finding error = Error(S::FileIdDiz, 3, 46, "too wide");
-    EXPECT_TRUE(ConfirmPacking({}));
-    EXPECT_TRUE(ConfirmPacking({warning}));
-    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_TRUE(ConfirmPacking({}, askDefaultNo));
+    EXPECT_TRUE(ConfirmPacking({warning}, askDefaultNo));
+    EXPECT_TRUE(asked.empty());
 
-    EXPECT_FALSE(ConfirmPacking({warning, error}));
-    dialogs.answer = true;
-    EXPECT_TRUE(ConfirmPacking({error, error}));
-    EXPECT_EQ(dialogs.asked,
+    EXPECT_FALSE(ConfirmPacking({warning, error}, askDefaultNo));
+    answer = true;
+    EXPECT_TRUE(ConfirmPacking({error, error}, askDefaultNo));
+    EXPECT_EQ(asked,
               (Lines{"default No: The release checks found 1 error in this release. Pack it "
                      "anyway?",
                      "default No: The release checks found 2 errors in this release. Pack it "
