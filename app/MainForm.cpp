@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -41,6 +40,7 @@
 #include "packaging/InnerBuild.h"
 #include "packaging/OuterBuild.h"
 #include "packaging/ReleaseVerify.h"
+#include "packaging/StoredRelease.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/ProgramHome.h"
@@ -53,7 +53,7 @@
 #include "release/ReleaseFolder.h"
 #include "release/TagFields.h"
 #include "release/TextLines.h"
-#include "settings/CommaList.h"
+#include "release/TodayTag.h"
 #include "settings/Preferences.h"
 #include "settings/SettingNames.h"
 #include "widgets/Cp437Editor.h"
@@ -87,7 +87,7 @@ int StrToInt(const std::string& text) {
     return value;
 }
 
-// Today as MM/DD/YY, with the separator of the system's short date format.
+// Today for the "date" tag, with the separator of the system's short date format.
 QString TodayText() {
     QChar separator = QLatin1Char('/');
     for (QChar ch : QLocale::system().dateFormat(QLocale::ShortFormat))
@@ -96,9 +96,7 @@ QString TodayText() {
                 separator = ch;
             break;
         }
-    QDate today = QDate::currentDate();
-    auto two = [](int n) { return QStringLiteral("%1").arg(n % 100, 2, 10, QLatin1Char('0')); };
-    return two(today.month()) + separator + two(today.day()) + separator + two(today.year());
+    return FromStd(TodayTagText(ToStd(QString(separator))));
 }
 
 QToolButton* FolderButton(QWidget* parent) {
@@ -225,10 +223,6 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
     for (QLineEdit* box :
          {targetFolderEdit, outerFilesEdit, innerFilesEdit, SourceFolderEdit, baseFolderEdit})
         connect(box, &QLineEdit::textChanged, this, changed);
-
-    Zip.SetZipAction(zaReplace);
-    Zip.SetRecurse(true);
-    Zip.SetIncompleteZipMode(izAssumeBad);
 
     resize(676, 441);
     if (QScreen* screen = QApplication::primaryScreen())
@@ -630,14 +624,14 @@ void TmainForm::initForm() {
         CompressionTypeChange(archiverButtons[archiver]);
     }
 
-    std::vector<std::string> names = ParseCommaList(regStorage_->ReadStr(setting::TagFields));
+    // A row without a stored value keeps the text it has.
+    const auto [names, values] = ReadStoredTags(*regStorage_);
     StringGrid->setRowCount(std::max<int>(1, static_cast<int>(names.size())));
     for (int row = 0; row < StringGrid->rowCount(); ++row) {
         if (row < static_cast<int>(names.size()))
             setCell(row, 0, FromStd(names[static_cast<std::size_t>(row)]));
         if (!StringGrid->item(row, 1)) setCell(row, 1, QString());
     }
-    std::vector<std::string> values = ParseCommaList(regStorage_->ReadStr(setting::TagValues));
     for (int row = 0; row < StringGrid->rowCount() && row < static_cast<int>(values.size()); ++row)
         setCell(row, 1, FromStd(values[static_cast<std::size_t>(row)]));
     StringGrid->setCurrentCell(0, 1);  // and so its editor is open
@@ -919,30 +913,15 @@ void TmainForm::createOuterPackageButtonClick() {
 }
 
 void TmainForm::createZips() {
-    const std::string otherFile = regStorage_->ReadStr(setting::OtherFile);
-    TOuterRelease release{
-        ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text())),
-        ToStd(outerFilesEdit->text()),
-        files::ExtractFileName(
-            regStorage_->ReadStr(setting::CleanNFO, setting::CleanNFOInOuterBuild)),
-        files::ExtractFileName(
-            regStorage_->ReadStr(setting::CleanFileIdDiz, setting::CleanFileIdDizInOuterBuild)),
-        nfoMemo->Lines(),
-        fileIdDizMemo->Lines(),
-        files::ProgramHomePath(otherFile)};
-    release.writeSfv = regStorage_->ReadFlag(setting::WriteSfv);
-    release.diskNumbers = regStorage_->ReadFlag(setting::DiskNumbers);
-    if (release.diskNumbers) {
-        release.dizTemplate =
-            LoadLines(files::ProgramHomePath(regStorage_->ReadStr(setting::CleanFileIdDiz)));
-        release.tags = tagRows();
-    }
+    const TOuterRelease release = OuterReleaseFor(
+        *regStorage_, ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text())),
+        ToStd(outerFilesEdit->text()), releaseDocument());
     // The release's disks, those an earlier build zipped included: after a stop the first volumes
     // are gone and the build carries on from the lowest one left.
     const TCompression::TVolumesFound found = currentCompression_->volumesFound();
     const int volumes = found.first < 0 ? 0 : found.first + found.count;
     const TOuterOutcome outcome =
-        BuildOuterPackage(Zip, *currentCompression_, release, *progressForm_, *statusBar_,
+        BuildOuterPackage(*currentCompression_, release, *progressForm_, *statusBar_,
                           OuterJobs(regStorage_->ReadInt(setting::ZipJobs)));
     int left = 0;  // after a stop, the volumes still waiting for their zip
     for (int i = std::max(found.first, 0); i < volumes; ++i)

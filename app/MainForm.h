@@ -17,7 +17,6 @@
 #include "settings/RegStorage.h"
 #include "widgets/QtSeams.h"
 #include "widgets/TagGrid.h"
-#include "zip/ZipWriter.h"
 
 class QCheckBox;
 class QComboBox;
@@ -146,9 +145,6 @@ public:
     // One for each of Archivers, in its order.
     std::vector<QRadioButton*> archiverButtons;
     QCheckBox* recurseCheckBox;
-    // The zip writer of the outer build: entries replaced, wildcards recursive, a damaged zip
-    // rebuilt from its local headers.
-    TZipWriter Zip;
     QComboBox* volumeSizeCombo;
     QComboBox* compressionCombo;
     QLineEdit* optionsEdit;

@@ -78,10 +78,6 @@ int main(int argc, char* argv[]) {
     TSilentStatus status;
     TSilentProgress progress;
     TBenchVolumes volumes(status, folder);
-    TZipWriter zip;
-    zip.SetZipAction(zaReplace);
-    zip.SetRecurse(true);
-    zip.SetIncompleteZipMode(izAssumeBad);
     const TOuterRelease release{folder,
                                 "cvt-dr",
                                 "corvath98.nfo",
@@ -91,7 +87,7 @@ int main(int argc, char* argv[]) {
                                 pristine + "extra.nfo"};
     try {
         const auto start = std::chrono::steady_clock::now();
-        BuildOuterPackage(zip, volumes, release, progress, status, jobs);
+        BuildOuterPackage(volumes, release, progress, status, jobs);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::fprintf(stderr, "outer build: %.3f s\n", took.count());
     } catch (const std::exception& e) {

@@ -12,7 +12,6 @@
 #include "platform/Files.h"
 #include "release/ReleaseFolder.h"
 #include "zip/Crc32FileStream.h"
-#include "zip/ZipWriter.h"
 
 namespace {
 
@@ -42,20 +41,7 @@ int OuterJobs(int wanted) {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-std::int64_t OuterProgressPosition(int zippedCount, int percent) {
-    return std::int64_t{zippedCount} * OuterUnitsPerVolume + std::clamp(percent, 0, 100);
-}
-
-std::string JoinCrLf(const std::vector<std::string>& lines) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += "\r\n";
-        text += lines[i];
-    }
-    return text;
-}
-
-TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOuterRelease& release,
+TOuterOutcome BuildOuterPackage(TCompression& driver, const TOuterRelease& release,
                                 IOuterProgress& progress, ui::IStatusText& statusBar,
                                 int jobCount) {
     // Whoever asks, the zips are plain names inside the release folder.
@@ -65,8 +51,6 @@ TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOu
     statusBar.SetText(
         "internal packager: preparing to zip the files to create the final release...");
     const std::string& folder = release.releaseFolder;
-    zip.SetRootDir(folder);
-    zip.SetDestDir(folder);
 
     const TOuterStart start = FindOuterStart(driver, release);
     RemoveTemporaryZips(release);
@@ -78,8 +62,8 @@ TOuterOutcome BuildOuterPackage(TZipWriter& zip, TCompression& driver, const TOu
         jobs = OuterVolumeJobs(driver, release, start, texts);
         progress.SetPosition(0);
         progress.SetMaximum(std::int64_t(jobs.size()) * OuterUnitsPerVolume);
-        TPoolOutcome outcome =
-            ZipOnPool(zip, jobs, jobCount, release.writeSfv, progress, statusBar);
+        TPoolOutcome outcome = ZipOnPool(OuterZipOptions(), jobs, folder, jobCount,
+                                         release.writeSfv, progress, statusBar);
         aborted = outcome.aborted;
         zipCrcs = std::move(outcome.zipCrcs);
         progress.SetLabel(aborted ? "aborted. press OK to continue." : "done.");

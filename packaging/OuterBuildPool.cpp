@@ -31,20 +31,15 @@ constexpr std::uint64_t FreeSpaceMargin = 1 << 20;
 // How often a zip waiting for disk space looks at the free space again.
 constexpr std::chrono::milliseconds SpaceRecheck{100};
 
-// A worker's writer: set up as the caller's and silent; with `keepCrc` it keeps the CRC of the
-// zip's bytes as it writes them.
+// A worker's writer: set with the build's options, writing into the release folder, and
+// silent; with `keepCrc` it keeps the CRC of the zip's bytes as it writes them.
 class TWorkerZip final : public TZipWriter {
 public:
-    TWorkerZip(const TZipWriter& model, bool keepCrc) {
-        SetPackLevel(model.PackLevel());
-        SetStorePaths(model.StorePaths());
-        SetRelativePaths(model.RelativePaths());
-        SetStoreVolumes(model.StoreVolumes());
-        SetRecurse(model.Recurse());
-        SetZipAction(model.ZipAction());
-        SetIncompleteZipMode(model.IncompleteZipMode());
-        SetRootDir(model.RootDir());
-        SetDestDir(model.DestDir());
+    TWorkerZip(const TZipOptions& options, const std::string& folder, bool keepCrc) {
+        SetOptions(options);
+        SetIncompleteZipMode(OuterIncompleteZipMode);
+        SetRootDir(folder);
+        SetDestDir(folder);
         SetDoProcessMessages(false);
         SetKeepOutputCrc(keepCrc);
     }
@@ -169,10 +164,11 @@ struct TSlot {
 
 class TPool {
 public:
-    TPool(const TZipWriter& model, const std::vector<TOuterVolumeJob>& jobs,
-          std::vector<TZipRoom> rooms, int workers, bool keepCrcs)
-        : model_(model),
+    TPool(const TZipOptions& options, const std::vector<TOuterVolumeJob>& jobs,
+          const std::string& folder, std::vector<TZipRoom> rooms, int workers, bool keepCrcs)
+        : options_(options),
           jobs_(jobs),
+          folder_(folder),
           rooms_(std::move(rooms)),
           keepCrcs_(keepCrcs),
           slots_(jobs.size()),
@@ -299,7 +295,7 @@ private:
     }
 
     void Work() {
-        TWorkerZip zip(model_, keepCrcs_);
+        TWorkerZip zip(options_, folder_, keepCrcs_);
         for (;;) {
             const int index = next_.fetch_add(1);
             if (index >= static_cast<int>(jobs_.size()) || !WaitForRoom(index)) return;
@@ -319,9 +315,11 @@ private:
             });
             events.SetVolume(job.volumePath);
             zip.SetZipName(job.zipPath);
-            zip.FilesList() = job.files;
+            std::vector<std::string>& files = zip.FilesList();
+            files = job.files;
             std::optional<TOwnDiz> ownDiz;
-            if (job.ownDiz) zip.FilesList()[2] = ownDiz.emplace(job).Path();
+            if (job.ownDiz)
+                std::replace(files.begin(), files.end(), job.dizPath, ownDiz.emplace(job).Path());
             written = zip.ZipFilesUncommitted();
             CheckZipHoldsVolume(*written, job.volumePath, events.Read());
             // One worker leaves the flush to the calling thread, so that the wait for the disk
@@ -353,11 +351,10 @@ private:
         // it.
     }
 
-    const TZipWriter& model_;
+    const TZipOptions options_;
     const std::vector<TOuterVolumeJob>& jobs_;
+    const std::string folder_;  // the release folder
     const std::vector<TZipRoom> rooms_;
-    const std::string folder_ =
-        jobs_.empty() ? std::string() : files::ExtractFilePath(jobs_[0].zipPath);
     const bool keepCrcs_;
     std::vector<TSlot> slots_;
     std::atomic<int> next_{0};
@@ -434,13 +431,13 @@ int PutRunInPlace(TPool& pool, const std::vector<TOuterVolumeJob>& jobs, int fir
 
 }  // namespace
 
-TPoolOutcome ZipOnPool(const TZipWriter& model, const std::vector<TOuterVolumeJob>& jobs,
-                       int workers, bool keepCrcs, IOuterProgress& progress,
-                       ui::IStatusText& statusBar) {
+TPoolOutcome ZipOnPool(const TZipOptions& options, const std::vector<TOuterVolumeJob>& jobs,
+                       const std::string& folder, int workers, bool keepCrcs,
+                       IOuterProgress& progress, ui::IStatusText& statusBar) {
     TPoolOutcome outcome;
     std::vector<TZipRoom> rooms = ZipRooms(jobs);
     RefuseReleaseThatCannotFit(jobs, rooms);
-    TPool pool(model, jobs, std::move(rooms), workers, keepCrcs);
+    TPool pool(options, jobs, folder, std::move(rooms), workers, keepCrcs);
     TStopWatch stopWatch(progress);  // its first call pumps
     int shownLabel = -1;
     bool stopping = false;

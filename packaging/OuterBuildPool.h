@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "packaging/OuterBuild.h"
+#include "packaging/OuterRelease.h"
 #include "packaging/OuterVolume.h"
+#include "platform/UiSeams.h"
 
 struct TPoolOutcome {
     bool aborted = false;
@@ -20,13 +22,13 @@ struct TPoolOutcome {
     std::vector<std::uint32_t> zipCrcs;
 };
 
-// Writes the jobs' zips, up to `workers` at a time (one at least), each worker's writer set up as
-// `model`; with `keepCrcs` each zip's CRC-32 is kept. The bar stands at 100 for each zip in place
-// plus the running zips' shares; the label names the zip most recently started. When the user stops
-// the build the lowest-numbered zip not yet in place is finished and put in place and the others
-// are discarded, their volumes kept. When a zip fails those before it are still finished and put in
-// place, those after it discarded, and its exception is raised: the folder is left as the zips
-// written in turn would leave it.
-TPoolOutcome ZipOnPool(const TZipWriter& model, const std::vector<TOuterVolumeJob>& jobs,
-                       int workers, bool keepCrcs, IOuterProgress& progress,
-                       ui::IStatusText& statusBar);
+// Writes the jobs' zips into the release folder `folder`, up to `workers` at a time (one at least),
+// each worker's writer set with `options`; with `keepCrcs` each zip's CRC-32 is kept. The bar
+// stands at 100 for each zip in place plus the running zips' shares; the label names the zip most
+// recently started. When the user stops the build the lowest-numbered zip not yet in place is
+// finished and put in place and the others are discarded, their volumes kept. When a zip fails
+// those before it are still finished and put in place, those after it discarded, and its exception
+// is raised: the folder is left as the zips written in turn would leave it.
+TPoolOutcome ZipOnPool(const TZipOptions& options, const std::vector<TOuterVolumeJob>& jobs,
+                       const std::string& folder, int workers, bool keepCrcs,
+                       IOuterProgress& progress, ui::IStatusText& statusBar);

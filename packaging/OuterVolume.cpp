@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "packaging/Compression.h"
-#include "packaging/OuterBuild.h"
+#include "packaging/OuterRelease.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "release/DiskNumber.h"

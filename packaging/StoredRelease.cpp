@@ -3,9 +3,13 @@
 #include "settings/CommaList.h"
 #include "settings/SettingNames.h"
 
+StoredTags ReadStoredTags(TRegStorage& storage) {
+    return {ParseCommaList(storage.ReadStr(setting::TagFields)),
+            ParseCommaList(storage.ReadStr(setting::TagValues))};
+}
+
 std::vector<TagRow> StoredTagRows(TRegStorage& storage) {
-    std::vector<std::string> names = ParseCommaList(storage.ReadStr(setting::TagFields));
-    std::vector<std::string> values = ParseCommaList(storage.ReadStr(setting::TagValues));
+    const auto [names, values] = ReadStoredTags(storage);
     std::vector<TagRow> rows(std::max<std::size_t>(1, names.size()));
     for (std::size_t row = 0; row < rows.size(); ++row) {
         if (row < names.size()) rows[row].name = names[row];

@@ -2,11 +2,20 @@
 // reads it: the tag rows with their stored default values, and the limits of the release checks.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "release/ReleaseChecks.h"
 #include "release/ReleaseDocument.h"
 #include "settings/RegStorage.h"
+
+// The tag names and their default values as the settings list them; there may be fewer values
+// than names.
+struct StoredTags {
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+};
+StoredTags ReadStoredTags(TRegStorage& storage);
 
 // One row per stored tag name (at least one row, as the grid keeps), each with the stored value
 // at its place; rows past the last value are empty.

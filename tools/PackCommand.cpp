@@ -23,7 +23,6 @@
 #include "tools/Console.h"
 #include "tools/Json.h"
 #include "tools/ReleaseOptions.h"
-#include "zip/ZipWriter.h"
 
 namespace {
 
@@ -178,30 +177,14 @@ int Run(const PackArguments& a) {
     ReportFindings(added, release.findingNames);
     if (!a.force) RefuseErrors(added, release.findingNames, "the volumes stay in " + folder);
 
-    TZipWriter zip;  // set as the window's zip writer is
-    zip.SetZipAction(zaReplace);
-    zip.SetRecurse(true);
-    zip.SetIncompleteZipMode(izAssumeBad);
-    const std::string otherFile = store.ReadStr(setting::OtherFile);
-    TOuterRelease outer{
-        folder,
-        release.names.outerFiles,
-        files::ExtractFileName(store.ReadStr(setting::CleanNFO, setting::CleanNFOInOuterBuild)),
-        files::ExtractFileName(
-            store.ReadStr(setting::CleanFileIdDiz, setting::CleanFileIdDizInOuterBuild)),
-        document.nfo,
-        document.fileIdDiz,
-        files::ProgramHomePath(otherFile)};
-    outer.writeSfv = a.sfv || store.ReadFlag(setting::WriteSfv);
-    outer.diskNumbers = a.diskNumbers || store.ReadFlag(setting::DiskNumbers);
-    outer.dizTemplate = release.fileIdDizTemplate;
-    outer.tags = document.tags;
+    const TOuterRelease outer =
+        OuterReleaseFor(store, folder, release.names.outerFiles, document, a.sfv, a.diskNumbers);
     status.SetQuiet(true);
     const int jobs = a.jobsGiven->count() ? a.jobs : store.ReadInt(setting::ZipJobs);
     TOuterOutcome outcome;
     {
         TCliProgress progress(terminal, a.quiet);
-        outcome = BuildOuterPackage(zip, driver, outer, progress, status, OuterJobs(jobs));
+        outcome = BuildOuterPackage(driver, outer, progress, status, OuterJobs(jobs));
     }
     if (outcome == TOuterOutcome::Aborted)
         throw TStopped("stopped; the zips made are complete, the volumes not zipped stay in " +

@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <ctime>
 
 #include "packaging/Archivers.h"
 #include "packaging/StoredRelease.h"
@@ -18,6 +17,7 @@
 #include "release/ReleaseFolder.h"
 #include "release/TagFields.h"
 #include "release/TextLines.h"
+#include "release/TodayTag.h"
 #include "settings/Preferences.h"
 #include "settings/SettingNames.h"
 #include "tools/CliSeams.h"
@@ -33,17 +33,6 @@ std::vector<std::string> ArchiverNames() {
     std::vector<std::string> names;
     for (const TArchiverTable& table : Archivers) names.emplace_back(table.archiverName);
     return names;
-}
-
-// Today as MM/DD/YY, as the program sets the "date" tag.
-std::string TodayText() {
-    std::time_t now = std::time(nullptr);
-    const std::tm local = *std::localtime(&now);
-    char text[32];
-    const char separator = console::DateSeparator();
-    std::snprintf(text, sizeof text, "%02d%c%02d%c%02d", local.tm_mon + 1, separator, local.tm_mday,
-                  separator, local.tm_year % 100);
-    return text;
 }
 
 // A choice that is not one of the archiver's list, named with the list.
@@ -101,7 +90,7 @@ std::string AllCompressionIndices() {
 std::vector<TagRow> ReleaseTags(TRegStorage& store, const std::vector<std::string>& given) {
     ReleaseDocument document;
     document.tags = StoredTagRows(store);
-    document.changeTag("date", TodayText());
+    document.changeTag("date", TodayTagText(std::string(1, console::DateSeparator())));
     for (const std::string& tag : given) {
         std::size_t equals = tag.find('=');
         if (equals == std::string::npos || equals == 0)

@@ -155,31 +155,31 @@ TZipWriter::TZipWriter() = default;
 TZipWriter::~TZipWriter() = default;
 
 void TZipWriter::SetStorePaths(bool store) {
-    if (store == storePaths_) return;
-    storePaths_ = store;
-    if (!store) relativePaths_ = storeVolumes_ = false;
+    if (store == options_.storePaths) return;
+    options_.storePaths = store;
+    if (!store) options_.relativePaths = options_.storeVolumes = false;
 }
 
 void TZipWriter::SetRelativePaths(bool relative) {
-    if (relative == relativePaths_) return;
-    relativePaths_ = relative;
-    if (relative) storePaths_ = recurse_ = true;
+    if (relative == options_.relativePaths) return;
+    options_.relativePaths = relative;
+    if (relative) options_.storePaths = options_.recurse = true;
 }
 
 void TZipWriter::SetStoreVolumes(bool store) {
-    if (store == storeVolumes_) return;
-    storeVolumes_ = store;
-    if (store) storePaths_ = true;
+    if (store == options_.storeVolumes) return;
+    options_.storeVolumes = store;
+    if (store) options_.storePaths = true;
 }
 
 std::unique_ptr<TBufferStream> TZipWriter::CreateOutputStream(const std::string& path) {
-    if (keepOutputCrc_) return std::make_unique<TCrc32FileStream>(path, outputCrc_);
+    if (options_.keepOutputCrc) return std::make_unique<TCrc32FileStream>(path, outputCrc_);
     return std::make_unique<TBufferedFileStream>(path, fmCreate);
 }
 
 std::optional<std::string> TZipWriter::DirectoryOf(const std::string& path) const {
     const std::string folder = files::ExtractFilePath(path);
-    if (relativePaths_ && !RootDir().empty()) {
+    if (options_.relativePaths && !RootDir().empty()) {
         // Both full, so that a relative RootDir and the full paths a folder search gives for
         // subfolders agree.
         const std::string within = FullFolder(folder);
@@ -197,13 +197,13 @@ std::optional<std::string> TZipWriter::DirectoryOf(const std::string& path) cons
     }
     const bool absolute = !drive.empty() || (!rest.empty() && IsSeparator(rest[0]));
     const std::optional<std::string> resolved = ResolveDots(rest, absolute);
-    if (!resolved || !storeVolumes_ || drive.empty()) return resolved;
+    if (!resolved || !options_.storeVolumes || drive.empty()) return resolved;
     return drive + files::PathDelim + *resolved;
 }
 
 std::optional<std::string> TZipWriter::StoredNameOf(const std::string& path) const {
     const std::string name = files::ExtractFileName(path);
-    if (!storePaths_) return name;
+    if (!options_.storePaths) return name;
     const std::optional<std::string> folder = DirectoryOf(path);
     if (!folder) return std::nullopt;
     return files::NormalizeSeparators(*folder + name);
@@ -244,7 +244,7 @@ int TZipWriter::ZipFiles() {
     TRestoreReaderSettings restore(*this);
     TZipCall call;
     WriteToTemporary(call);
-    if (call.count == 0 && !writeUnchanged_) return 0;  // the temporary file is discarded
+    if (call.count == 0 && !options_.writeUnchanged) return 0;  // the temporary file is discarded
     call.temp->Commit();
 
     for (const auto& [path, entry] : call.toDispose) {
@@ -285,9 +285,9 @@ void TZipWriter::WriteToTemporary(TZipCall& call) {
     if (!FilesList().empty()) {
         TFileSelectionOptions options;
         options.RootDir = RootDir();
-        options.Recurse = recurse_;
+        options.Recurse = options_.recurse;
         options.ZipName = ZipName();
-        options.Freshen = zipAction_ == zaFreshen;
+        options.Freshen = options_.zipAction == zaFreshen;
         options.Existing = ArchiveEntries().get();
         options.StoredName = [this](const std::string& path) { return StoredNameOf(path); };
         options.OnNoSuchFile = [this](const std::string& name) {
@@ -303,7 +303,7 @@ void TZipWriter::WriteToTemporary(TZipCall& call) {
     call.temp = std::make_unique<files::TAtomicFile>(files::ResolveLinks(ZipName()));
     call.out = CreateOutputStream(call.temp->Path());
     try {
-        call.deflater = std::make_unique<TDeflater>(packLevel_, storeOnly_);
+        call.deflater = std::make_unique<TDeflater>(options_.packLevel, options_.storeOnly);
         if (update) {
             if (EndCentral().HasComment()) ReadArchiveComment();
             call.end = EndCentral();
@@ -322,7 +322,7 @@ void TZipWriter::WriteToTemporary(TZipCall& call) {
             if (TZipEntryPtr entry = CompressFile(call, path)) {
                 AddEntry(call, entry);
                 ++call.count;
-                if (dispose_) call.toDispose.emplace_back(path, entry);
+                if (options_.dispose) call.toDispose.emplace_back(path, entry);
             }
         }
         WriteCentralDirectory(call);
@@ -396,11 +396,11 @@ void TZipWriter::CarryOver(TZipCall& call) {
             found->second.pop_front();
             matched[match] = true;
             const std::string& path = FilesList()[match];
-            if (zipAction_ == zaReplace || IsNewerThan(path, *entry)) {
+            if (options_.zipAction == zaReplace || IsNewerThan(path, *entry)) {
                 if (TZipEntryPtr added = CompressFile(call, path)) {
                     AddEntry(call, added);
                     ++call.count;
-                    if (dispose_) call.toDispose.emplace_back(path, added);
+                    if (options_.dispose) call.toDispose.emplace_back(path, added);
                     continue;
                 }
             }
@@ -493,9 +493,9 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
     if (!files::GetEntryInfo(path, info) || (info.attributes & files::faDirectory) != 0)
         return nullptr;
     const std::optional<std::string> folder =
-        storePaths_ ? DirectoryOf(path) : std::optional<std::string>(std::string());
+        options_.storePaths ? DirectoryOf(path) : std::optional<std::string>(std::string());
     if (!folder) {
-        const bool underRoot = relativePaths_ && !RootDir().empty();
+        const bool underRoot = options_.relativePaths && !RootDir().empty();
         ReportFileError(path, Quoted(path) + " lies outside " +
                                   (underRoot ? "the root folder " + Quoted(RootDir())
                                              : std::string("the current folder")) +

@@ -28,6 +28,21 @@ struct TMultiZipInfo {
     bool WriteDiskLabels = true;
 };
 
+// The writer's settings as one value, to be handed whole to another writer (SetOptions).
+struct TZipOptions {
+    int packLevel = 6;
+    bool storeOnly = false;
+    bool writeUnchanged = true;
+    bool recurse = false;
+    bool dispose = false;
+    bool storePaths = false;
+    bool relativePaths = false;
+    bool storeVolumes = false;
+    TZipAction zipAction = zaUpdate;
+    TMultiZipInfo multiZipInfo;
+    bool keepOutputCrc = false;
+};
+
 struct TZipCall;
 namespace files {
 class TAtomicFile;
@@ -38,36 +53,40 @@ public:
     TZipWriter();
     ~TZipWriter() override;
 
-    int PackLevel() const { return packLevel_; }
-    void SetPackLevel(int level) { packLevel_ = level; }  // 0 to 9; others are clamped
+    // All the settings below at once. The tied path switches are taken as the value has them.
+    const TZipOptions& Options() const { return options_; }
+    void SetOptions(const TZipOptions& options) { options_ = options; }
+
+    int PackLevel() const { return options_.packLevel; }
+    void SetPackLevel(int level) { options_.packLevel = level; }  // 0 to 9; others are clamped
     // Every file stored unchanged (method 0), whatever PackLevel says.
-    bool StoreOnly() const { return storeOnly_; }
-    void SetStoreOnly(bool store) { storeOnly_ = store; }
+    bool StoreOnly() const { return options_.storeOnly; }
+    void SetStoreOnly(bool store) { options_.storeOnly = store; }
     // Whether ZipFiles writes the archive also when it compressed no file: an empty new archive,
     // or an existing one written again. Without it such a call leaves everything as it was.
-    bool WriteUnchanged() const { return writeUnchanged_; }
-    void SetWriteUnchanged(bool write) { writeUnchanged_ = write; }
-    bool Recurse() const { return recurse_; }
-    void SetRecurse(bool recurse) { recurse_ = recurse; }
-    bool Dispose() const { return dispose_; }
-    void SetDispose(bool dispose) { dispose_ = dispose; }
+    bool WriteUnchanged() const { return options_.writeUnchanged; }
+    void SetWriteUnchanged(bool write) { options_.writeUnchanged = write; }
+    bool Recurse() const { return options_.recurse; }
+    void SetRecurse(bool recurse) { options_.recurse = recurse; }
+    bool Dispose() const { return options_.dispose; }
+    void SetDispose(bool dispose) { options_.dispose = dispose; }
     // The path switches are tied: clearing StorePaths clears the other two; setting
     // RelativePaths sets StorePaths and Recurse; setting StoreVolumes sets StorePaths.
-    bool StorePaths() const { return storePaths_; }
+    bool StorePaths() const { return options_.storePaths; }
     void SetStorePaths(bool store);
-    bool RelativePaths() const { return relativePaths_; }
+    bool RelativePaths() const { return options_.relativePaths; }
     void SetRelativePaths(bool relative);
-    bool StoreVolumes() const { return storeVolumes_; }
+    bool StoreVolumes() const { return options_.storeVolumes; }
     void SetStoreVolumes(bool store);
-    TZipAction ZipAction() const { return zipAction_; }
-    void SetZipAction(TZipAction action) { zipAction_ = action; }
-    TMultiZipInfo& MultiZipInfo() { return multiZipInfo_; }
+    TZipAction ZipAction() const { return options_.zipAction; }
+    void SetZipAction(TZipAction action) { options_.zipAction = action; }
+    TMultiZipInfo& MultiZipInfo() { return options_.multiZipInfo; }
     // With KeepOutputCrc set, the writer's own output stream keeps the CRC-32 of the archive's
     // bytes as they are written (TCrc32FileStream), and OutputCrc gives that of the archive the
     // last successful ZipFiles wrote: a release's SFV file lists it without reading the zip
     // again. A subclass that supplies its own stream (CreateOutputStream) keeps no CRC.
-    bool KeepOutputCrc() const { return keepOutputCrc_; }
-    void SetKeepOutputCrc(bool keep) { keepOutputCrc_ = keep; }
+    bool KeepOutputCrc() const { return options_.keepOutputCrc; }
+    void SetKeepOutputCrc(bool keep) { options_.keepOutputCrc = keep; }
     std::uint32_t OutputCrc() const { return outputCrc_; }
 
     // Events; each is called only when set.
@@ -128,16 +147,6 @@ private:
     void AddEntry(TZipCall& call, TZipEntryPtr entry);
     void WriteCentralDirectory(TZipCall& call);
 
-    int packLevel_ = 6;
-    bool storeOnly_ = false;
-    bool writeUnchanged_ = true;
-    bool recurse_ = false;
-    bool dispose_ = false;
-    bool storePaths_ = false;
-    bool relativePaths_ = false;
-    bool storeVolumes_ = false;
-    TZipAction zipAction_ = zaUpdate;
-    TMultiZipInfo multiZipInfo_;
-    bool keepOutputCrc_ = false;
+    TZipOptions options_;
     std::uint32_t outputCrc_ = 0;
 };

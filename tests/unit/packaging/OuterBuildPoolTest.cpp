@@ -180,10 +180,6 @@ protected:
     TOuterOutcome Build(const std::string& folder, int jobs, Progress& progress) {
         Status status;
         FakeVolumes volumes(status, folder);
-        TZipWriter zip;  // set up as the window's
-        zip.SetZipAction(zaReplace);
-        zip.SetRecurse(true);
-        zip.SetIncompleteZipMode(izAssumeBad);
         const TOuterRelease release{folder,
                                     "cvt-dr",
                                     "corvath98.nfo",
@@ -191,7 +187,7 @@ protected:
                                     {"NFO line 1", "", "NFO line 3"},
                                     {"diz line"},
                                     temp / "extra.txt"};
-        return BuildOuterPackage(zip, volumes, release, progress, status, jobs);
+        return BuildOuterPackage(volumes, release, progress, status, jobs);
     }
 
     // Every file of the folder with its bytes.

@@ -48,13 +48,12 @@ public:
     std::function<void(std::int64_t)> onPosition;
 };
 
-// The zip writer as the window sets it up for the build.
+// A zip writer set as the build's, for zips a test puts in the build's way.
 class OuterZip : public TZipWriter {
 public:
     OuterZip() {
-        SetZipAction(zaReplace);
-        SetRecurse(true);
-        SetIncompleteZipMode(izAssumeBad);
+        SetOptions(OuterZipOptions());
+        SetIncompleteZipMode(OuterIncompleteZipMode);
     }
 };
 
@@ -91,7 +90,7 @@ protected:
         return what;
     }
     TOuterOutcome Build(const TOuterRelease& what) {
-        return BuildOuterPackage(zip, rar, what, progress, status);
+        return BuildOuterPackage(rar, what, progress, status);
     }
     std::vector<std::string> Entries(const std::string& zipName) {
         TZipReader reader;
@@ -422,7 +421,7 @@ TEST_F(OuterBuildTest, AVolumeThatCannotBeReadOrIsMissingEndsTheBuild) {
     elsewhere.releaseFolder = temp / "other" + Sep;
     files::ForceDirectories(elsewhere.releaseFolder);
     MakeVolumes();
-    EXPECT_THROW(BuildOuterPackage(zip, rar, elsewhere, progress, status), EFOpenError);
+    EXPECT_THROW(BuildOuterPackage(rar, elsewhere, progress, status), EFOpenError);
     EXPECT_FALSE(files::FileExists(elsewhere.releaseFolder + "cvt-dr01.zip"));
 }
 
@@ -453,7 +452,6 @@ TEST_F(OuterBuildTest, WithTheExtrasEachZipNamesItsDiskAndTheSfvListsTheZipsAsWr
     const TSfvContents sfv = ParseSfv(files::ReadFileBytes(release + "cvt-dr.sfv"));
     EXPECT_EQ(sfv.lines, wanted);
     EXPECT_TRUE(sfv.badLines.empty());
-    EXPECT_FALSE(zip.KeepOutputCrc());  // the caller's setting back
 }
 
 TEST_F(OuterBuildTest, AnAbortedOrAFailedBuildWritesNoSfv) {
@@ -470,7 +468,6 @@ TEST_F(OuterBuildTest, AnAbortedOrAFailedBuildWritesNoSfv) {
     files::ForceDirectories(release + "cvt-dr02.zip" + Sep + "in-the-way");
     EXPECT_THROW(Build(WithExtras()), Exception);
     EXPECT_FALSE(files::FileExists(release + "cvt-dr.sfv"));
-    EXPECT_FALSE(zip.KeepOutputCrc());
 }
 
 TEST(OuterProgressPosition, HundredUnitsAVolumeAndNoOverflow) {
