@@ -25,6 +25,7 @@
 #include "release/TextLines.h"
 #include "widgets/Cp437Editor.h"
 #include "zip/Crc32FileStream.h"
+#include "zip/LittleEndian.h"
 #include "zip/ZipReader.h"
 #include "zip/ZipTest.h"
 
@@ -55,6 +56,23 @@ std::vector<std::string> Entries(const std::string& zipPath) {
     std::vector<std::string> names;
     for (int i = 0; i < reader.EntryCount(); ++i) names.push_back(reader.Entry(i).FullName());
     return names;
+}
+
+// A zip's bytes with the modification times of its entries (local and central headers) zeroed:
+// the files a release's zips hold are written anew by every build.
+std::string WithoutTimes(std::string zip) {
+    auto* bytes = reinterpret_cast<unsigned char*>(zip.data());
+    const std::size_t end = zip.rfind("PK\x05\x06");
+    if (end == std::string::npos || end + 22 > zip.size()) return zip;
+    std::size_t central = le::Get32(bytes + end + 16);
+    for (int i = le::Get16(bytes + end + 10); i > 0 && central + 46 <= zip.size(); --i) {
+        const std::size_t local = le::Get32(bytes + central + 42);
+        zip.replace(central + 12, 4, 4, '\0');
+        if (local + 30 <= zip.size()) zip.replace(local + 10, 4, 4, '\0');
+        central += 46 + le::Get16(bytes + central + 28) + le::Get16(bytes + central + 30) +
+                   le::Get16(bytes + central + 32);
+    }
+    return zip;
 }
 
 std::string Noise(std::size_t size, unsigned seed) {
@@ -269,6 +287,38 @@ TEST_F(OuterPackageTest, TheReleaseInProgressComesBackUntilItIsPacked) {
     form.close();
     restart({});
     EXPECT_TRUE(dialogs.informations.empty());
+}
+
+// veldrin-cli pack, from the same settings, source and tags, makes the window's zips byte for
+// byte but for the entries' times (the volumes and texts are written anew by each run).
+TEST_F(OuterPackageTest, TheCommandLineMakesTheWindowsZips) {
+    const char* cli = std::getenv("VELDRIN_CLI");
+    if (!cli) GTEST_SKIP() << "VELDRIN_CLI is not set";
+    TmainForm& form = StartPacking(1, {{"writeSfv", "dword:0"}});
+    form.changeTag(QStringLiteral("release-name"), QStringLiteral("Same Game"));
+    InnerWithStandIn(form, 3 * 4096);
+    runner.script = {PressOk};
+    CreateOuter(form);
+    const std::vector<std::string> zips = Names(release);
+    ASSERT_EQ(zips, (std::vector<std::string>{"cvt-dr01.zip", "cvt-dr02.zip", "cvt-dr03.zip"}));
+
+    const std::string base = folder / OsPath("cli/");
+    files::ForceDirectories(base);
+    ArchiverPath path(ArchiverPath::StandIns(), folder / "log.txt");
+    const process::TRunResult run = process::RunAndWait(
+        {cli,         "pack",    "--source", source,   "--archiver", "rar",
+         "--options", "-v4k",    "--base",   base,     "--target",   "demo",
+         "--inner",   "cvt-dr",  "--outer",  "cvt-dr", "--tag",      "release-name=Same Game",
+         "--yes",     "--force", "-q"},
+        folder.Path(), "", {}, process::TOutput::Captured);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string cliRelease = base + OsPath("demo/");
+    ASSERT_EQ(Names(cliRelease), zips);
+    for (const std::string& zip : zips) {
+        const std::string made = files::ReadFileBytes(cliRelease + zip);
+        EXPECT_EQ(made.size(), files::ReadFileBytes(release + zip).size()) << zip;
+        EXPECT_TRUE(WithoutTimes(made) == WithoutTimes(files::ReadFileBytes(release + zip))) << zip;
+    }
 }
 
 // The 7-Zip button through the whole road with the real 7-Zip: four volumes of 1440 KB, the
