@@ -16,6 +16,7 @@
 #include "../platform/TempFolder.h"
 #include "packaging/Compression.h"
 #include "packaging/OuterBuild.h"
+#include "packaging/OuterBuildPool.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
@@ -230,6 +231,30 @@ TEST_F(OuterBuildPoolTest, FourWorkersWriteTheZipsOneWritesByteForByte) {
     EXPECT_EQ(onPool.labels, inTurn.labels);  // each zip named as it starts, then the end
     // Messages are pumped on a timer by the waiting thread, never by a worker.
     EXPECT_FALSE(pumpedElsewhere);
+}
+
+// Each worker's writer takes the whole of the options the build gives, not only those it knew.
+TEST_F(OuterBuildPoolTest, EveryWorkerWritesWithTheWholeOptions) {
+    const std::string folder = Folder("stored");
+    std::vector<TOuterVolumeJob> jobs(VolumeCount);
+    for (int i = 0; i < VolumeCount; ++i) {
+        jobs[i].volumePath = folder + VolumeName(i);
+        jobs[i].zipText = VolumeName(i) + ".zip";
+        jobs[i].zipPath = folder + jobs[i].zipText;
+        jobs[i].files = {VolumeName(i)};
+    }
+    TZipOptions options = OuterZipOptions();
+    options.storeOnly = true;
+    Progress progress;
+    Status status;
+    EXPECT_FALSE(ZipOnPool(options, jobs, folder, 4, false, progress, status).aborted);
+    for (const TOuterVolumeJob& job : jobs) {
+        TZipReader reader;
+        reader.SetZipName(job.zipPath);
+        reader.OpenArchive();
+        ASSERT_EQ(reader.EntryCount(), 1) << job.zipText;
+        EXPECT_EQ(reader.Entry(0).CompressionMethod, 0) << job.zipText;
+    }
 }
 
 TEST_F(OuterBuildPoolTest, AStopLeavesTheFolderAsOneZipAtATimeWould) {
