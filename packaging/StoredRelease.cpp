@@ -3,7 +3,7 @@
 #include "settings/CommaList.h"
 #include "settings/SettingNames.h"
 
-StoredTags ReadStoredTags(TRegStorage& storage) {
+TStoredTags ReadStoredTags(TRegStorage& storage) {
     return {ParseCommaList(storage.ReadStr(setting::TagFields)),
             ParseCommaList(storage.ReadStr(setting::TagValues))};
 }

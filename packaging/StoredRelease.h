@@ -11,11 +11,11 @@
 
 // The tag names and their default values as the settings list them; there may be fewer values
 // than names.
-struct StoredTags {
+struct TStoredTags {
     std::vector<std::string> names;
     std::vector<std::string> values;
 };
-StoredTags ReadStoredTags(TRegStorage& storage);
+TStoredTags ReadStoredTags(TRegStorage& storage);
 
 // One row per stored tag name (at least one row, as the grid keeps), each with the stored value
 // at its place; rows past the last value are empty.
