@@ -9,15 +9,14 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 foreach(test MainFormTest InnerPackageTest OuterPackageTest OptionFormTest AboutFormTest Cp437EditorTest ChecksTest VerifyFormTest)
   string(TOLOWER "gui_${test}" name)
-  veldrin_add_test(${name} SOURCES ${test}.cpp GuiHarness.h GuiHarness.cpp MainWindowTest.h
-    LIBS veldrin_ui Qt6::Test ENV ${gui_env})
+  veldrin_add_test(${name} SOURCES ${test}.cpp LIBS gui_harness ENV ${gui_env})
   qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
   add_dependencies(${name} veldrin_resources rar ace)
 endforeach()
 
 # The folder menu entry: the shell verb of folders.
-veldrin_add_test(gui_foldermenutest SOURCES FolderMenuWindowsTest.cpp GuiHarness.h GuiHarness.cpp
-  LIBS veldrin_ui Qt6::Test ENV ${gui_env})
+veldrin_add_test(gui_foldermenutest SOURCES FolderMenuWindowsTest.cpp LIBS gui_harness
+  ENV ${gui_env})
 qt_import_plugins(gui_foldermenutest INCLUDE Qt6::QOffscreenIntegrationPlugin)
 
 # The outer build's zips go to the Linux readers as the zip tests' do (tests/wine).
