@@ -66,7 +66,7 @@ TOuterOutcome BuildOuterPackage(TCompression& driver, const TOuterRelease& relea
                                          release.writeSfv, progress, statusBar);
         aborted = outcome.aborted;
         zipCrcs = std::move(outcome.zipCrcs);
-        progress.SetLabel(aborted ? "aborted. press OK to continue." : "done.");
+        progress.SetLabel(aborted ? std::string(OuterAbortedLabel) : "done.");
     }
     // Last, so that a build that fails anywhere leaves no SFV of zips it did not finish. The
     // zips an earlier build made are read for their CRC-32.

@@ -4,11 +4,15 @@
 // the command-line tool both run it, each through its own progress interface.
 #pragma once
 
+#include <string_view>
+
 #include "packaging/Compression.h"
 #include "packaging/OuterRelease.h"
 #include "platform/UiSeams.h"
 
 enum class TOuterOutcome { Done, Aborted };
+// The progress label a stopped build ends with, for the window's progress dialog.
+inline constexpr std::string_view OuterAbortedLabel = "aborted. press OK to continue.";
 
 // The number of zips written at a time for a preference or option of `wanted`: 0 (or less)
 // means one for each core the machine has.

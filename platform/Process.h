@@ -48,7 +48,9 @@ inline constexpr std::size_t CapturedOutputLimit = 64 * 1024;
 struct TRunResult {
     TStartOutcome outcome = TStartOutcome::CouldNotStart;
     int exitCode = 0;
-    std::string program;  // the first argument
+    // The program's file name as the system found it ("arj" for "arj.exe" on Linux); the first
+    // argument while it is not found.
+    std::string program;
     std::string
         reason;  // the working folder for FolderMissing, the system's text for CouldNotStart
     std::string output;  // captured: the last CapturedOutputLimit bytes the program wrote

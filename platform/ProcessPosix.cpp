@@ -87,6 +87,8 @@ TRunResult RunAndWait(const std::vector<std::string>& givenArguments, const std:
         result.outcome = TStartOutcome::ProgramNotFound;
         return result;
     }
+    // Named as found, as the status line names it ("arj" for "arj.exe").
+    result.program = files::ExtractFileName(*found);
     // Absolute, because the child changes its folder before it starts the program.
     std::string program = files::FullPath(*found);
     arguments[0] = program;

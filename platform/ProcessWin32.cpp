@@ -82,6 +82,9 @@ TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::stri
         result.reason = workingDir;
         return result;
     }
+    // Named as found, as the status line names it.
+    if (std::optional<std::string> found = FindProgram(result.program))
+        result.program = files::ExtractFileName(*found);
     STARTUPINFOEXA extended{};
     STARTUPINFOA& startup = extended.StartupInfo;
     GetStartupInfoA(&startup);

@@ -12,7 +12,7 @@ void TCliDialogs::Information(const std::string& text) {
 
 bool TCliDialogs::Question(const std::string& text) {
     if (!yes_) throw TUnansweredQuestion(text);
-    std::cerr << who_ << ": " << text << " Yes (--yes)\n";
+    if (!quiet_) std::cerr << who_ << ": " << text << " Yes (--yes)\n";
     return true;
 }
 
@@ -56,12 +56,13 @@ TCliProgress::~TCliProgress() {
 }
 
 void TCliProgress::SetLabel(const std::string& text) {
-    label_ = text;
+    // The window's words for a stop ask for its OK button.
+    label_ = text == OuterAbortedLabel ? "stopped." : text;
     if (quiet_) return;
     if (terminal_)
         draw();
     else
-        std::cerr << text << "\n";
+        std::cerr << label_ << "\n";
 }
 
 void TCliProgress::SetMaximum(std::int64_t maximum) {

@@ -18,10 +18,12 @@ public:
 };
 
 // Information goes to standard error after `who` ("veldrin-cli pack"); a question is answered Yes
-// with `yes`, else it throws TUnansweredQuestion. There are no pickers.
+// with `yes` (and shown with its answer unless quiet), else it throws TUnansweredQuestion. There
+// are no pickers.
 class TCliDialogs final : public ui::IDialogs {
 public:
-    TCliDialogs(bool yes, std::string who) : yes_(yes), who_(std::move(who)) {}
+    TCliDialogs(bool yes, std::string who, bool quiet = false)
+        : yes_(yes), quiet_(quiet), who_(std::move(who)) {}
     void Information(const std::string& text) override;
     bool Question(const std::string& text) override;
     std::optional<std::string> BrowseForFolder(const std::string&) override { return {}; }
@@ -30,7 +32,7 @@ public:
     }
 
 private:
-    bool yes_;
+    bool yes_, quiet_;
     std::string who_;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "packaging/InnerBuild.h"
 #include "packaging/OuterBuild.h"
@@ -51,8 +52,8 @@ std::vector<Finding> NewFindings(const std::vector<Finding>& after,
 }
 
 // Without --force a release with an error is not packed; the text names the errors' places.
-void RefuseErrors(const std::vector<Finding>& findings, const FindingFileNames& names,
-                  const std::string& after) {
+std::optional<std::string> ErrorsRefusal(const std::vector<Finding>& findings,
+                                         const FindingFileNames& names, const std::string& after) {
     std::size_t errors = 0;
     std::string places;
     for (const Finding& finding : findings) {
@@ -61,10 +62,10 @@ void RefuseErrors(const std::vector<Finding>& findings, const FindingFileNames& 
         const std::string line = FormatFinding(finding, names);
         places += (places.empty() ? "" : ", ") + line.substr(0, line.find(": error: "));
     }
-    if (errors == 0) return;
-    throw Exception("the release checks found " + std::to_string(errors) +
-                    (errors == 1 ? " error (" : " errors (") + places + "); " + after +
-                    " (--force packs it anyway)");
+    if (errors == 0) return std::nullopt;
+    return "the release checks found " + std::to_string(errors) +
+           (errors == 1 ? " error (" : " errors (") + places + "); " + after +
+           " (--force packs it anyway)";
 }
 
 // The archiver's last lines as a terminal would have shown them (process::LastLines), after the
@@ -78,18 +79,24 @@ std::string WithOutput(const std::string& reason, const std::string& output) {
     return text;
 }
 
-void PrintJson(const std::string& folder, int count, const TOuterRelease& outer,
-               const std::vector<Finding>& findings, const FindingFileNames& names) {
+// What the run made, as one document; an empty folder or SFV name is null (a run the checks
+// refused has no zips, and before the archiver no release folder).
+void PrintJson(const std::string& folder, int volumes, const std::vector<std::string>& zips,
+               const std::string& sfv, const std::vector<Finding>& findings,
+               const FindingFileNames& names) {
     TJsonWriter json(std::cout);
-    json.BeginObject().Key("release_folder").String(folder).Key("volumes").Number(count);
-    json.Key("zips").BeginArray();
-    for (int disk = 1; disk <= count; ++disk)
-        json.String(outer.outerName + formatDiskNumber(disk) + ".zip");
-    json.End().Key("sfv");
-    if (outer.writeSfv)
-        json.String(outer.outerName + ".sfv");
-    else
+    json.BeginObject().Key("release_folder");
+    if (folder.empty())
         json.Null();
+    else
+        json.String(folder);
+    json.Key("volumes").Number(volumes).Key("zips").BeginArray();
+    for (const std::string& zip : zips) json.String(zip);
+    json.End().Key("sfv");
+    if (sfv.empty())
+        json.Null();
+    else
+        json.String(sfv);
     json.Key("findings");
     WriteFindingsJson(json, findings, names);
     json.End();
@@ -97,7 +104,7 @@ void PrintJson(const std::string& folder, int count, const TOuterRelease& outer,
 
 int Run(const PackArguments& a) {
     const bool terminal = console::StandardErrorIsTerminal();
-    TCliDialogs dialogs(a.yes, "veldrin-cli pack");
+    TCliDialogs dialogs(a.yes, "veldrin-cli pack", a.quiet);
     TDialogsInstalled installed(dialogs);
     TCliStatus status(terminal);
     status.SetQuiet(a.quiet);
@@ -124,7 +131,12 @@ int Run(const PackArguments& a) {
             ReleasePathsRefusal({request.baseFolder, request.targetFolder, request.innerName,
                                  request.outerName, request.sourceFolder}))
         throw Exception(*refusal + " Nothing was packed.");
-    if (!a.force) RefuseErrors(before, release.findingNames, "nothing was packed");
+    if (!a.force)
+        if (std::optional<std::string> refusal =
+                ErrorsRefusal(before, release.findingNames, "nothing was packed")) {
+            if (a.release.json) PrintJson("", 0, {}, "", before, release.findingNames);
+            throw Exception(*refusal);
+        }
 
     if (console::StopRequested()) throw TStopped("stopped; nothing was packed");
     TInnerOutcome inner;
@@ -175,7 +187,14 @@ int Run(const PackArguments& a) {
     GenerateTexts(release);
     const std::vector<Finding> added = NewFindings(CheckGenerated(release), before);
     ReportFindings(added, release.findingNames);
-    if (!a.force) RefuseErrors(added, release.findingNames, "the volumes stay in " + folder);
+    std::vector<Finding> findings = before;
+    findings.insert(findings.end(), added.begin(), added.end());
+    if (!a.force)
+        if (std::optional<std::string> refusal =
+                ErrorsRefusal(added, release.findingNames, "the volumes stay in " + folder)) {
+            if (a.release.json) PrintJson(folder, count, {}, "", findings, release.findingNames);
+            throw Exception(*refusal);
+        }
 
     const TOuterRelease outer =
         OuterReleaseFor(store, folder, release.names.outerFiles, document, a.sfv, a.diskNumbers);
@@ -190,9 +209,11 @@ int Run(const PackArguments& a) {
         throw TStopped("stopped; the zips made are complete, the volumes not zipped stay in " +
                        folder);
     if (a.release.json) {
-        std::vector<Finding> findings = before;
-        findings.insert(findings.end(), added.begin(), added.end());
-        PrintJson(folder, count, outer, findings, release.findingNames);
+        std::vector<std::string> zips;
+        for (int disk = 1; disk <= count; ++disk)
+            zips.push_back(outer.outerName + formatDiskNumber(disk) + ".zip");
+        PrintJson(folder, count, zips, outer.writeSfv ? outer.outerName + ".sfv" : "", findings,
+                  release.findingNames);
     } else {
         std::cout << folder << "\n";
     }

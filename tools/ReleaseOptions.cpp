@@ -128,11 +128,12 @@ CLI::Validator FileNameBox(std::size_t max) {
 CLI::Validator NumberFrom(int least) {
     return CLI::Validator(
         [least](std::string& text) -> std::string {
+            // Six digits at most, so that no number is too big for an int.
             const bool digits =
                 !text.empty() && text.size() < 7 &&
                 std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
             if (digits && std::stoi(text) >= least) return {};
-            return "'" + text + "' is not a number from " + std::to_string(least) + " up";
+            return "'" + text + "' is not a number from " + std::to_string(least) + " to 999999";
         },
         "");
 }

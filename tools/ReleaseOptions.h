@@ -35,7 +35,7 @@ struct ReleaseArguments {
     CLI::Option *archiverGiven, *baseGiven, *volumeSizeGiven, *compressionGiven, *optionsGiven;
 };
 
-// Takes a whole number of at least `least`, written in decimal digits.
+// Takes a whole number from `least` to 999999, written in decimal digits.
 CLI::Validator NumberFrom(int least);
 
 // Declares the options on `command`; `a` must live as long as the parsed command line is used.

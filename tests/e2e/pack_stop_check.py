@@ -70,6 +70,7 @@ def ended(run, label, status):
           (label, run.returncode, status, shown))
     check(out == b'', '%s: standard output %r' % (label, out))
     check('veldrin-cli pack: stopping;' in err, '%s: no notice of the stop: %s' % (label, shown))
+    check('press OK' not in err, '%s: the window\'s words for a stop: %s' % (label, shown))
     return err
 
 

@@ -145,6 +145,12 @@ TEST_F(InnerPackageTest, EachFailureOfTheArchiverNamesItsCause) {
     // A RAR that says something and makes nothing.
     Write(folder / "fake/rar", "#!/bin/sh\necho 'rar 9.99'\necho 'nothing to add'\n");
     fs::permissions(folder / "fake/rar", fs::perms::owner_all);
+    // A program that ran is named as the system found it, as the status line names it.
+#ifdef _WIN32
+    const std::string exe = ".exe";
+#else
+    const std::string exe;
+#endif
     struct Case {
         const char* name;
         QRadioButton* archiver;
@@ -170,13 +176,13 @@ TEST_F(InnerPackageTest, EachFailureOfTheArchiverNamesItsCause) {
          folder / "missing/",
          source,
          "",
-         {"arj.exe ended with exit code 6:\n", "Can't open " + folder / "missing/demo/"}},
+         {"arj" + exe + " ended with exit code 6:\n", "Can't open " + folder / "missing/demo/"}},
         {"no-volume",
          form.archiverButton("rar"),
          out,
          source,
          folder / "fake",
-         {"rar.exe left no volume in " + release + ":\nrar 9.99\nnothing to add"}},
+         {"rar" + exe + " left no volume in " + release + ":\nrar 9.99\nnothing to add"}},
     };
     files::ForceDirectories(folder / "empty");
     for (const Case& c : cases) {

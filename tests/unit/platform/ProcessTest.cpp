@@ -78,6 +78,7 @@ TEST(Process, EachStartSaysHowItCameOut) {
         std::string describe;  // "" where the text depends on the system
     };
     const std::string missingFolder = temp / "no-such-folder";
+    const std::string probeName = files::ExtractFileName(Probe());  // as the system found it
     const Case cases[] = {
         {{"veldrin-no-such-program.exe", "a", "b"},
          temp.Path(),
@@ -94,8 +95,8 @@ TEST(Process, EachStartSaysHowItCameOut) {
         {{"veldrin-no-such-program.exe"}, missingFolder, TStartOutcome::FolderMissing, 0, ""},
         {{temp / "garbage.exe"}, temp.Path(), TStartOutcome::CouldNotStart, 0, ""},
         {ProbeCommand({"out.txt"}), temp.Path(), TStartOutcome::Started, 0,
-         Probe() + " ended with exit code 0"},
-        {{Probe()}, temp.Path(), TStartOutcome::Started, 1, Probe() + " ended with exit code 1"},
+         probeName + " ended with exit code 0"},
+        {{Probe()}, temp.Path(), TStartOutcome::Started, 1, probeName + " ended with exit code 1"},
     };
     for (const Case& c : cases) {
         const std::string line = process::JoinCommandLine(c.arguments);
@@ -108,10 +109,9 @@ TEST(Process, EachStartSaysHowItCameOut) {
         }
     }
     process::TRunResult refused = process::RunAndWait({temp / "garbage.exe"}, temp.Path(), "title");
-    EXPECT_EQ(refused.program, temp / "garbage.exe");
+    EXPECT_EQ(refused.program, "garbage.exe");
     EXPECT_FALSE(refused.reason.empty());
-    EXPECT_EQ(refused.Describe(),
-              temp / "garbage.exe" + " could not be started: " + refused.reason);
+    EXPECT_EQ(refused.Describe(), "garbage.exe could not be started: " + refused.reason);
 }
 
 TEST(Process, TheWaitingHandlerIsCalledUntilTheProgramEnds) {
