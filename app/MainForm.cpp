@@ -445,8 +445,8 @@ QString TmainForm::cellText(int row, int column) const {
     return item ? item->text() : QString();
 }
 
-std::vector<TagRow> TmainForm::tagRows() const {
-    std::vector<TagRow> rows;
+std::vector<TTagRow> TmainForm::tagRows() const {
+    std::vector<TTagRow> rows;
     for (int row = 0; row < StringGrid->rowCount(); ++row)
         rows.push_back({ToStd(cellText(row, 0)), ToStd(cellText(row, 1))});
     return rows;
@@ -466,8 +466,8 @@ bool TmainForm::changeTag(const QString& name, const QString& value) {
     return true;
 }
 
-ReleaseDocument TmainForm::releaseDocument() const {
-    ReleaseDocument document;
+TReleaseDocument TmainForm::releaseDocument() const {
+    TReleaseDocument document;
     document.tags = tagRows();
     document.releaseNotes = releaseNotesEdit->DisplayedLines();
     document.installNotes = installNotesEdit->Lines();
@@ -514,7 +514,7 @@ void TmainForm::closeEvent(QCloseEvent* event) {
 
 std::string TmainForm::draftPath() { return ReleaseDraftPath(files::UserStateDir()); }
 
-ReleaseDraft TmainForm::releaseDraft() const {
+TReleaseDraft TmainForm::releaseDraft() const {
     return {tagRows(),
             releaseNotesEdit->Lines(),
             installNotesEdit->Lines(),
@@ -545,7 +545,7 @@ void TmainForm::dropDraft() {
 
 // The release a closed window left unpacked, offered once on the next start; No forgets it.
 void TmainForm::offerDraft() {
-    if (std::optional<ReleaseDraft> draft = ReadReleaseDraft(draftPath())) {
+    if (std::optional<TReleaseDraft> draft = ReadReleaseDraft(draftPath())) {
         const int row = FindTagRow(draft->tags, "release-name");
         const std::string name = row < 0 ? std::string() : draft->tags[std::size_t(row)].value;
         if (ui::Dialogs().Question("Continue the release " +
@@ -558,8 +558,8 @@ void TmainForm::offerDraft() {
     draftKept_ = true;
 }
 
-void TmainForm::applyDraft(const ReleaseDraft& draft) {
-    const std::vector<TagRow> rows = tagRows();
+void TmainForm::applyDraft(const TReleaseDraft& draft) {
+    const std::vector<TTagRow> rows = tagRows();
     for (std::size_t i = 0; i < draft.tags.size(); ++i) {
         if (i < rows.size() && rows[i].name == draft.tags[i].name)
             setCell(static_cast<int>(i), 1, FromStd(draft.tags[i].value));
@@ -666,14 +666,14 @@ void TmainForm::Preferences1Click() {
     if (RunModal(*optionForm_) != QDialog::Accepted) return;
     struct Restore {
         TmainForm& form;
-        std::vector<TagRow> typed = form.typedTags();
+        std::vector<TTagRow> typed = form.typedTags();
         std::optional<std::vector<std::string>> nfo =
             form.editedText(*form.nfoMemo, form.loadedNfo_);
         std::optional<std::vector<std::string>> diz =
             form.editedText(*form.fileIdDizMemo, form.loadedDiz_);
         QString source = form.SourceFolderEdit->text();
         ~Restore() {
-            for (const TagRow& row : typed) form.changeTag(FromStd(row.name), FromStd(row.value));
+            for (const TTagRow& row : typed) form.changeTag(FromStd(row.name), FromStd(row.value));
             if (nfo) form.nfoMemo->SetLines(*nfo);
             if (diz) form.fileIdDizMemo->SetLines(*diz);
             form.SourceFolderEdit->setText(source);
@@ -682,8 +682,8 @@ void TmainForm::Preferences1Click() {
     initForm();
 }
 
-std::vector<TagRow> TmainForm::typedTags() const {
-    std::vector<TagRow> typed, rows = tagRows();
+std::vector<TTagRow> TmainForm::typedTags() const {
+    std::vector<TTagRow> typed, rows = tagRows();
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (i >= loadedTags_.size() || rows[i].value != loadedTags_[i].value)
             typed.push_back(rows[i]);
@@ -766,11 +766,11 @@ void TmainForm::pagesChange(int index) {
         std::string text = ToStd(box->text());
         return text == proposed ? std::string() : text;
     };
-    PackagingNames current{untouched(outerFilesEdit, proposedNames_.outerFiles),
-                           untouched(innerFilesEdit, proposedNames_.innerFiles),
-                           untouched(targetFolderEdit, proposedNames_.targetFolder)};
+    TPackagingNames current{untouched(outerFilesEdit, proposedNames_.outerFiles),
+                            untouched(innerFilesEdit, proposedNames_.innerFiles),
+                            untouched(targetFolderEdit, proposedNames_.targetFolder)};
     const std::string shortName = regStorage_->ReadStr(setting::ShortName);
-    PackagingNames names = ProposePackagingNames(releaseName, shortName, current);
+    TPackagingNames names = ProposePackagingNames(releaseName, shortName, current);
     outerFilesEdit->setText(FromStd(names.outerFiles));
     innerFilesEdit->setText(FromStd(names.innerFiles));
     targetFolderEdit->setText(FromStd(names.targetFolder));
@@ -824,7 +824,7 @@ void TmainForm::createNFOButtonClick() {
     std::vector<std::string> nfoTemplate =
         LoadLines(files::ProgramHomePath(regStorage_->ReadStr(setting::CleanNFO)));
     releaseNotesEdit->SetWrapColumn(NotesWrapColumn(nfoTemplate));
-    ReleaseDocument document = releaseDocument();
+    TReleaseDocument document = releaseDocument();
     document.nfo = std::move(nfoTemplate);
     for (int pass = GenerateNfo(document); pass > 0; --pass)
         ui::Dialogs().Information(NotesDidNotFitWarning);
@@ -832,7 +832,7 @@ void TmainForm::createNFOButtonClick() {
 }
 
 void TmainForm::createFileIdDizButtonClick() {
-    ReleaseDocument document;
+    TReleaseDocument document;
     document.tags = tagRows();
     document.fileIdDiz =
         LoadLines(files::ProgramHomePath(regStorage_->ReadStr(setting::CleanFileIdDiz)));

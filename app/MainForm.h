@@ -54,7 +54,7 @@ public:
     bool changeTag(const QString& name, const QString& value);
     // The release as the window holds it: the grid's tags, the release notes as their editor
     // shows them, the installation notes between line breaks, the NFO and file_id.diz texts.
-    ReleaseDocument releaseDocument() const;
+    TReleaseDocument releaseDocument() const;
     // Fill the fields of an editor's lines as the generators do (release/TagFields.h); the name
     // and value are taken in code page 437, and fillTagLines warns when a line did not fit.
     void fillTag(const QString& name, const QString& value, TCp437Editor& lines, char fill);
@@ -104,7 +104,7 @@ public:
     // shown in the findings list; the page, editor line or grid row of a place; and the outer
     // build's first step, which asks whether to pack anyway when a finding is an error.
     std::vector<Finding> checkRelease();
-    void showFindingPlace(const FindingPlace& place);
+    void showFindingPlace(const TFindingPlace& place);
     bool checksAllowPacking();
 
     // Components, as the layout names them.
@@ -160,11 +160,11 @@ private:
     void initForm();
     // The release in progress in the user's own folder (release/ReleaseDraft.h).
     static std::string draftPath();
-    ReleaseDraft releaseDraft() const;
+    TReleaseDraft releaseDraft() const;
     void keepDraft();
     void dropDraft();
     void offerDraft();
-    void applyDraft(const ReleaseDraft& draft);
+    void applyDraft(const TReleaseDraft& draft);
     void buildMenus();
     QWidget* buildGeneralTab();
     QWidget* buildEditorTab(const QString& boxCaption, TCp437Editor* editor, QPushButton* button,
@@ -173,9 +173,9 @@ private:
     void buildFindingsDock();
     void setCell(int row, int column, const QString& text);
     QString cellText(int row, int column) const;
-    std::vector<TagRow> tagRows() const;
+    std::vector<TTagRow> tagRows() const;
     // The rows whose value is not the one initForm gave them.
-    std::vector<TagRow> typedTags() const;
+    std::vector<TTagRow> typedTags() const;
     // The editor's lines when they are no longer `loaded`.
     static std::optional<std::vector<std::string>> editedText(
         const TCp437Editor& editor, const std::vector<std::string>& loaded);
@@ -190,10 +190,10 @@ private:
     QRadioButton* lastArchiverButton_ = nullptr;
     std::unique_ptr<TTableCompression> currentCompression_;
     bool innerBuildFailed_ = false;  // the last inner build left nothing fit to pack
-    PackagingNames proposedNames_;   // what the Packaging page proposed last
+    TPackagingNames proposedNames_;  // what the Packaging page proposed last
     // What initForm put into the grid and the NFO and file_id.diz editors, to tell what the user
     // typed or generated since.
-    std::vector<TagRow> loadedTags_;
+    std::vector<TTagRow> loadedTags_;
     std::vector<std::string> loadedNfo_, loadedDiz_;
     QTimer* draftTimer_;
     bool draftKept_ = false;  // changes are kept, once the start has offered the last draft

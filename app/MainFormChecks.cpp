@@ -33,7 +33,7 @@ std::vector<std::string> TemplateLines(TRegStorage& storage, const TextSetting& 
 
 void TmainForm::buildFindingsDock() {
     findingsList = new TFindingsList;
-    findingsList->OnChoose = [this](const FindingPlace& place) {
+    findingsList->OnChoose = [this](const TFindingPlace& place) {
         Guarded([this, &place] { showFindingPlace(place); });
     };
     findingsDock = new QDockWidget(QStringLiteral("Findings"), this);
@@ -51,7 +51,7 @@ void TmainForm::checkButtonClick() { checkRelease(); }
 // The release folder is formed as the packaging stages form it (release/ReleaseFolder.h), against
 // the program's folder.
 std::vector<Finding> TmainForm::checkRelease() {
-    CheckContext context;
+    TCheckContext context;
     context.nfoTemplate = TemplateLines(*regStorage_, setting::CleanNFO);
     context.fileIdDizTemplate = TemplateLines(*regStorage_, setting::CleanFileIdDiz);
     context.releaseFolder =
@@ -73,33 +73,33 @@ std::vector<Finding> TmainForm::checkRelease() {
     return findings;
 }
 
-void TmainForm::showFindingPlace(const FindingPlace& place) {
-    if (place.source == FindingSource::Tags) {
+void TmainForm::showFindingPlace(const TFindingPlace& place) {
+    if (place.source == TFindingSource::Tags) {
         pages->setCurrentWidget(generalTab);
         StringGrid->setFocus();
         if (place.line > 0) StringGrid->setCurrentCell(static_cast<int>(place.line) - 1, 1);
         return;
     }
-    if (place.source == FindingSource::ReleaseFolder ||
-        place.source == FindingSource::SourceFolder) {
+    if (place.source == TFindingSource::ReleaseFolder ||
+        place.source == TFindingSource::SourceFolder) {
         pages->setCurrentWidget(packageTab);
-        (place.source == FindingSource::SourceFolder ? SourceFolderEdit : targetFolderEdit)
+        (place.source == TFindingSource::SourceFolder ? SourceFolderEdit : targetFolderEdit)
             ->setFocus();
         return;
     }
     // The other sources are texts, each in its editor on a page of its own.
-    struct TextPage {
-        FindingSource source;
+    struct TTextPage {
+        TFindingSource source;
         QWidget* tab;
         TCp437Editor* editor;
     };
-    const TextPage texts[] = {
-        {FindingSource::ReleaseNotes, releaseNotesTab, releaseNotesEdit},
-        {FindingSource::InstallNotes, installNotesTab, installNotesEdit},
-        {FindingSource::Nfo, nfoTab, nfoMemo},
-        {FindingSource::FileIdDiz, fileIdDizTab, fileIdDizMemo},
+    const TTextPage texts[] = {
+        {TFindingSource::ReleaseNotes, releaseNotesTab, releaseNotesEdit},
+        {TFindingSource::InstallNotes, installNotesTab, installNotesEdit},
+        {TFindingSource::Nfo, nfoTab, nfoMemo},
+        {TFindingSource::FileIdDiz, fileIdDizTab, fileIdDizMemo},
     };
-    for (const TextPage& text : texts) {
+    for (const TTextPage& text : texts) {
         if (text.source != place.source) continue;
         pages->setCurrentWidget(text.tab);
         text.editor->MoveCursorTo(place.line, place.column);

@@ -28,7 +28,7 @@ TZipOptions OuterZipOptions() {
 }
 
 TOuterRelease OuterReleaseFor(TRegStorage& store, const std::string& releaseFolder,
-                              const std::string& outerName, const ReleaseDocument& document,
+                              const std::string& outerName, const TReleaseDocument& document,
                               bool writeSfv, bool diskNumbers) {
     TOuterRelease release{
         releaseFolder,

@@ -27,7 +27,7 @@ struct TOuterRelease {
     // `tags` and that zip's number in the disks field ("[01/12]"), in place of `dizLines`.
     bool diskNumbers = false;
     std::vector<std::string> dizTemplate{};
-    std::vector<TagRow> tags{};
+    std::vector<TTagRow> tags{};
 };
 
 // Where the build reports, and how it learns that the user asked to stop.
@@ -60,5 +60,5 @@ inline constexpr TIncompleteZipMode OuterIncompleteZipMode = izAssumeBad;
 // additional file, and the SFV and the disk numbers where the preferences or `writeSfv` and
 // `diskNumbers` ask for them (the file_id.diz template is then read).
 TOuterRelease OuterReleaseFor(TRegStorage& store, const std::string& releaseFolder,
-                              const std::string& outerName, const ReleaseDocument& document,
+                              const std::string& outerName, const TReleaseDocument& document,
                               bool writeSfv = false, bool diskNumbers = false);

@@ -12,7 +12,7 @@
 
 std::string OuterDizText(const TOuterRelease& release, int disk, int disks) {
     if (!release.diskNumbers) return JoinCrLf(release.dizLines);
-    ReleaseDocument document;
+    TReleaseDocument document;
     document.tags = release.tags;
     return JoinCrLf(GenerateFileIdDizForDisk(document, release.dizTemplate, disk, disks));
 }

@@ -37,12 +37,12 @@ const char* LeftOver(const std::string& name) {
 }
 
 // A name of the series: outer name + disk number of two digits or more + ".zip".
-struct SeriesName {
+struct TSeriesName {
     std::string base;
     int number;
 };
 
-std::optional<SeriesName> ParseSeriesName(const std::string& name) {
+std::optional<TSeriesName> ParseSeriesName(const std::string& name) {
     if (!HasExtension(name, ".zip")) return std::nullopt;
     const std::string stem = name.substr(0, name.size() - 4);
     std::size_t digits = stem.size();
@@ -51,7 +51,7 @@ std::optional<SeriesName> ParseSeriesName(const std::string& name) {
     if (count < 2 || count > 6) return std::nullopt;
     const int number = std::stoi(stem.substr(digits));
     if (number < 1) return std::nullopt;
-    return SeriesName{stem.substr(0, digits), number};
+    return TSeriesName{stem.substr(0, digits), number};
 }
 
 // The lines found, each under the file it names, so they come out sorted by that file.
@@ -64,16 +64,16 @@ public:
     // Counts the file as dealt with, without a line of its own.
     void Mention(const std::string& file) { mentioned_.insert(LowerAscii(file)); }
     bool Mentions(const std::string& file) const { return mentioned_.count(LowerAscii(file)) > 0; }
-    std::vector<VerifyProblem> Problems() {
+    std::vector<TVerifyProblem> Problems() {
         std::stable_sort(problems_.begin(), problems_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<VerifyProblem> out;
+        std::vector<TVerifyProblem> out;
         for (auto& problem : problems_) out.push_back(std::move(problem.second));
         return out;
     }
 
 private:
-    std::vector<std::pair<std::string, VerifyProblem>> problems_;
+    std::vector<std::pair<std::string, TVerifyProblem>> problems_;
     std::set<std::string> mentioned_;
 };
 
@@ -110,12 +110,12 @@ std::optional<std::uint32_t> FileCrc32(const std::string& path) {
 
 // The disks field of a file_id.diz, "[kk/nn]": this disk's number and the number of disks,
 // either left out ("xx").
-struct DisksField {
+struct TDisksField {
     std::string text;
     std::optional<int> disk, disks;
 };
 
-std::optional<DisksField> FindDisksField(const std::string& diz) {
+std::optional<TDisksField> FindDisksField(const std::string& diz) {
     static const std::regex field(R"(\[(\d{2,6}|[xX]{2})/(\d{2,6}|[xX]{2})\])");
     std::smatch match;
     if (!std::regex_search(diz, match, field)) return std::nullopt;
@@ -123,7 +123,7 @@ std::optional<DisksField> FindDisksField(const std::string& diz) {
         if (text[0] == 'x' || text[0] == 'X') return std::nullopt;
         return std::stoi(text);
     };
-    return DisksField{match[0].str(), number(match[1].str()), number(match[2].str())};
+    return TDisksField{match[0].str(), number(match[1].str()), number(match[2].str())};
 }
 
 // The disk numbers of the series run from 01 to the last without a gap. The outer name is the
@@ -157,7 +157,7 @@ void CheckSeries(const std::vector<std::string>& series, bool fromSfv,
     std::set<int> numbers;
     for (const std::string& name : series)
         if (const auto number = inSeries(name)) numbers.insert(*number);
-    std::vector<std::optional<DisksField>> fields(zips.size());
+    std::vector<std::optional<TDisksField>> fields(zips.size());
     std::map<int, int> declared;  // number of disks: how many file_id.diz files give it
     for (std::size_t i = 0; i < zips.size(); ++i) {
         if (results[i].keptEntry) fields[i] = FindDisksField(*results[i].keptEntry);
@@ -201,7 +201,7 @@ void CheckSeries(const std::vector<std::string>& series, bool fromSfv,
 }
 
 // What the SFV files of a folder say about its series.
-struct SfvSeries {
+struct TSfvSeries {
     bool present = false;             // the folder has an SFV file
     bool damaged = false;             // a line or a file could not be read
     std::vector<std::string> listed;  // the names they list, in order
@@ -209,13 +209,13 @@ struct SfvSeries {
 
 // The SFV files of the folder against the zips there: listed files missing, files with another
 // CRC-32, zips left out.
-SfvSeries CheckSfvFiles(const std::string& folder, const std::vector<std::string>& names,
-                        const std::vector<std::string>& zips,
-                        const std::vector<TZipTestResult>& results, Report& report) {
+TSfvSeries CheckSfvFiles(const std::string& folder, const std::vector<std::string>& names,
+                         const std::vector<std::string>& zips,
+                         const std::vector<TZipTestResult>& results, Report& report) {
     std::vector<std::string> sfvs;
     for (const std::string& name : names)
         if (HasExtension(name, ".sfv")) sfvs.push_back(name);
-    SfvSeries series;
+    TSfvSeries series;
     series.present = !sfvs.empty();
     std::vector<Listed> listed;
     for (const std::string& sfv : sfvs) {
@@ -291,7 +291,7 @@ SfvSeries CheckSfvFiles(const std::string& folder, const std::vector<std::string
 
 }  // namespace
 
-std::vector<VerifyProblem> VerifyReleaseProblems(const std::string& folderPath, unsigned threads) {
+std::vector<TVerifyProblem> VerifyReleaseProblems(const std::string& folderPath, unsigned threads) {
     const std::string folder = files::IncludeTrailingDelimiter(folderPath);
     std::vector<std::string> names, zips;
     Report report;
@@ -317,7 +317,7 @@ std::vector<VerifyProblem> VerifyReleaseProblems(const std::string& folderPath, 
         for (const TZipProblem& problem : results[i].problems)
             report.Add(zips[i], problem.entry.empty() ? problem.message
                                                       : problem.entry + ": " + problem.message);
-    const SfvSeries sfv = CheckSfvFiles(folder, names, zips, results, report);
+    const TSfvSeries sfv = CheckSfvFiles(folder, names, zips, results, report);
     // Without an SFV, or with one that cannot be read in full and may leave disks out, the
     // series is the zips there are too.
     std::vector<std::string> series = sfv.listed;
@@ -328,7 +328,7 @@ std::vector<VerifyProblem> VerifyReleaseProblems(const std::string& folderPath, 
 
 std::vector<std::string> VerifyRelease(const std::string& folder, unsigned threads) {
     std::vector<std::string> lines;
-    for (const VerifyProblem& problem : VerifyReleaseProblems(folder, threads))
+    for (const TVerifyProblem& problem : VerifyReleaseProblems(folder, threads))
         lines.push_back(problem.file + ": " + problem.text);
     return lines;
 }

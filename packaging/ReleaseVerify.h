@@ -6,7 +6,7 @@
 #include <vector>
 
 // A problem and the file it concerns: a zip, the SFV file, or the folder when it holds no zip.
-struct VerifyProblem {
+struct TVerifyProblem {
     std::string file;
     std::string text;  // for a problem inside a zip it starts with the entry's name
 };
@@ -27,4 +27,4 @@ struct VerifyProblem {
 // CRC-32 of a listed zip that is not there is reported as that zip renamed.
 std::vector<std::string> VerifyRelease(const std::string& folder, unsigned threads = 0);
 // The same problems with their files apart.
-std::vector<VerifyProblem> VerifyReleaseProblems(const std::string& folder, unsigned threads = 0);
+std::vector<TVerifyProblem> VerifyReleaseProblems(const std::string& folder, unsigned threads = 0);

@@ -8,9 +8,9 @@ TStoredTags ReadStoredTags(TRegStorage& storage) {
             ParseCommaList(storage.ReadStr(setting::TagValues))};
 }
 
-std::vector<TagRow> StoredTagRows(TRegStorage& storage) {
+std::vector<TTagRow> StoredTagRows(TRegStorage& storage) {
     const auto [names, values] = ReadStoredTags(storage);
-    std::vector<TagRow> rows(std::max<std::size_t>(1, names.size()));
+    std::vector<TTagRow> rows(std::max<std::size_t>(1, names.size()));
     for (std::size_t row = 0; row < rows.size(); ++row) {
         if (row < names.size()) rows[row].name = names[row];
         if (row < values.size()) rows[row].value = values[row];
@@ -18,7 +18,7 @@ std::vector<TagRow> StoredTagRows(TRegStorage& storage) {
     return rows;
 }
 
-CheckLimits StoredCheckLimits(TRegStorage& storage) {
+TCheckLimits StoredCheckLimits(TRegStorage& storage) {
     auto read = [&storage](const IntSetting& limit) {
         int value = storage.ReadInt(limit.name, limit.byDefault);
         return static_cast<std::size_t>(value > 0 ? value : limit.byDefault);

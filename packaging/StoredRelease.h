@@ -19,7 +19,7 @@ TStoredTags ReadStoredTags(TRegStorage& storage);
 
 // One row per stored tag name (at least one row, as the grid keeps), each with the stored value
 // at its place; rows past the last value are empty.
-std::vector<TagRow> StoredTagRows(TRegStorage& storage);
+std::vector<TTagRow> StoredTagRows(TRegStorage& storage);
 
 // The limits of the release checks; one that is not a positive number reads as its default.
-CheckLimits StoredCheckLimits(TRegStorage& storage);
+TCheckLimits StoredCheckLimits(TRegStorage& storage);

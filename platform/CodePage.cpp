@@ -199,8 +199,8 @@ std::optional<std::string> Utf16LeToUtf8(const std::string& bytes) {
 
 #ifdef _WIN32
 
-std::vector<TextCharacter> SplitCharacters(const std::string& text) {
-    std::vector<TextCharacter> characters;
+std::vector<TTextCharacter> SplitCharacters(const std::string& text) {
+    std::vector<TTextCharacter> characters;
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t size =
             IsDBCSLeadByte(static_cast<BYTE>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
@@ -231,8 +231,8 @@ std::string OemToChar(const std::string& oem) {
 
 #else
 
-std::vector<TextCharacter> SplitCharacters(const std::string& text) {
-    std::vector<TextCharacter> characters;
+std::vector<TTextCharacter> SplitCharacters(const std::string& text) {
+    std::vector<TTextCharacter> characters;
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t start = pos;
         long ch = DecodeUtf8(text, pos);

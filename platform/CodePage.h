@@ -27,13 +27,13 @@ std::optional<std::string> Utf16LeToUtf8(const std::string& bytes);
 
 // One character of a text in the libraries' own encoding: its bytes and its Unicode code point
 // (U+FFFD for bytes that encode none).
-struct TextCharacter {
+struct TTextCharacter {
     std::string bytes;
     char32_t code;
 };
 // The characters of a text in the libraries' own encoding, UTF-8 on Linux and the ANSI code page
 // on Windows, in order.
-std::vector<TextCharacter> SplitCharacters(const std::string& text);
+std::vector<TTextCharacter> SplitCharacters(const std::string& text);
 
 // Byte-exact code page 437 <-> Unicode. With `graphicControls` the bytes 0x01-0x1F and 0x7F map
 // to their drawn glyphs (smileys, arrows, the house), as the editors show them; otherwise they are

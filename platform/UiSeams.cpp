@@ -6,7 +6,7 @@ namespace ui {
 namespace {
 
 // Used until the application installs its dialogs: the command-line tool's behaviour.
-class ConsoleDialogs final : public IDialogs {
+class TConsoleDialogs final : public IDialogs {
 public:
     void Information(const std::string& text) override { std::cerr << text << '\n'; }
     bool Question(const std::string& text) override {
@@ -19,7 +19,7 @@ public:
     }
 };
 
-ConsoleDialogs consoleDialogs;
+TConsoleDialogs consoleDialogs;
 IDialogs* currentDialogs = &consoleDialogs;
 ProcessMessagesFn processMessages = nullptr;
 

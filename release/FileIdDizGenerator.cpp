@@ -6,7 +6,7 @@
 
 namespace {
 
-void FillFileIdDiz(const ReleaseDocument& document, const std::string& disksText,
+void FillFileIdDiz(const TReleaseDocument& document, const std::string& disksText,
                    std::vector<std::string>& lines) {
     fillTag("release-name", codepage::CharToOem(document.getTag("release-name", "")), lines, ' ');
     fillTag("disks", codepage::CharToOem(disksText), lines, ' ');
@@ -22,11 +22,11 @@ std::string FileIdDizDiskText(int disk, int disks) {
     return "[" + formatDiskNumber(disk) + "/" + formatDiskNumber(disks) + "]";
 }
 
-void GenerateFileIdDiz(ReleaseDocument& document) {
+void GenerateFileIdDiz(TReleaseDocument& document) {
     FillFileIdDiz(document, FileIdDizDisksText(document.getTag("disks", "")), document.fileIdDiz);
 }
 
-std::vector<std::string> GenerateFileIdDizForDisk(const ReleaseDocument& document,
+std::vector<std::string> GenerateFileIdDizForDisk(const TReleaseDocument& document,
                                                   std::vector<std::string> templateLines, int disk,
                                                   int disks) {
     FillFileIdDiz(document, FileIdDizDiskText(disk, disks), templateLines);

@@ -15,11 +15,11 @@ std::string FileIdDizDiskText(int disk, int disks);
 // Fills `document.fileIdDiz`, which holds the template: its "release-name" fields with that tag's
 // value and its "disks" fields with the disks text, both taken in code page 437 and cut to the
 // field's width. No other field is filled.
-void GenerateFileIdDiz(ReleaseDocument& document);
+void GenerateFileIdDiz(TReleaseDocument& document);
 
 // The file_id.diz of disk `disk` of `disks`, for a release whose every zip names its own disk:
 // `templateLines` filled as GenerateFileIdDiz fills them, with FileIdDizDiskText in the disks
 // fields.
-std::vector<std::string> GenerateFileIdDizForDisk(const ReleaseDocument& document,
+std::vector<std::string> GenerateFileIdDizForDisk(const TReleaseDocument& document,
                                                   std::vector<std::string> templateLines, int disk,
                                                   int disks);

@@ -11,15 +11,15 @@ std::size_t CharCount(const std::string& text) { return codepage::SplitCharacter
 
 // The character at byte offset i, or empty text at the end.
 std::string CharAt(const std::string& text, std::size_t i) {
-    std::vector<codepage::TextCharacter> rest = codepage::SplitCharacters(text.substr(i));
+    std::vector<codepage::TTextCharacter> rest = codepage::SplitCharacters(text.substr(i));
     return rest.empty() ? std::string() : rest.front().bytes;
 }
 
 }  // namespace
 
-PackagingNames ProposePackagingNames(const std::string& releaseName, const std::string& shortName,
-                                     const PackagingNames& current) {
-    PackagingNames result = current;
+TPackagingNames ProposePackagingNames(const std::string& releaseName, const std::string& shortName,
+                                      const TPackagingNames& current) {
+    TPackagingNames result = current;
     if (releaseName.empty()) return result;
 
     // The prefix is fixed; it does not follow the short name.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-struct PackagingNames {
+struct TPackagingNames {
     std::string outerFiles;    // zip base name, at most 6 characters
     std::string innerFiles;    // volume base name, at most 8 characters
     std::string targetFolder;  // release folder name below the base folder
@@ -12,5 +12,5 @@ struct PackagingNames {
 
 // The boxes' texts after turning to the Packaging page: `current` with every empty box filled
 // from `releaseName` and `shortName`. An empty release name changes nothing.
-PackagingNames ProposePackagingNames(const std::string& releaseName, const std::string& shortName,
-                                     const PackagingNames& current);
+TPackagingNames ProposePackagingNames(const std::string& releaseName, const std::string& shortName,
+                                      const TPackagingNames& current);

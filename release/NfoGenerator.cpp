@@ -12,8 +12,8 @@ constexpr const char* InstallNotesField = "install-notes";
 
 }  // namespace
 
-int GenerateNfo(ReleaseDocument& document) {
-    for (const TagRow& row : document.tags)
+int GenerateNfo(TReleaseDocument& document) {
+    for (const TTagRow& row : document.tags)
         fillTag(codepage::CharToOem(row.name), codepage::CharToOem(row.value), document.nfo, ' ');
     return int(fillTagLines(ReleaseNotesField, document.releaseNotes, document.nfo, ' ')) +
            int(fillTagLines(InstallNotesField, document.installNotes, document.nfo, ' '));

@@ -13,7 +13,7 @@
 // per notes line. Tag names and values are taken in code page 437; a value too wide for its field
 // is cut without notice. Returns the number of notes passes (0 to 2) in which a line did not
 // fit, for the caller to show NotesDidNotFitWarning (release/TagFields.h) once for each.
-[[nodiscard]] int GenerateNfo(ReleaseDocument& document);
+[[nodiscard]] int GenerateNfo(TReleaseDocument& document);
 
 // The column at which the release notes wrap so that every line fits the template's narrowest
 // release-notes field: one less than its width. Nothing when the template has no such field.

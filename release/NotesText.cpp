@@ -7,7 +7,7 @@
 
 namespace {
 
-using Characters = std::vector<codepage::TextCharacter>;
+using Characters = std::vector<codepage::TTextCharacter>;
 
 // A piece of a line as the editor shows it: where it starts and how many characters it holds.
 struct Piece {
@@ -48,12 +48,12 @@ std::vector<Piece> WrapLine(const Characters& line, std::size_t column) {
 
 }  // namespace
 
-NotesLines NotesFromText(const std::string& text, std::optional<std::size_t> wrapColumn) {
+TNotesLines NotesFromText(const std::string& text, std::optional<std::size_t> wrapColumn) {
     // Editors on Windows mark UTF-8 files so; the bytes make no sense as ANSI text either.
     const std::string bom = "\xEF\xBB\xBF";
     std::string body = text;
     if (body.compare(0, bom.size(), bom) == 0) body.erase(0, bom.size());
-    NotesLines notes;
+    TNotesLines notes;
     const std::vector<std::string> lines = SplitLines(body);
     for (std::size_t line = 0; line < lines.size(); ++line) {
         const Characters characters = codepage::SplitCharacters(lines[line]);
@@ -74,8 +74,8 @@ NotesLines NotesFromText(const std::string& text, std::optional<std::size_t> wra
     return notes;
 }
 
-TextPlace PlaceInText(const NotesLines& notes, TextPlace place) {
+TTextPlace PlaceInText(const TNotesLines& notes, TTextPlace place) {
     if (place.line == 0 || place.line > notes.starts.size()) return place;
-    const TextPlace start = notes.starts[place.line - 1];
+    const TTextPlace start = notes.starts[place.line - 1];
     return {start.line, place.column == 0 ? 0 : start.column + place.column - 1};
 }

@@ -33,13 +33,13 @@ std::string CodePoint(char32_t code) {
 }
 
 // The place of a tag row, or of the tag list when there is no such row.
-FindingPlace TagPlace(int row, std::size_t column = 0) {
-    return {FindingSource::Tags, row < 0 ? 0 : static_cast<std::size_t>(row) + 1, column};
+TFindingPlace TagPlace(int row, std::size_t column = 0) {
+    return {TFindingSource::Tags, row < 0 ? 0 : static_cast<std::size_t>(row) + 1, column};
 }
 
 // An error for each line wider than `width`, at the first column past it; `shown` says, after
 // "line is N columns wide; ", what shows the text and how much of it.
-void CheckLineWidths(const Lines& lines, FindingSource source, std::size_t width,
+void CheckLineWidths(const Lines& lines, TFindingSource source, std::size_t width,
                      const std::string& shown, Findings& out) {
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (lines[i].size() > width)
@@ -48,24 +48,24 @@ void CheckLineWidths(const Lines& lines, FindingSource source, std::size_t width
                            "line is " + Number(lines[i].size()) + " columns wide; " + shown});
 }
 
-void CheckFileIdDizSize(const Lines& fileIdDiz, const CheckLimits& limits, Findings& out) {
+void CheckFileIdDizSize(const Lines& fileIdDiz, const TCheckLimits& limits, Findings& out) {
     CheckLineWidths(
-        fileIdDiz, FindingSource::FileIdDiz, limits.fileIdDizWidth,
+        fileIdDiz, TFindingSource::FileIdDiz, limits.fileIdDizWidth,
         "file lists show only " + Number(limits.fileIdDizWidth) + " columns of a file_id.diz", out);
     if (fileIdDiz.size() > limits.fileIdDizLines)
         out.push_back({Severity::Error,
-                       {FindingSource::FileIdDiz, limits.fileIdDizLines + 1, 0},
+                       {TFindingSource::FileIdDiz, limits.fileIdDizLines + 1, 0},
                        "the file_id.diz has " + Number(fileIdDiz.size()) +
                            " lines; file lists show only the first " +
                            Number(limits.fileIdDizLines)});
 }
 
-void CheckNfoWidth(const Lines& nfo, const CheckLimits& limits, Findings& out) {
-    CheckLineWidths(nfo, FindingSource::Nfo, limits.nfoWidth,
+void CheckNfoWidth(const Lines& nfo, const TCheckLimits& limits, Findings& out) {
+    CheckLineWidths(nfo, TFindingSource::Nfo, limits.nfoWidth,
                     "text viewers show " + Number(limits.nfoWidth), out);
 }
 
-std::string LostMessage(const codepage::TextCharacter& ch, const std::string& where,
+std::string LostMessage(const codepage::TTextCharacter& ch, const std::string& where,
                         const std::string& became) {
     return Quoted(ch.bytes) + " (" + CodePoint(ch.code) + ") " + where +
            " is not in code page 437: it becomes " + Quoted(became);
@@ -73,9 +73,9 @@ std::string LostMessage(const codepage::TextCharacter& ch, const std::string& wh
 
 // A tag value goes into the templates through the ANSI to OEM conversion; a character that does
 // not come back from it is lost, unless it only became its ASCII look-alike.
-void CheckTagCharacters(const std::vector<TagRow>& tags, Findings& out) {
+void CheckTagCharacters(const std::vector<TTagRow>& tags, Findings& out) {
     for (std::size_t row = 0; row < tags.size(); ++row) {
-        std::vector<codepage::TextCharacter> characters =
+        std::vector<codepage::TTextCharacter> characters =
             codepage::SplitCharacters(tags[row].value);
         for (std::size_t i = 0; i < characters.size(); ++i) {
             std::string became = codepage::OemToChar(codepage::CharToOem(characters[i].bytes));
@@ -90,10 +90,10 @@ void CheckTagCharacters(const std::vector<TagRow>& tags, Findings& out) {
 // The editors keep a character that code page 437 holds either as itself or as the glyph one of
 // its control bytes draws, and write typographic punctuation as its ASCII look-alike; anything
 // else becomes "?".
-void CheckNotesCharacters(const Lines& typed, FindingSource source, const std::string& where,
+void CheckNotesCharacters(const Lines& typed, TFindingSource source, const std::string& where,
                           Findings& out) {
     for (std::size_t line = 0; line < typed.size(); ++line) {
-        std::vector<codepage::TextCharacter> characters = codepage::SplitCharacters(typed[line]);
+        std::vector<codepage::TTextCharacter> characters = codepage::SplitCharacters(typed[line]);
         for (std::size_t i = 0; i < characters.size(); ++i) {
             char32_t code = characters[i].code;
             if (codepage::UnicodeToCp437(code, false) < 0 &&
@@ -107,7 +107,7 @@ void CheckNotesCharacters(const Lines& typed, FindingSource source, const std::s
 
 // Reports each field of `name` in the template lines that `value` (code page 437) is too wide
 // for, then fills them as the generator does, so that later rows meet the fields it leaves.
-void CheckCutFields(const std::vector<TagRow>& tags, int row, const std::string& name,
+void CheckCutFields(const std::vector<TTagRow>& tags, int row, const std::string& name,
                     const std::string& value, const std::string& text, Lines& lines,
                     Findings& out) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -124,10 +124,10 @@ void CheckCutFields(const std::vector<TagRow>& tags, int row, const std::string&
     fillTag(name, value, lines, ' ');
 }
 
-void CheckCutValues(const ReleaseDocument& document, const CheckContext& context, Findings& out) {
+void CheckCutValues(const TReleaseDocument& document, const TCheckContext& context, Findings& out) {
     Lines nfo = context.nfoTemplate;
     for (std::size_t row = 0; row < document.tags.size(); ++row) {
-        const TagRow& tag = document.tags[row];
+        const TTagRow& tag = document.tags[row];
         CheckCutFields(document.tags, static_cast<int>(row), codepage::CharToOem(tag.name),
                        codepage::CharToOem(tag.value), "NFO", nfo, out);
     }
@@ -143,7 +143,7 @@ void CheckCutValues(const ReleaseDocument& document, const CheckContext& context
 // Each notes line as wide as the narrowest field of its notes in the NFO template or wider: the
 // generator cuts it there, and says only that some line did not fit.
 void CheckNotesFit(const Lines& notes, const Lines& nfoTemplate, const char* field,
-                   FindingSource source, const std::string& what, Findings& out) {
+                   TFindingSource source, const std::string& what, Findings& out) {
     std::optional<std::size_t> width;
     for (const std::string& line : nfoTemplate)
         if (auto found = FindTagField(line, field))
@@ -177,7 +177,7 @@ std::string LeftFieldName(const std::string& line, std::size_t start) {
 
 // `fills` tells whether generating the text again would fill a field of that name.
 template <class Fills>
-void CheckLeftFields(const Lines& lines, FindingSource source, const std::string& text,
+void CheckLeftFields(const Lines& lines, TFindingSource source, const std::string& text,
                      const std::string& fillsNone, Fills fills, Findings& out) {
     for (std::size_t i = 0; i < lines.size(); ++i)
         for (std::size_t start = lines[i].find('['); start != std::string::npos;
@@ -191,18 +191,18 @@ void CheckLeftFields(const Lines& lines, FindingSource source, const std::string
         }
 }
 
-void CheckLeftFields(const ReleaseDocument& document, Findings& out) {
+void CheckLeftFields(const TReleaseDocument& document, Findings& out) {
     CheckLeftFields(
-        document.nfo, FindingSource::Nfo, "NFO", "no tag has this name; check it in the template",
+        document.nfo, TFindingSource::Nfo, "NFO", "no tag has this name; check it in the template",
         [&](const std::string& name) {
             if (name.starts_with("release-notes") || name.starts_with("install-notes")) return true;
-            return std::any_of(document.tags.begin(), document.tags.end(), [&](const TagRow& t) {
+            return std::any_of(document.tags.begin(), document.tags.end(), [&](const TTagRow& t) {
                 return name.starts_with(LowerAscii(codepage::CharToOem(t.name)));
             });
         },
         out);
     CheckLeftFields(
-        document.fileIdDiz, FindingSource::FileIdDiz, "file_id.diz",
+        document.fileIdDiz, TFindingSource::FileIdDiz, "file_id.diz",
         "the file_id.diz fills only [release-name] and [disks]",
         [](const std::string& name) {
             return name.starts_with(ReleaseNameTag) || name.starts_with(DisksTag);
@@ -222,7 +222,7 @@ std::string ZipName(const std::string& outerName, unsigned long long number) {
     return outerName + (number < 10 ? "0" : "") + std::to_string(number) + ".zip";
 }
 
-void CheckZipNames(const ReleaseDocument& document, const CheckContext& context, Findings& out) {
+void CheckZipNames(const TReleaseDocument& document, const TCheckContext& context, Findings& out) {
     unsigned long long volumes = VolumeCount(document.getTag(DisksTag, ""));
     if (volumes == 0) return;
     // The first number whose zip name passes eight characters before the extension; the outer
@@ -241,7 +241,8 @@ void CheckZipNames(const ReleaseDocument& document, const CheckContext& context,
 
 // Without a name the volumes would be hidden files (".arj") and the zips bare numbers, unless
 // both their names are given otherwise.
-void CheckReleaseName(const ReleaseDocument& document, const CheckContext& context, Findings& out) {
+void CheckReleaseName(const TReleaseDocument& document, const TCheckContext& context,
+                      Findings& out) {
     const std::string name = document.getTag(ReleaseNameTag, "");
     if (name.find_first_not_of(" \t") != std::string::npos ||
         (!context.outerName.empty() && !context.innerName.empty()))
@@ -260,11 +261,11 @@ bool IsOuterZip(const std::string& fileName, const std::string& outerName) {
 
 // A release folder must exist as a name before anything is packed into it, and each of its names
 // must be one the file system takes: the archiver otherwise fails with "File name too long".
-void CheckReleaseFolderName(const CheckContext& context, Findings& out) {
+void CheckReleaseFolderName(const TCheckContext& context, Findings& out) {
     constexpr std::size_t LongestName = 255;  // bytes, as the file systems count them
     if (context.releaseFolder.empty()) {
         out.push_back({Severity::Error,
-                       {FindingSource::ReleaseFolder},
+                       {TFindingSource::ReleaseFolder},
                        "there is no release folder: the base folder and the target folder are "
                        "both empty"});
         return;
@@ -275,7 +276,7 @@ void CheckReleaseFolderName(const CheckContext& context, Findings& out) {
         if (end == std::string::npos) end = context.releaseFolder.size();
         if (end - start > LongestName)
             out.push_back({Severity::Error,
-                           {FindingSource::ReleaseFolder},
+                           {TFindingSource::ReleaseFolder},
                            "the release folder's name " +
                                Quoted(context.releaseFolder.substr(start, 20) + "...") + " is " +
                                Number(end - start) + " bytes long; file systems take " +
@@ -283,7 +284,7 @@ void CheckReleaseFolderName(const CheckContext& context, Findings& out) {
     }
 }
 
-void CheckZipsThere(const CheckContext& context, Findings& out) {
+void CheckZipsThere(const TCheckContext& context, Findings& out) {
     if (!files::DirectoryExists(context.releaseFolder)) return;
     std::vector<std::string> zips;
     try {
@@ -293,7 +294,7 @@ void CheckZipsThere(const CheckContext& context, Findings& out) {
                 zips.push_back(entry.name);
     } catch (const Exception& error) {
         out.push_back({Severity::Warning,
-                       {FindingSource::ReleaseFolder},
+                       {TFindingSource::ReleaseFolder},
                        "the release folder cannot be read: " + std::string(error.what())});
         return;
     }
@@ -305,38 +306,38 @@ void CheckZipsThere(const CheckContext& context, Findings& out) {
                                          : Number(zips.size()) + " zips of this name (" +
                                                zips.front() + " to " + zips.back() + ")";
     out.push_back({Severity::Warning,
-                   {FindingSource::ReleaseFolder},
+                   {TFindingSource::ReleaseFolder},
                    "the release folder already holds " + names +
                        ": packing updates them, it does not replace them"});
 }
 
-void CheckReleasePaths(const CheckContext& context, Findings& out) {
+void CheckReleasePaths(const TCheckContext& context, Findings& out) {
     for (std::string& problem :
          UnsafeReleasePaths({context.baseFolder, context.targetFolder, context.innerName,
                              context.outerName, context.sourceFolder}))
-        out.push_back({Severity::Error, {FindingSource::ReleaseFolder}, std::move(problem)});
+        out.push_back({Severity::Error, {TFindingSource::ReleaseFolder}, std::move(problem)});
     if (std::optional<std::string> target = files::SymbolicLinkTarget(context.releaseFolder))
         out.push_back({Severity::Warning,
-                       {FindingSource::ReleaseFolder},
+                       {TFindingSource::ReleaseFolder},
                        "the release folder is a symbolic link to " + Quoted(*target) +
                            ": the volumes and zips are written there"});
 }
 
 // The archiver follows links to folders: what they lead to is packed as if it were in the
 // source, and a link to a folder that holds it takes the archiver round in a loop.
-void CheckSourceLinks(const CheckContext& context, Findings& out) {
+void CheckSourceLinks(const TCheckContext& context, Findings& out) {
     const std::string source = files::ProgramHomePath(context.sourceFolder);
     if (source.empty() || !files::DirectoryExists(source)) return;
     for (const files::FolderLink& link : files::FolderLinksBelow(source, context.recurse)) {
         const std::string named = "the link " + Quoted(link.path) + " to " + Quoted(link.target);
         if (files::IsSameOrInside(files::ExtractFileDir(link.path), link.target))
             out.push_back({Severity::Error,
-                           {FindingSource::SourceFolder},
+                           {TFindingSource::SourceFolder},
                            named + " leads to a folder that holds it: the archiver would go " +
                                "round in a loop"});
         else if (!files::IsSameOrInside(link.target, source))
             out.push_back({Severity::Warning,
-                           {FindingSource::SourceFolder},
+                           {TFindingSource::SourceFolder},
                            named + " leads out of the source folder: the archiver packs what " +
                                "it finds there"});
     }
@@ -344,22 +345,22 @@ void CheckSourceLinks(const CheckContext& context, Findings& out) {
 
 }  // namespace
 
-std::vector<Finding> CheckRelease(const ReleaseDocument& document, const CheckContext& context) {
+std::vector<Finding> CheckRelease(const TReleaseDocument& document, const TCheckContext& context) {
     Findings findings;
     CheckReleasePaths(context, findings);
     CheckSourceLinks(context, findings);
     CheckFileIdDizSize(document.fileIdDiz, context.limits, findings);
     CheckNfoWidth(document.nfo, context.limits, findings);
     CheckTagCharacters(document.tags, findings);
-    CheckNotesCharacters(document.releaseNotesTyped, FindingSource::ReleaseNotes,
+    CheckNotesCharacters(document.releaseNotesTyped, TFindingSource::ReleaseNotes,
                          "in the release notes", findings);
-    CheckNotesCharacters(document.installNotesTyped, FindingSource::InstallNotes,
+    CheckNotesCharacters(document.installNotesTyped, TFindingSource::InstallNotes,
                          "in the installation notes", findings);
     CheckCutValues(document, context, findings);
     CheckNotesFit(document.releaseNotes, context.nfoTemplate, "release-notes",
-                  FindingSource::ReleaseNotes, "release notes", findings);
+                  TFindingSource::ReleaseNotes, "release notes", findings);
     CheckNotesFit(document.installNotes, context.nfoTemplate, "install-notes",
-                  FindingSource::InstallNotes, "installation notes", findings);
+                  TFindingSource::InstallNotes, "installation notes", findings);
     CheckLeftFields(document, findings);
     CheckZipNames(document, context, findings);
     CheckReleaseName(document, context, findings);
@@ -382,19 +383,19 @@ bool ConfirmPacking(const std::vector<Finding>& findings,
                         (errors == 1 ? " error" : " errors") + " in this release. Pack it anyway?");
 }
 
-const std::string& FindingFileName(FindingSource source, const FindingFileNames& names) {
-    // In the order of FindingSource.
-    static constexpr std::string FindingFileNames::*byOrder[] = {
-        &FindingFileNames::tags,         &FindingFileNames::releaseNotes,
-        &FindingFileNames::installNotes, &FindingFileNames::nfo,
-        &FindingFileNames::fileIdDiz,    &FindingFileNames::releaseFolder,
-        &FindingFileNames::sourceFolder,
+const std::string& FindingFileName(TFindingSource source, const TFindingFileNames& names) {
+    // In the order of TFindingSource.
+    static constexpr std::string TFindingFileNames::*byOrder[] = {
+        &TFindingFileNames::tags,         &TFindingFileNames::releaseNotes,
+        &TFindingFileNames::installNotes, &TFindingFileNames::nfo,
+        &TFindingFileNames::fileIdDiz,    &TFindingFileNames::releaseFolder,
+        &TFindingFileNames::sourceFolder,
     };
-    static_assert(std::size(byOrder) == static_cast<std::size_t>(FindingSource::SourceFolder) + 1);
+    static_assert(std::size(byOrder) == static_cast<std::size_t>(TFindingSource::SourceFolder) + 1);
     return names.*byOrder[static_cast<std::size_t>(source)];
 }
 
-std::string FormatFinding(const Finding& finding, const FindingFileNames& names) {
+std::string FormatFinding(const Finding& finding, const TFindingFileNames& names) {
     std::string text = FindingFileName(finding.place.source, names);
     if (finding.place.line > 0) {
         text += ":" + Number(finding.place.line);

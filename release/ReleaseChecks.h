@@ -15,7 +15,7 @@ enum class Severity { Warning, Error };
 // The text a finding is in. Tags are the rows of the tag list; the release folder is the folder
 // the zips are written to, with the names that place files in it; the source folder is the
 // folder packed.
-enum class FindingSource {
+enum class TFindingSource {
     Tags,
     ReleaseNotes,
     InstallNotes,
@@ -28,37 +28,37 @@ enum class FindingSource {
 // Where a finding is: a line of a text (for the tags a row), counted from 1, and a column within
 // it counted from 1 (a character of a tag value or a notes line, a byte of the NFO and
 // file_id.diz). 0 stands for the whole text or the whole line.
-struct FindingPlace {
-    FindingSource source;
+struct TFindingPlace {
+    TFindingSource source;
     std::size_t line = 0;
     std::size_t column = 0;
 
-    bool operator==(const FindingPlace&) const = default;
+    bool operator==(const TFindingPlace&) const = default;
 };
 
 struct Finding {
     Severity severity;
-    FindingPlace place;
+    TFindingPlace place;
     std::string message;  // the libraries' own text
 
     bool operator==(const Finding&) const = default;
 };
 
 // The limits, settings of the program: settings/SettingNames.h holds their names and defaults.
-struct CheckLimits {
+struct TCheckLimits {
     std::size_t fileIdDizWidth;
     std::size_t fileIdDizLines;
     std::size_t nfoWidth;
 };
 
 // What the checks compare the release with besides the document.
-struct CheckContext {
+struct TCheckContext {
     // The clean templates, to see which fields cut a tag value; an empty template is not compared.
     std::vector<std::string> nfoTemplate;
     std::vector<std::string> fileIdDizTemplate;
     std::string releaseFolder;  // with a trailing separator; a missing folder holds no zips
     std::string outerName;      // the zips' base name
-    CheckLimits limits;
+    TCheckLimits limits;
     // The names the release folder and the volumes are made from, and the folder packed (with
     // its subfolders when `recurse`); empty texts are not checked.
     std::string baseFolder{}, targetFolder{}, innerName{}, sourceFolder{};
@@ -71,7 +71,7 @@ struct CheckContext {
 // characters that code page 437 lacks in the tags and the notes, tag values and notes lines cut
 // by their fields, fields left unfilled in the NFO and file_id.diz, the zips' names, a release
 // folder that is missing or has a name too long, and the zips already there.
-std::vector<Finding> CheckRelease(const ReleaseDocument& document, const CheckContext& context);
+std::vector<Finding> CheckRelease(const TReleaseDocument& document, const TCheckContext& context);
 
 bool HasError(const std::vector<Finding>& findings);
 
@@ -81,7 +81,7 @@ bool ConfirmPacking(const std::vector<Finding>& findings,
                     const std::function<bool(const std::string& question)>& askDefaultNo);
 
 // The file names the findings are reported under, one for each source.
-struct FindingFileNames {
+struct TFindingFileNames {
     std::string tags = "tags";
     std::string releaseNotes = "release-notes";
     std::string installNotes = "install-notes";
@@ -92,8 +92,8 @@ struct FindingFileNames {
 };
 
 // The name a source's findings are reported under.
-const std::string& FindingFileName(FindingSource source, const FindingFileNames& names);
+const std::string& FindingFileName(TFindingSource source, const TFindingFileNames& names);
 
 // One finding in the compilers' form, "file:line:column: severity: message", so that editors can
 // jump to it; the line and the column are left out where the place has none.
-std::string FormatFinding(const Finding& finding, const FindingFileNames& names);
+std::string FormatFinding(const Finding& finding, const TFindingFileNames& names);

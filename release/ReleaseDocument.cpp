@@ -4,19 +4,19 @@
 
 #include "platform/AsciiCase.h"
 
-int FindTagRow(const std::vector<TagRow>& rows, const std::string& name) {
+int FindTagRow(const std::vector<TTagRow>& rows, const std::string& name) {
     auto row = std::find_if(rows.begin(), rows.end(),
-                            [&](const TagRow& r) { return SameTextAscii(r.name, name); });
+                            [&](const TTagRow& r) { return SameTextAscii(r.name, name); });
     return row == rows.end() ? -1 : static_cast<int>(row - rows.begin());
 }
 
-std::string ReleaseDocument::getTag(const std::string& name,
-                                    const std::string& defaultValue) const {
+std::string TReleaseDocument::getTag(const std::string& name,
+                                     const std::string& defaultValue) const {
     int row = FindTagRow(tags, name);
     return row < 0 ? defaultValue : tags[static_cast<std::size_t>(row)].value;
 }
 
-bool ReleaseDocument::changeTag(const std::string& name, const std::string& value) {
+bool TReleaseDocument::changeTag(const std::string& name, const std::string& value) {
     int row = FindTagRow(tags, name);
     if (row < 0) return false;
     tags[static_cast<std::size_t>(row)].value = value;

@@ -7,18 +7,18 @@
 
 // One row of the tag list. Name and value are the libraries' own text (UTF-8 on Linux, ANSI on
 // Windows), since the release name also names files and folders.
-struct TagRow {
+struct TTagRow {
     std::string name;
     std::string value;
 
-    bool operator==(const TagRow&) const = default;
+    bool operator==(const TTagRow&) const = default;
 };
 
 // The index of the first row whose name equals `name` ignoring the case of A to Z, or -1.
-int FindTagRow(const std::vector<TagRow>& rows, const std::string& name);
+int FindTagRow(const std::vector<TTagRow>& rows, const std::string& name);
 
-struct ReleaseDocument {
-    std::vector<TagRow> tags;  // in the grid's order; names need not be unique
+struct TReleaseDocument {
+    std::vector<TTagRow> tags;  // in the grid's order; names need not be unique
     // Code page 437 lines, as the editors and the template files hold them. The release notes
     // are the lines as the notes editor shows them, its wrapped pieces each a line.
     std::vector<std::string> releaseNotes;

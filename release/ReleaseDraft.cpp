@@ -49,11 +49,11 @@ std::string ReleaseDraftPath(const std::string& folder) {
     return folder + "release-in-progress.reg";
 }
 
-void WriteReleaseDraft(const std::string& path, const ReleaseDraft& draft) {
+void WriteReleaseDraft(const std::string& path, const TReleaseDraft& draft) {
     Hive hive;
     HiveKey& key = hive.Create(DraftKey);
     std::vector<std::string> tags;
-    for (const TagRow& row : draft.tags) {
+    for (const TTagRow& row : draft.tags) {
         tags.push_back(row.name);
         tags.push_back(row.value);
     }
@@ -68,7 +68,7 @@ void WriteReleaseDraft(const std::string& path, const ReleaseDraft& draft) {
     files::WriteFileAtomically(path, FormatHive(hive));
 }
 
-std::optional<ReleaseDraft> ReadReleaseDraft(const std::string& path) {
+std::optional<TReleaseDraft> ReadReleaseDraft(const std::string& path) {
     if (!files::FileExists(path)) return std::nullopt;
     try {
         const Hive hive = ParseHive(files::ReadFileBytes(path));
@@ -78,7 +78,7 @@ std::optional<ReleaseDraft> ReadReleaseDraft(const std::string& path) {
             const RegValue* value = key->Find(name);
             return value ? value->data : std::string();
         };
-        ReleaseDraft draft;
+        TReleaseDraft draft;
         const std::vector<std::string> tags = Split(text("tags"));
         for (std::size_t i = 0; i + 1 < tags.size(); i += 2)
             draft.tags.push_back({tags[i], tags[i + 1]});

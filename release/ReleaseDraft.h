@@ -8,20 +8,20 @@
 
 #include "release/ReleaseDocument.h"
 
-struct ReleaseDraft {
-    std::vector<TagRow> tags;
+struct TReleaseDraft {
+    std::vector<TTagRow> tags;
     // Code page 437 lines, as the editors hold them.
     std::vector<std::string> releaseNotes, installNotes, nfo, fileIdDiz;
     // The Packaging page's boxes.
     std::string targetFolder, outerFiles, innerFiles, sourceFolder, baseFolder;
 
-    bool operator==(const ReleaseDraft&) const = default;
+    bool operator==(const TReleaseDraft&) const = default;
 };
 
 // The draft's file in `folder` (with trailing separator).
 std::string ReleaseDraftPath(const std::string& folder);
 // Replaces the file atomically, making its folder when missing; the platform's file errors when
 // it cannot be written.
-void WriteReleaseDraft(const std::string& path, const ReleaseDraft& draft);
+void WriteReleaseDraft(const std::string& path, const TReleaseDraft& draft);
 // The draft in the file; nothing when there is none or it cannot be read as one.
-std::optional<ReleaseDraft> ReadReleaseDraft(const std::string& path);
+std::optional<TReleaseDraft> ReadReleaseDraft(const std::string& path);

@@ -77,7 +77,7 @@ std::string PlainNameProblem(const std::string& what, const std::string& name) {
     return {};
 }
 
-std::vector<std::string> UnsafeReleasePaths(const ReleasePaths& paths) {
+std::vector<std::string> UnsafeReleasePaths(const TReleasePaths& paths) {
     std::vector<std::string> problems;
     auto add = [&problems](std::string problem) {
         if (!problem.empty()) problems.push_back(std::move(problem));
@@ -119,7 +119,7 @@ std::vector<std::string> UnsafeReleasePaths(const ReleasePaths& paths) {
     return problems;
 }
 
-std::optional<std::string> ReleasePathsRefusal(const ReleasePaths& paths) {
+std::optional<std::string> ReleasePathsRefusal(const TReleasePaths& paths) {
     const std::vector<std::string> problems = UnsafeReleasePaths(paths);
     if (problems.empty()) return std::nullopt;
     std::string text = "The release cannot be packed: ";

@@ -14,7 +14,7 @@ std::string ReleaseFolder(const std::string& baseFolder, const std::string& targ
 
 // What the user names for one release: the Packaging page's boxes (veldrin-cli's options), and
 // the folder that is packed.
-struct ReleasePaths {
+struct TReleasePaths {
     std::string baseFolder;
     std::string targetFolder;
     std::string innerName;     // the volumes' base name
@@ -34,8 +34,8 @@ std::string PlainNameProblem(const std::string& what, const std::string& name);
 // up to its last separator) and a release folder that is the source folder or lies inside it.
 // Forms the folders against the program's folder, as ReleaseFolder; so is a relative source
 // folder read.
-std::vector<std::string> UnsafeReleasePaths(const ReleasePaths& paths);
+std::vector<std::string> UnsafeReleasePaths(const TReleasePaths& paths);
 
 // The message that refuses a release with such problems, naming them all; none when there are
 // none.
-std::optional<std::string> ReleasePathsRefusal(const ReleasePaths& paths);
+std::optional<std::string> ReleasePathsRefusal(const TReleasePaths& paths);

@@ -12,12 +12,12 @@ std::string FilledField(const std::string& value, std::size_t width, char fill) 
 
 }  // namespace
 
-std::optional<TagField> FindTagField(const std::string& line, const std::string& name) {
+std::optional<TTagField> FindTagField(const std::string& line, const std::string& name) {
     std::size_t start = line.find("[" + LowerAscii(name));
     if (start == std::string::npos) return std::nullopt;
     std::size_t end = line.find(']', start);
     if (end == std::string::npos) return std::nullopt;
-    return TagField{start, end - start + 1};
+    return TTagField{start, end - start + 1};
 }
 
 void fillTag(const std::string& name, const std::string& value, std::vector<std::string>& lines,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct TagField {
+struct TTagField {
     std::size_t start;  // offset of the "["
     std::size_t width;  // bytes from the "[" to the "]", both included
 };
@@ -17,7 +17,7 @@ struct TagField {
 // up to the first "]" at or after the "[". Anything between the name and the "]" only widens the
 // field, so the key also matches fields whose names begin with `name`. Nothing when the key does
 // not occur or no "]" follows it.
-std::optional<TagField> FindTagField(const std::string& line, const std::string& name);
+std::optional<TTagField> FindTagField(const std::string& line, const std::string& name);
 
 // In every line, fills the field of `name` with `value`: its first `width` bytes, padded with
 // `fill` up to the width. The line keeps its length.

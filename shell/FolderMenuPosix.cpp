@@ -119,13 +119,13 @@ done
     return text;
 }
 
-struct EntryFile {
+struct TEntryFile {
     const char* path;  // below the user's data folder
     std::string (*content)(const std::string& programPath);
     bool executable;  // Nautilus runs only executable scripts, Dolphin trusts only executable menus
 };
 
-const EntryFile entryFiles[] = {
+const TEntryFile entryFiles[] = {
     {"applications/veldrin-pack-folder.desktop", DesktopEntry, false},
     {"kio/servicemenus/veldrin-pack-folder.desktop", ServiceMenu, true},
     {"nautilus/scripts/Pack folder using Veldrin...", NautilusScript, true},
@@ -247,7 +247,7 @@ void MakeExecutable(const std::string& path) {
 
 void Register(const std::string& programPath) {
     std::string data = files::IncludeTrailingDelimiter(DataHome());
-    for (const EntryFile& file : entryFiles) {
+    for (const TEntryFile& file : entryFiles) {
         std::string path = data + file.path;
         MakeFolderOf(path);
         files::WriteFileAtomically(path, file.content(programPath));
@@ -260,7 +260,7 @@ void Register(const std::string& programPath) {
 
 void Unregister() {
     std::string data = files::IncludeTrailingDelimiter(DataHome());
-    for (const EntryFile& file : entryFiles) {
+    for (const TEntryFile& file : entryFiles) {
         std::string path = data + file.path;
         if (files::DeleteFile(path)) continue;
         std::string reason = files::LastErrorText();

@@ -15,14 +15,14 @@ constexpr const char* VerbKey = "\\Directory\\shell\\pack";
 constexpr const char* CommandKey = "\\Directory\\shell\\pack\\command";
 constexpr const char* UserClasses = "\\Software\\Classes";
 
-struct ClassesPlace {
+struct TClassesPlace {
     RegRoot root;
     const char* prefix;  // the classes' key below the root
     const char* name;    // for messages
 };
-constexpr ClassesPlace MachineClasses{RegRoot::ClassesRoot, "", "HKEY_CLASSES_ROOT"};
-constexpr ClassesPlace OwnClasses{RegRoot::CurrentUser, UserClasses,
-                                  "HKEY_CURRENT_USER\\Software\\Classes"};
+constexpr TClassesPlace MachineClasses{RegRoot::ClassesRoot, "", "HKEY_CLASSES_ROOT"};
+constexpr TClassesPlace OwnClasses{RegRoot::CurrentUser, UserClasses,
+                                   "HKEY_CURRENT_USER\\Software\\Classes"};
 
 // Both parts quoted, so that the program receives one parameter whatever blanks either path holds.
 std::string Command(const std::string& programPath) { return "\"" + programPath + "\" \"%1\""; }
@@ -38,13 +38,13 @@ bool WriteDefault(TRegistry& registry, const std::string& key, const std::string
     }
 }
 
-bool WriteEntry(const ClassesPlace& place, const std::string& programPath) {
+bool WriteEntry(const TClassesPlace& place, const std::string& programPath) {
     TRegistry registry(place.root);
     return WriteDefault(registry, std::string(place.prefix) + VerbKey, MenuText) &&
            WriteDefault(registry, std::string(place.prefix) + CommandKey, Command(programPath));
 }
 
-void DeleteEntry(const ClassesPlace& place) {
+void DeleteEntry(const TClassesPlace& place) {
     TRegistry registry(place.root);
     registry.DeleteKey(std::string(place.prefix) + VerbKey);  // with its command key
 }

@@ -12,7 +12,7 @@
 #include "tools/ReleaseOptions.h"
 
 TCommandRun AddCheckCommand(CLI::App& app) {
-    auto a = std::make_shared<ReleaseArguments>();
+    auto a = std::make_shared<TReleaseArguments>();
     CLI::App* check = app.add_subcommand(
         "check", "Runs the release checks on what pack would make, packing nothing");
     AddReleaseOptions(*check, *a);
@@ -28,7 +28,7 @@ TCommandRun AddCheckCommand(CLI::App& app) {
         TDialogsInstalled installed(dialogs);
         TCliStatus status(false);
         TRegStorage store;
-        CliRelease release = ReadRelease(*a, store, status, true);
+        TCliRelease release = ReadRelease(*a, store, status, true);
         GenerateTexts(release);
         const std::vector<Finding> findings = CheckGenerated(release);
         if (a->json) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct ListArguments {
+struct TListArguments {
     bool assumeBad = false, json = false;
     std::string archive;
 };
@@ -70,7 +70,7 @@ void PrintJson(const TZipReader& zip) {
     json.End().End();
 }
 
-int Run(const ListArguments& a) {
+int Run(const TListArguments& a) {
     TZipReader zip;
     zip.SetZipName(files::FullPath(a.archive));
     zip.SetIncompleteZipMode(a.assumeBad ? izAssumeBad : izAssumeMulti);
@@ -89,7 +89,7 @@ int Run(const ListArguments& a) {
 }  // namespace
 
 TCommandRun AddListCommand(CLI::App& app) {
-    auto a = std::make_shared<ListArguments>();
+    auto a = std::make_shared<TListArguments>();
     CLI::App* list = app.add_subcommand("list", "Prints the directory of ARCHIVE");
     list->add_flag("--assume-bad", a->assumeBad,
                    "Rebuild the directory of an archive without its end record from its local "

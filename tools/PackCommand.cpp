@@ -27,8 +27,8 @@
 
 namespace {
 
-struct PackArguments {
-    ReleaseArguments release;
+struct TPackArguments {
+    TReleaseArguments release;
     bool yes = false, force = false;
     bool sfv = false, diskNumbers = false;
     bool quiet = false, verbose = false;
@@ -37,7 +37,7 @@ struct PackArguments {
 };
 
 // The findings on standard error, which keeps standard output for the release folder.
-void ReportFindings(const std::vector<Finding>& findings, const FindingFileNames& names) {
+void ReportFindings(const std::vector<Finding>& findings, const TFindingFileNames& names) {
     for (const Finding& finding : findings) std::cerr << FormatFinding(finding, names) << "\n";
 }
 
@@ -53,7 +53,7 @@ std::vector<Finding> NewFindings(const std::vector<Finding>& after,
 
 // Without --force a release with an error is not packed; the text names the errors' places.
 std::optional<std::string> ErrorsRefusal(const std::vector<Finding>& findings,
-                                         const FindingFileNames& names, const std::string& after) {
+                                         const TFindingFileNames& names, const std::string& after) {
     std::size_t errors = 0;
     std::string places;
     for (const Finding& finding : findings) {
@@ -83,7 +83,7 @@ std::string WithOutput(const std::string& reason, const std::string& output) {
 // refused has no zips, and before the archiver no release folder).
 void PrintJson(const std::string& folder, int volumes, const std::vector<std::string>& zips,
                const std::string& sfv, const std::vector<Finding>& findings,
-               const FindingFileNames& names) {
+               const TFindingFileNames& names) {
     TJsonWriter json(std::cout);
     json.BeginObject().Key("release_folder");
     if (folder.empty())
@@ -102,7 +102,7 @@ void PrintJson(const std::string& folder, int volumes, const std::vector<std::st
     json.End();
 }
 
-int Run(const PackArguments& a) {
+int Run(const TPackArguments& a) {
     const bool terminal = console::StandardErrorIsTerminal();
     TCliDialogs dialogs(a.yes, "veldrin-cli pack", a.quiet);
     TDialogsInstalled installed(dialogs);
@@ -116,9 +116,9 @@ int Run(const PackArguments& a) {
         "(Ctrl-C again ends the run at once)\n");
 
     TRegStorage store;
-    CliRelease release = ReadRelease(a.release, store, status, false);
+    TCliRelease release = ReadRelease(a.release, store, status, false);
     TCompression& driver = *release.driver;
-    ReleaseDocument& document = release.document;
+    TReleaseDocument& document = release.document;
 
     // The checks before the archiver runs, with "disks" as it stands; those that need the
     // number of volumes come again after the inner build.
@@ -223,7 +223,7 @@ int Run(const PackArguments& a) {
 }  // namespace
 
 TCommandRun AddPackCommand(CLI::App& app) {
-    auto a = std::make_shared<PackArguments>();
+    auto a = std::make_shared<TPackArguments>();
     CLI::App* pack = app.add_subcommand("pack", "Makes a whole release from a source folder");
     AddReleaseOptions(*pack, a->release);
     a->jobsGiven = pack->add_option("--jobs", a->jobs,

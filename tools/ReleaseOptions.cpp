@@ -87,8 +87,8 @@ std::string AllCompressionIndices() {
 }
 
 // The stored rows with "date" set to today, then the --tag values over them.
-std::vector<TagRow> ReleaseTags(TRegStorage& store, const std::vector<std::string>& given) {
-    ReleaseDocument document;
+std::vector<TTagRow> ReleaseTags(TRegStorage& store, const std::vector<std::string>& given) {
+    TReleaseDocument document;
     document.tags = StoredTagRows(store);
     document.changeTag("date", TodayTagText(std::string(1, console::DateSeparator())));
     for (const std::string& tag : given) {
@@ -97,7 +97,8 @@ std::vector<TagRow> ReleaseTags(TRegStorage& store, const std::vector<std::strin
             throw TUsageError("--tag " + tag + ": give NAME=VALUE");
         if (!document.changeTag(tag.substr(0, equals), tag.substr(equals + 1))) {
             std::string names;
-            for (const TagRow& row : document.tags) names += (names.empty() ? "" : ", ") + row.name;
+            for (const TTagRow& row : document.tags)
+                names += (names.empty() ? "" : ", ") + row.name;
             throw TUsageError("--tag " + tag + ": there is no tag named " + tag.substr(0, equals) +
                               " (the tags are " + names + ")");
         }
@@ -105,7 +106,7 @@ std::vector<TagRow> ReleaseTags(TRegStorage& store, const std::vector<std::strin
     return document.tags;
 }
 
-NotesLines ReadNotes(const std::string& path, std::optional<std::size_t> wrapColumn) {
+TNotesLines ReadNotes(const std::string& path, std::optional<std::size_t> wrapColumn) {
     if (path.empty()) return {};
     return NotesFromText(files::ReadTextFile(path, MaxTextFileBytes), wrapColumn);
 }
@@ -138,7 +139,7 @@ CLI::Validator NumberFrom(int least) {
         "");
 }
 
-void AddReleaseOptions(CLI::App& command, ReleaseArguments& a) {
+void AddReleaseOptions(CLI::App& command, TReleaseArguments& a) {
     command.add_option("--source", a.source, "The folder to pack")->required()->type_name("DIR");
     a.archiverGiven =
         command
@@ -199,7 +200,7 @@ void AddReleaseOptions(CLI::App& command, ReleaseArguments& a) {
 }
 
 void WriteFindingsJson(TJsonWriter& json, const std::vector<Finding>& findings,
-                       const FindingFileNames& names) {
+                       const TFindingFileNames& names) {
     const auto place = [&json](std::size_t n) {
         if (n == 0)
             json.Null();
@@ -234,8 +235,8 @@ std::string ArchiverChoicesText() {
     return text;
 }
 
-CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatusText& status,
-                       bool writesNothing) {
+TCliRelease ReadRelease(const TReleaseArguments& a, TRegStorage& store, ui::IStatusText& status,
+                        bool writesNothing) {
     // What was typed names files where the command runs; the settings' relative paths resolve
     // against the program's folder, as in the window.
     const std::string source = files::FullPath(a.source);
@@ -253,7 +254,7 @@ CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatu
     // so does the command line. It never writes settings.
     if (!store.OpenSettings()) store.KeepInMemory(PreferenceTexts(ReadPreferences()));
 
-    CliRelease release;
+    TCliRelease release;
     int archiver = store.ReadInt(setting::LastArchiver);
     if (a.archiverGiven->count()) archiver = ArchiverIndex(a.archiver);
     release.driver = MakeCompression(archiver, status);
@@ -265,7 +266,7 @@ CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatu
     release.driver->fillChoices(volumeSizes, compressions, options);
     const std::string archiverName = Archivers[archiver].archiverName;
 
-    ReleaseDocument& document = release.document;
+    TReleaseDocument& document = release.document;
     document.tags = ReleaseTags(store, a.tags);
     release.nfoTemplate = LoadLines(files::ProgramHomePath(store.ReadStr(setting::CleanNFO)));
     release.fileIdDizTemplate =
@@ -297,7 +298,7 @@ CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatu
     return release;
 }
 
-void GenerateTexts(CliRelease& release) {
+void GenerateTexts(TCliRelease& release) {
     release.document.fileIdDiz = release.fileIdDizTemplate;
     GenerateFileIdDiz(release.document);
     release.document.nfo = release.nfoTemplate;
@@ -305,7 +306,7 @@ void GenerateTexts(CliRelease& release) {
         ui::Dialogs().Information(NotesDidNotFitWarning);
 }
 
-std::vector<Finding> CheckGenerated(const CliRelease& release) {
+std::vector<Finding> CheckGenerated(const TCliRelease& release) {
     const TInnerBuildRequest& request = release.request;
     std::vector<Finding> findings =
         CheckRelease(release.document, {release.nfoTemplate, release.fileIdDizTemplate,
@@ -314,12 +315,12 @@ std::vector<Finding> CheckGenerated(const CliRelease& release) {
                                         request.innerName, request.sourceFolder, request.recurse});
     // The checks count the lines of the notes as the editors wrap them; the user edits the files.
     for (Finding& finding : findings) {
-        const NotesLines* notes =
-            finding.place.source == FindingSource::ReleaseNotes   ? &release.releaseNotes
-            : finding.place.source == FindingSource::InstallNotes ? &release.installNotes
-                                                                  : nullptr;
+        const TNotesLines* notes =
+            finding.place.source == TFindingSource::ReleaseNotes   ? &release.releaseNotes
+            : finding.place.source == TFindingSource::InstallNotes ? &release.installNotes
+                                                                   : nullptr;
         if (notes == nullptr) continue;
-        const TextPlace place = PlaceInText(*notes, {finding.place.line, finding.place.column});
+        const TTextPlace place = PlaceInText(*notes, {finding.place.line, finding.place.column});
         finding.place.line = place.line;
         finding.place.column = place.column;
     }

@@ -20,7 +20,7 @@ class Option;
 class Validator;
 }  // namespace CLI
 
-struct ReleaseArguments {
+struct TReleaseArguments {
     std::string source;
     std::string archiver;
     std::vector<std::string> tags;
@@ -39,29 +39,29 @@ struct ReleaseArguments {
 CLI::Validator NumberFrom(int least);
 
 // Declares the options on `command`; `a` must live as long as the parsed command line is used.
-void AddReleaseOptions(CLI::App& command, ReleaseArguments& a);
+void AddReleaseOptions(CLI::App& command, TReleaseArguments& a);
 
 class TJsonWriter;
 
 // The findings as a JSON array: file, line and column (null for the whole text or line),
 // severity and text.
 void WriteFindingsJson(TJsonWriter& json, const std::vector<Finding>& findings,
-                       const FindingFileNames& names);
+                       const TFindingFileNames& names);
 
 // The archivers' lists, whose entries --volume-size takes and whose indices both options take.
 std::string ArchiverChoicesText();
 
 // A release as the command line makes it.
-struct CliRelease {
+struct TCliRelease {
     std::unique_ptr<TCompression> driver;
-    ReleaseDocument document;  // the tags and the notes; the NFO and file_id.diz once generated
+    TReleaseDocument document;  // the tags and the notes; the NFO and file_id.diz once generated
     std::vector<std::string> nfoTemplate, fileIdDizTemplate;
-    NotesLines releaseNotes, installNotes;  // the notes files as the editors would hold them
-    FindingFileNames findingNames;          // the notes' findings under the paths typed for them
-    PackagingNames names;
+    TNotesLines releaseNotes, installNotes;  // the notes files as the editors would hold them
+    TFindingFileNames findingNames;          // the notes' findings under the paths typed for them
+    TPackagingNames names;
     TInnerBuildRequest request;
     std::string releaseFolder;  // as the inner build forms it
-    CheckLimits limits;
+    TCheckLimits limits;
 };
 
 // Reads the release by the steps the window takes: the paths typed resolved where the command
@@ -70,12 +70,12 @@ struct CliRelease {
 // "date" today and the --tag values; the templates; the notes as the editors make them; the
 // Packaging page's names. Throws TUsageError for values that cannot be used. With `writesNothing`
 // reading the archiver's choices does not make its key in the stored settings.
-CliRelease ReadRelease(const ReleaseArguments& a, TRegStorage& store, ui::IStatusText& status,
-                       bool writesNothing);
+TCliRelease ReadRelease(const TReleaseArguments& a, TRegStorage& store, ui::IStatusText& status,
+                        bool writesNothing);
 
 // The NFO and file_id.diz generated from the templates with the document's tags and notes.
-void GenerateTexts(CliRelease& release);
+void GenerateTexts(TCliRelease& release);
 
 // The release checks on the release with its texts generated; the findings in the notes name
 // the lines and columns of the notes files.
-std::vector<Finding> CheckGenerated(const CliRelease& release);
+std::vector<Finding> CheckGenerated(const TCliRelease& release);

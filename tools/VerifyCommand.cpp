@@ -29,11 +29,11 @@ TCommandRun AddVerifyCommand(CLI::App& app) {
         if (a->folder.empty()) throw TUsageError("no release folder given");
         const std::string path = files::FullPath(a->folder);
         if (!files::DirectoryExists(path)) throw EInOutError("There is no folder " + path);
-        const std::vector<VerifyProblem> problems = VerifyReleaseProblems(path);
+        const std::vector<TVerifyProblem> problems = VerifyReleaseProblems(path);
         if (a->json) {
             TJsonWriter json(std::cout);
             json.BeginObject().Key("folder").String(path).Key("problems").BeginArray();
-            for (const VerifyProblem& problem : problems)
+            for (const TVerifyProblem& problem : problems)
                 json.BeginObject()
                     .Key("file")
                     .String(problem.file)
@@ -42,7 +42,7 @@ TCommandRun AddVerifyCommand(CLI::App& app) {
                     .End();
             json.End().End();
         } else {
-            for (const VerifyProblem& problem : problems)
+            for (const TVerifyProblem& problem : problems)
                 std::cout << problem.file << ": " << problem.text << "\n";
         }
         return problems.empty() ? 0 : 1;

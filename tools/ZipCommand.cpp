@@ -15,7 +15,7 @@ namespace {
 // The exit status of a run that added no file, as other zip tools give it.
 constexpr int NothingToDo = 12;
 
-struct ZipArguments {
+struct TZipArguments {
     CLI::Option* level = nullptr;  // -0 to -9, the last given counting
     bool recurse = false;
     TZipAction action = zaUpdate;
@@ -37,9 +37,9 @@ CLI::Validator ActionName() {
 }
 
 // Shows the ten level flags as one option.
-class ZipFormatter final : public CLI::Formatter {
+class TZipFormatter final : public CLI::Formatter {
 public:
-    explicit ZipFormatter(const CLI::Option* level) : level_(level) {}
+    explicit TZipFormatter(const CLI::Option* level) : level_(level) {}
     std::string make_option_name(const CLI::Option* option, bool positional) const override {
         return option == level_ ? "-0..-9" : CLI::Formatter::make_option_name(option, positional);
     }
@@ -50,7 +50,7 @@ private:
 
 // A folder named as a FILE is searched with its subfolders under -r and left out otherwise;
 // the writer itself only ever takes the files in it through a wildcard.
-std::vector<std::string> FolderOperandsExpanded(const ZipArguments& a) {
+std::vector<std::string> FolderOperandsExpanded(const TZipArguments& a) {
     std::vector<std::string> files;
     for (const std::string& file : a.files) {
         const std::string path = files::ExtractFilePath(file).empty() && !a.root.empty()
@@ -76,7 +76,7 @@ void StopWhenAsked() {
     if (console::StopRequested()) throw TStopped("stopped; nothing was written");
 }
 
-int Run(const ZipArguments& a) {
+int Run(const TZipArguments& a) {
     const std::string archive = files::FullPath(a.archive);
     const bool existed = files::FileExists(archive);
     console::StopOnInterrupt interrupt(
@@ -128,7 +128,7 @@ int Run(const ZipArguments& a) {
 }  // namespace
 
 TCommandRun AddZipCommand(CLI::App& app) {
-    auto a = std::make_shared<ZipArguments>();
+    auto a = std::make_shared<TZipArguments>();
     CLI::App* zip = app.add_subcommand("zip", "Writes ARCHIVE from the FILEs, or updates it");
     // Options may stand anywhere, also after the archive; "--" ends them.
     a->level =
@@ -137,7 +137,7 @@ TCommandRun AddZipCommand(CLI::App& app) {
                 "The compression level: 0 stores the files, 1 is the fastest "
                 "deflate, 9 the smallest (default: 6)")
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    zip->formatter(std::make_shared<ZipFormatter>(a->level));
+    zip->formatter(std::make_shared<TZipFormatter>(a->level));
     zip->add_flag(
         "-r", a->recurse,
         "Search subfolders too for the wildcards, and add a folder FILE with its subfolders");

@@ -30,11 +30,11 @@ std::vector<std::string> TCp437Editor::Lines() const {
     return TextToCp437Lines(document()->toRawText());
 }
 
-std::vector<TCp437Editor::DisplayedLine> TCp437Editor::displayedLines() const {
+std::vector<TCp437Editor::TDisplayedLine> TCp437Editor::displayedLines() const {
     // Qt lays the text out lazily, and an editor on a page never shown may not be laid out yet;
     // asking for the layout's size completes it.
     document()->documentLayout()->documentSize();
-    std::vector<DisplayedLine> lines;
+    std::vector<TDisplayedLine> lines;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         QTextLayout* layout = block.layout();
         if (!layout || layout->lineCount() == 0) {
@@ -60,13 +60,13 @@ std::vector<TCp437Editor::DisplayedLine> TCp437Editor::displayedLines() const {
 
 std::vector<std::string> TCp437Editor::DisplayedLines() const {
     std::vector<std::string> lines;
-    for (const DisplayedLine& line : displayedLines()) lines.push_back(QStringToCp437(line.text));
+    for (const TDisplayedLine& line : displayedLines()) lines.push_back(QStringToCp437(line.text));
     return lines;
 }
 
 std::vector<std::string> TCp437Editor::DisplayedTypedLines() const {
     std::vector<std::string> lines;
-    for (const DisplayedLine& line : displayedLines()) lines.push_back(ToStd(line.text));
+    for (const TDisplayedLine& line : displayedLines()) lines.push_back(ToStd(line.text));
     return lines;
 }
 
@@ -78,9 +78,9 @@ std::vector<std::string> TCp437Editor::TypedLines() const {
 }
 
 void TCp437Editor::MoveCursorTo(std::size_t line, std::size_t column) {
-    std::vector<DisplayedLine> lines = displayedLines();
+    std::vector<TDisplayedLine> lines = displayedLines();
     if (line == 0 || line > lines.size()) return;
-    const DisplayedLine& shown = lines[line - 1];
+    const TDisplayedLine& shown = lines[line - 1];
     qsizetype offset =
         std::min(static_cast<qsizetype>(column > 0 ? column - 1 : 0), shown.text.size());
     QTextCursor cursor(document());

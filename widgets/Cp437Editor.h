@@ -42,11 +42,11 @@ protected:
 private:
     void applyLineHeight();
     // Each displayed line's block and its text.
-    struct DisplayedLine {
+    struct TDisplayedLine {
         int position;  // in the document
         QString text;
     };
-    std::vector<DisplayedLine> displayedLines() const;
+    std::vector<TDisplayedLine> displayedLines() const;
 
     std::optional<std::size_t> wrapColumn_;
 };

@@ -9,17 +9,17 @@
 
 #include "widgets/QtText.h"
 
-QString PlaceText(const FindingPlace& place) {
-    // The page each source is shown on, in the order of FindingSource.
+QString PlaceText(const TFindingPlace& place) {
+    // The page each source is shown on, in the order of TFindingSource.
     static constexpr const char* pageOf[] = {
         "Release Information", "Release Notes", "Installation notes", "nfo file",
         "file_id.diz",         "Packaging",     "Packaging",
     };
-    static_assert(std::size(pageOf) == static_cast<std::size_t>(FindingSource::SourceFolder) + 1);
+    static_assert(std::size(pageOf) == static_cast<std::size_t>(TFindingSource::SourceFolder) + 1);
     QString text = QString::fromLatin1(pageOf[static_cast<std::size_t>(place.source)]);
     if (place.line == 0) return text;
-    text += place.source == FindingSource::Tags ? QStringLiteral(", row %1").arg(place.line)
-                                                : QStringLiteral(", line %1").arg(place.line);
+    text += place.source == TFindingSource::Tags ? QStringLiteral(", row %1").arg(place.line)
+                                                 : QStringLiteral(", line %1").arg(place.line);
     if (place.column > 0) text += QStringLiteral(", column %1").arg(place.column);
     return text;
 }

@@ -23,11 +23,11 @@ public:
 
     QLabel* Summary;
     QTreeWidget* List;
-    std::function<void(const FindingPlace&)> OnChoose;
+    std::function<void(const TFindingPlace&)> OnChoose;
 
 private:
     std::vector<Finding> findings_;
 };
 
 // Where a place is in the window's words: the page and the line and column or the row.
-QString PlaceText(const FindingPlace& place);
+QString PlaceText(const TFindingPlace& place);

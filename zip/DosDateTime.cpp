@@ -8,11 +8,11 @@ using namespace std::chrono;
 
 namespace {
 
-struct DosFields {
+struct TDosFields {
     int year, month, day, hour, minute, second;
 };
 
-DosFields Split(std::uint32_t v) {
+TDosFields Split(std::uint32_t v) {
     const unsigned date = v >> 16, time = v & 0xFFFF;
     return {static_cast<int>(1980 + (date >> 9)), static_cast<int>((date >> 5) & 15),
             static_cast<int>(date & 31),          static_cast<int>(time >> 11),
@@ -27,7 +27,7 @@ TDateTime Compose(int y, int m, int d, int hh, int mm, int ss) {
 }  // namespace
 
 bool IsValidDosDateTime(std::uint32_t dosDateTime) {
-    const DosFields f = Split(dosDateTime);
+    const TDosFields f = Split(dosDateTime);
     if (f.hour > 23 || f.minute > 59 || f.second > 59) return false;
     return year_month_day{year{f.year}, month{static_cast<unsigned>(f.month)},
                           day{static_cast<unsigned>(f.day)}}
@@ -36,7 +36,7 @@ bool IsValidDosDateTime(std::uint32_t dosDateTime) {
 
 TDateTime DosDateTimeToDateTime(std::uint32_t dosDateTime) {
     if (!IsValidDosDateTime(dosDateTime)) return Compose(1899, 12, 30, 0, 0, 0);
-    const DosFields f = Split(dosDateTime);
+    const TDosFields f = Split(dosDateTime);
     return Compose(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 

@@ -51,7 +51,7 @@ protected:
         main->createFileIdDizButton->click();
     }
     // The finding of that source, as the list shows it.
-    int FindingOf(FindingSource source) const {
+    int FindingOf(TFindingSource source) const {
         const std::vector<Finding>& findings = main->findingsList->Findings();
         for (std::size_t i = 0; i < findings.size(); ++i)
             if (findings[i].place.source == source) return static_cast<int>(i);
@@ -108,19 +108,19 @@ TEST_F(ChecksTest, ChoosingAFindingPutsTheCursorAtItsPlace) {
 
     // Each editor's cursor lands on the character or the column the finding names.
     struct Expected {
-        FindingSource source;
+        TFindingSource source;
         QWidget* tab;
         TCp437Editor* editor;
         int block;
         QChar at;
     };
     const Expected cases[] = {
-        {FindingSource::ReleaseNotes, form.releaseNotesTab, form.releaseNotesEdit, 0,
+        {TFindingSource::ReleaseNotes, form.releaseNotesTab, form.releaseNotesEdit, 0,
          QChar(0x20AC)},
-        {FindingSource::InstallNotes, form.installNotesTab, form.installNotesEdit, 2,
+        {TFindingSource::InstallNotes, form.installNotesTab, form.installNotesEdit, 2,
          QChar(Unprintable)},
-        {FindingSource::Nfo, form.nfoTab, form.nfoMemo, 1, QLatin1Char('[')},
-        {FindingSource::FileIdDiz, form.fileIdDizTab, form.fileIdDizMemo, 1, QChar(0x2584)},
+        {TFindingSource::Nfo, form.nfoTab, form.nfoMemo, 1, QLatin1Char('[')},
+        {TFindingSource::FileIdDiz, form.fileIdDizTab, form.fileIdDizMemo, 1, QChar(0x2584)},
     };
     for (const Expected& expected : cases) {
         int index = FindingOf(expected.source);
@@ -137,13 +137,13 @@ TEST_F(ChecksTest, ChoosingAFindingPutsTheCursorAtItsPlace) {
     // wrapped piece of the one paragraph.
     const Finding& notes =
         form.findingsList
-            ->Findings()[static_cast<std::size_t>(FindingOf(FindingSource::ReleaseNotes))];
+            ->Findings()[static_cast<std::size_t>(FindingOf(TFindingSource::ReleaseNotes))];
     EXPECT_GE(notes.place.line, 2u);
     // The file_id.diz line: its 46th column.
     EXPECT_EQ(form.fileIdDizMemo->textCursor().positionInBlock(), 45);
 
     // A tag's finding selects its row of the grid.
-    Click(FindingOf(FindingSource::Tags));
+    Click(FindingOf(TFindingSource::Tags));
     EXPECT_EQ(form.pages->currentWidget(), form.generalTab);
     EXPECT_EQ(form.StringGrid->currentRow(), 2);
     EXPECT_EQ(form.StringGrid->currentColumn(), 1);
@@ -179,7 +179,7 @@ TEST_F(ChecksTest, ANotesLineCutByItsFieldIsAFinding) {
               Lines{"Warning, some lines did not fit in the nfo. Characters might have been "
                     "omitted."});
     form.Check1->trigger();
-    const int index = FindingOf(FindingSource::InstallNotes);
+    const int index = FindingOf(TFindingSource::InstallNotes);
     ASSERT_GE(index, 0);
     EXPECT_EQ(form.findingsList->Findings()[std::size_t(index)].severity, Severity::Error);
     SaveScreen(form, QStringLiteral("checks-notes-cut"));

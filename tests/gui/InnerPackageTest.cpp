@@ -337,7 +337,7 @@ TEST_F(InnerPackageTest, HostileNamesRunAndWriteNothing) {
     const std::vector<Finding>& findings = form.findingsList->Findings();
     ASSERT_FALSE(findings.empty());
     EXPECT_EQ(findings[0].severity, Severity::Error);
-    EXPECT_EQ(findings[0].place.source, FindingSource::ReleaseFolder);
+    EXPECT_EQ(findings[0].place.source, TFindingSource::ReleaseFolder);
 
     // The outer Create refuses the names as the boxes hold them then, before it asks anything.
     form.targetFolderEdit->setText(QStringLiteral("demo"));

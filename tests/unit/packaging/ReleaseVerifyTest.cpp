@@ -58,7 +58,7 @@ class ReleaseVerify : public testing::Test {
 protected:
     void SetUp() override {
         rel = folder.Path();
-        ReleaseDocument document;
+        TReleaseDocument document;
         document.tags = {{"release-name", "Some.Game.Deluxe"}};
         std::ofstream(rel + "corvath98.nfo", std::ios::binary) << std::string(2000, '#') + "\r\n";
         TZipWriter writer;  // keeping the CRC of the zips' bytes, as the outer build's does

@@ -152,7 +152,8 @@ TEST(CodePage, Utf16LeCarriesEveryByteThereAndBack) {
 TEST(CodePage, SplitCharactersGivesEachCharacterItsBytesAndCodePoint) {
     auto split = [](const std::string& text) {
         std::vector<std::pair<std::string, char32_t>> parts;
-        for (const TextCharacter& ch : SplitCharacters(text)) parts.emplace_back(ch.bytes, ch.code);
+        for (const TTextCharacter& ch : SplitCharacters(text))
+            parts.emplace_back(ch.bytes, ch.code);
         return parts;
     };
     using Parts = std::vector<std::pair<std::string, char32_t>>;

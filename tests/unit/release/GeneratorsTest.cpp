@@ -11,8 +11,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(ReleaseDocument, TheFirstRowWhoseNameMatchesIgnoringCase) {
-    ReleaseDocument document;
+TEST(TReleaseDocument, TheFirstRowWhoseNameMatchesIgnoringCase) {
+    TReleaseDocument document;
     document.tags = {{"Release-Name", "Game"}, {"Date", "d1"}, {"date", "d2"}, {"Disks", ""}};
     EXPECT_EQ(document.getTag("release-name", ""), "Game");
     EXPECT_EQ(document.getTag("nosuch", "fallback"), "fallback");
@@ -27,7 +27,7 @@ TEST(ReleaseDocument, TheFirstRowWhoseNameMatchesIgnoringCase) {
 }
 
 TEST(NfoGenerator, FillsEveryRowThenBothNotes) {
-    ReleaseDocument document;
+    TReleaseDocument document;
     document.tags = {{"Date", "09/14/98"}, {"OS", "Win32"}, {"Release", "too long!"}};
     document.releaseNotes = {"one", "two"};
     document.installNotes = {"Run SETUP.EXE"};
@@ -46,7 +46,7 @@ TEST(NfoGenerator, FillsEveryRowThenBothNotes) {
 }
 
 TEST(NfoGenerator, TagNamesAndValuesInCodePage437) {
-    ReleaseDocument document;
+    TReleaseDocument document;
     // Typed text in the program's own encoding; the template is code page 437.
     document.tags = {{codepage::OemToChar("Gr\x94\xE1"
                                           "e"),
@@ -72,7 +72,7 @@ TEST(NfoGenerator, WarnsOncePerNotesPassThatDidNotFit) {
         {{}, {"fits"}, 0},
     };
     for (const auto& c : cases) {
-        ReleaseDocument document;
+        TReleaseDocument document;
         document.releaseNotes = c.releaseNotes;
         document.installNotes = c.installNotes;
         document.nfo = {"[release-notes]", "[install-notes]"};
@@ -91,7 +91,7 @@ TEST(FileIdDizGenerator, ReleaseNameAndDisks) {
     const std::string example = "[release-name       ] [disks]";
     struct {
         const char* what;
-        std::vector<TagRow> tags;
+        std::vector<TTagRow> tags;
         Lines diz;
         Lines after;
     } cases[] = {
@@ -118,7 +118,7 @@ TEST(FileIdDizGenerator, ReleaseNameAndDisks) {
          {"[RELEASE-NAME] [date    ]", "Game               "}},
     };
     for (const auto& c : cases) {
-        ReleaseDocument document;
+        TReleaseDocument document;
         document.tags = c.tags;
         document.fileIdDiz = c.diz;
         GenerateFileIdDiz(document);
@@ -127,7 +127,7 @@ TEST(FileIdDizGenerator, ReleaseNameAndDisks) {
 }
 
 TEST(FileIdDizGenerator, EachDiskGetsItsOwnNumber) {
-    ReleaseDocument document;
+    TReleaseDocument document;
     document.tags = {{"Release-Name", "Some.Game.Deluxe"}, {"Disks", "12"}};
     document.fileIdDiz = {"edited in the window"};  // the template is the source, not the editor
     const Lines templateLines = {"[release-name       ] [disks]", "[disks]!", "[disks    ]!"};

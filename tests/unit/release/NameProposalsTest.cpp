@@ -10,15 +10,15 @@ struct Case {
     const char* what;
     std::string releaseName;
     std::string shortName;
-    PackagingNames before;
-    PackagingNames after;
+    TPackagingNames before;
+    TPackagingNames after;
 };
 
 class NameProposals : public testing::TestWithParam<Case> {};
 
 TEST_P(NameProposals, FillsOnlyEmptyBoxes) {
     const Case& c = GetParam();
-    PackagingNames got = ProposePackagingNames(c.releaseName, c.shortName, c.before);
+    TPackagingNames got = ProposePackagingNames(c.releaseName, c.shortName, c.before);
     EXPECT_EQ(got.outerFiles, c.after.outerFiles);
     EXPECT_EQ(got.innerFiles, c.after.innerFiles);
     EXPECT_EQ(got.targetFolder, c.after.targetFolder);
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Strings are UTF-8 on Linux: an initial is taken whole, never cut inside, and counts as one
 // character; only A to Z change case.
 TEST(NameProposalsUtf8, InitialsAreWholeCharacters) {
-    PackagingNames got = ProposePackagingNames("\u00C9l \u00DCber Alles Zeit Fin", "CVT", {});
+    TPackagingNames got = ProposePackagingNames("\u00C9l \u00DCber Alles Zeit Fin", "CVT", {});
     EXPECT_EQ(got.outerFiles, "cvt-\u00C9\u00DC");
     EXPECT_EQ(got.innerFiles, "cvt-\u00C9\u00DCaz");
     EXPECT_EQ(got.targetFolder, "\u00C9l.\u00DCber.Alles.Zeit.Fin-CVT");

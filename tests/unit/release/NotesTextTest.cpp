@@ -42,13 +42,13 @@ TEST(NotesFromText, WrapsAtWordsWithinTheColumnAsTheEditorDoes) {
 
 TEST(NotesFromText, PlacesInTheWrappedLinesAreNamedInTheText) {
     // The blanks at a wrap that pass the column are in no line, but count in the text.
-    const NotesLines notes = NotesFromText("abc        def\n\n" E_ACUTE "bc de fg", 5);
+    const TNotesLines notes = NotesFromText("abc        def\n\n" E_ACUTE "bc de fg", 5);
     ASSERT_EQ(notes.cp437, (Lines{"abc  ", "def", "",
                                   "\x82"
                                   "bc ",
                                   "de fg"}));
     struct {
-        TextPlace wrapped, text;
+        TTextPlace wrapped, text;
     } cases[] = {
         {{1, 3}, {1, 3}}, {{2, 1}, {1, 12}}, {{2, 0}, {1, 0}},
         {{4, 2}, {3, 2}}, {{5, 4}, {3, 8}},  {{9, 1}, {9, 1}},  // past the lines: as it was
@@ -60,13 +60,13 @@ TEST(NotesFromText, PlacesInTheWrappedLinesAreNamedInTheText) {
 
 TEST(NotesFromText, ConvertsAsTheEditorsAndKeepsTheTypedLines) {
     // A byte order mark is no character of the notes.
-    NotesLines notes = NotesFromText(
+    TNotesLines notes = NotesFromText(
         "\xEF\xBB\xBF"
         "caf" E_ACUTE " " LACKING "\nx",
         std::nullopt);
     EXPECT_EQ(notes.cp437, (Lines{"caf\x82 ?", "x"}));
     EXPECT_EQ(notes.typed, (Lines{"caf" E_ACUTE " " LACKING, "x"}));
-    NotesLines wrapped = NotesFromText("caf" E_ACUTE " " LACKING " end", 6);
+    TNotesLines wrapped = NotesFromText("caf" E_ACUTE " " LACKING " end", 6);
     EXPECT_EQ(wrapped.cp437, (Lines{"caf\x82 ?", "end"}));
     EXPECT_EQ(wrapped.typed, (Lines{"caf" E_ACUTE " " LACKING, "end"}));
     EXPECT_EQ(NotesFromText(std::string(100, 'a'), std::nullopt).cp437,

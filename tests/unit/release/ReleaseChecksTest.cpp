@@ -21,12 +21,12 @@ namespace {
 using Lines = std::vector<std::string>;
 using Findings = std::vector<Finding>;
 
-constexpr CheckLimits DefaultLimits{45, 10, 80};
+constexpr TCheckLimits DefaultLimits{45, 10, 80};
 
 // A clean release: every tag fits its field, the texts are generated and within the limits.
 struct Release {
-    ReleaseDocument document;
-    CheckContext context;
+    TReleaseDocument document;
+    TCheckContext context;
 
     explicit Release(const std::string& folder) {
         document.tags = {{"Release-Name", "Some.Game"}, {"Date", "12/22/26"}, {"Disks", "05"}};
@@ -48,7 +48,7 @@ struct Release {
         if (edit) edit(document);
         return CheckRelease(document, context);
     }
-    std::function<void(ReleaseDocument&)> edit;  // changes to the generated texts
+    std::function<void(TReleaseDocument&)> edit;  // changes to the generated texts
 };
 
 struct Case {
@@ -57,43 +57,43 @@ struct Case {
     Findings expected;
 };
 
-Finding Error(FindingSource source, std::size_t line, std::size_t column, std::string message) {
+Finding Error(TFindingSource source, std::size_t line, std::size_t column, std::string message) {
     return {Severity::Error, {source, line, column}, std::move(message)};
 }
-Finding Warning(FindingSource source, std::size_t line, std::size_t column, std::string message) {
+Finding Warning(TFindingSource source, std::size_t line, std::size_t column, std::string message) {
     return {Severity::Warning, {source, line, column}, std::move(message)};
 }
 
-using S = FindingSource;
+using S = TFindingSource;
 
 const Case Cases[] = {
     {"clean release", [](Release&) {}, {}},
     {"file_id.diz at its limits",
      [](Release& r) {
-         r.edit = [](ReleaseDocument& d) { d.fileIdDiz.resize(10, std::string(45, '-')); };
+         r.edit = [](TReleaseDocument& d) { d.fileIdDiz.resize(10, std::string(45, '-')); };
      },
      {}},
     {"file_id.diz line of 46 columns",
      [](Release& r) {
-         r.edit = [](ReleaseDocument& d) { d.fileIdDiz.push_back(std::string(46, '-')); };
+         r.edit = [](TReleaseDocument& d) { d.fileIdDiz.push_back(std::string(46, '-')); };
      },
      {Error(S::FileIdDiz, 2, 46,
             "line is 46 columns wide; file lists show only 45 columns of a file_id.diz")}},
     {"file_id.diz of 11 lines",
-     [](Release& r) { r.edit = [](ReleaseDocument& d) { d.fileIdDiz.resize(11); }; },
+     [](Release& r) { r.edit = [](TReleaseDocument& d) { d.fileIdDiz.resize(11); }; },
      {Error(S::FileIdDiz, 11, 0,
             "the file_id.diz has 11 lines; file lists show only the first 10")}},
     {"file_id.diz limits from the settings",
      [](Release& r) {
          r.context.limits = {30, 1, 80};
-         r.edit = [](ReleaseDocument& d) { d.fileIdDiz.push_back(""); };
+         r.edit = [](TReleaseDocument& d) { d.fileIdDiz.push_back(""); };
      },
      {Error(S::FileIdDiz, 1, 31,
             "line is 32 columns wide; file lists show only 30 columns of a file_id.diz"),
       Error(S::FileIdDiz, 2, 0, "the file_id.diz has 2 lines; file lists show only the first 1")}},
     {"NFO line of 81 columns",
      [](Release& r) {
-         r.edit = [](ReleaseDocument& d) { d.nfo.push_back(std::string(81, '\xDB')); };
+         r.edit = [](TReleaseDocument& d) { d.nfo.push_back(std::string(81, '\xDB')); };
      },
      {Error(S::Nfo, 4, 81, "line is 81 columns wide; text viewers show 80")}},
     {"release name too wide for both templates",
@@ -123,7 +123,7 @@ const Case Cases[] = {
             "field \"[date]\" is not filled: the file_id.diz fills only [release-name] and "
             "[disks]")}},
     {"an NFO not generated since the template was loaded",
-     [](Release& r) { r.edit = [&r](ReleaseDocument& d) { d.nfo = {r.context.nfoTemplate[1]}; }; },
+     [](Release& r) { r.edit = [&r](TReleaseDocument& d) { d.nfo = {r.context.nfoTemplate[1]}; }; },
      {Error(S::Nfo, 1, 8, "field \"[date]\" is not filled: generate the NFO again")}},
     {"100 volumes",
      [](Release& r) { r.document.changeTag("disks", "100"); },
@@ -339,7 +339,7 @@ TEST(ReleaseChecks, NamesEveryCharacterCodePage437Lacks) {
 #endif
 
 TEST(ReleaseChecks, CompilersForm) {
-    FindingFileNames names;
+    TFindingFileNames names;
     names.nfo = "out/corvath98.nfo";
     names.releaseFolder = "out/Game-CVT";
     EXPECT_EQ(FormatFinding(Error(S::FileIdDiz, 3, 46, "too wide"), names),

@@ -9,12 +9,12 @@ namespace {
 
 // Every byte but the line breaks, empty lines and empty values at the ends, a folder made on
 // the way; a file that is missing or damaged reads as no draft.
-TEST(ReleaseDraft, ComesBackAsItWasWritten) {
+TEST(TReleaseDraft, ComesBackAsItWasWritten) {
     TempFolder temp;
     std::string bytes;
     for (int c = 0; c < 256; ++c)
         if (c != '\n' && c != '\r') bytes += static_cast<char>(c);
-    ReleaseDraft draft;
+    TReleaseDraft draft;
     draft.tags = {{"Release-Name", "Some \"Great\" Game"}, {"Disks", ""}, {"", ""}};
     draft.releaseNotes = {"", "notes", ""};
     draft.installNotes = {};

@@ -31,13 +31,13 @@ const std::string Separator =
 
 }  // namespace
 
-TEST(ReleasePaths, HostileNamesAreRefusedEachWithItsReason) {
+TEST(TReleasePaths, HostileNamesAreRefusedEachWithItsReason) {
     TempFolder elsewhere;
     InCurrentFolder inElsewhere(elsewhere.Path());  // the base is the program's folder still
     const std::string here = files::ProgramHomeDir();
     const std::string etc = ReleaseFolder("", "/etc/x");
     struct Case {
-        ReleasePaths paths;
+        TReleasePaths paths;
         Lines problems;
     };
     const Case cases[] = {
@@ -73,7 +73,7 @@ TEST(ReleasePaths, HostileNamesAreRefusedEachWithItsReason) {
                   "; the zips' name \"-hc\" begins" + Switch + ".");
 }
 
-TEST(ReleasePaths, AReleaseFolderInsideTheSourceIsRefused) {
+TEST(TReleasePaths, AReleaseFolderInsideTheSourceIsRefused) {
     TempFolder temp;
     ASSERT_TRUE(files::ForceDirectories(temp / "src/sub"));
     const std::string src = temp / "src";

@@ -130,7 +130,7 @@ TEST(TagFields, FieldSearch) {
     EXPECT_EQ(field->width, 9u);
 }
 
-TEST(TagFields, NotesLines) {
+TEST(TagFields, TNotesLines) {
     const std::string field = "[install-notes]";  // 15 wide
     const Fill cases[] = {
         {"a line one short of the width",
