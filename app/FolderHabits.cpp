@@ -48,7 +48,7 @@ bool TFolderDrop::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-TRecentFolders::TRecentFolders(QLineEdit* edit, QToolButton* button, TextSetting setting,
+TRecentFolders::TRecentFolders(QLineEdit* edit, QToolButton* button, TTextSetting setting,
                                std::function<TRegStorage&()> settings)
     : QObject(edit),
       edit_(edit),

@@ -37,7 +37,7 @@ class TRecentFolders : public QObject {
 public:
     static constexpr int Kept = 8;
 
-    TRecentFolders(QLineEdit* edit, QToolButton* button, TextSetting setting,
+    TRecentFolders(QLineEdit* edit, QToolButton* button, TTextSetting setting,
                    std::function<TRegStorage&()> settings);
 
     QStringList Folders() const;
@@ -51,7 +51,7 @@ private:
 
     QLineEdit* edit_;
     QMenu* menu_;
-    TextSetting setting_;
+    TTextSetting setting_;
     std::function<TRegStorage&()> settings_;
 };
 

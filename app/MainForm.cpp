@@ -70,7 +70,7 @@ constexpr int ProgramVersion = 23;
 const QString ReadyText = QStringLiteral("Ready...");
 
 // Forces typed letters to lower case, as the file name boxes want them.
-class LowerCaseValidator final : public QValidator {
+class TLowerCaseValidator final : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
@@ -110,7 +110,7 @@ QToolButton* FolderButton(QWidget* parent) {
 QLineEdit* FileNameEdit(int maxLength, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setMaxLength(maxLength);
-    edit->setValidator(new LowerCaseValidator(edit));
+    edit->setValidator(new TLowerCaseValidator(edit));
     return edit;
 }
 
@@ -708,9 +708,9 @@ void TmainForm::VerifyRelease1Click() {
     }
     std::vector<std::string> problems;
     {
-        struct WaitCursor {
-            WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-            ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+        struct TWaitCursor {
+            TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
         } waitCursor;
         problems = VerifyRelease(folder);
     }

@@ -21,7 +21,7 @@
 namespace {
 
 // A template the checks compare with; one that cannot be read is not compared.
-std::vector<std::string> TemplateLines(TRegStorage& storage, const TextSetting& path) {
+std::vector<std::string> TemplateLines(TRegStorage& storage, const TTextSetting& path) {
     try {
         return LoadLines(files::ProgramHomePath(storage.ReadStr(path.name, path.byDefault)));
     } catch (const Exception&) {

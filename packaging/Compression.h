@@ -144,7 +144,7 @@ public:
     // Called while the archiver runs, at once and then every few milliseconds, with the time since
     // it started, so that the caller can keep its window painted or show the time; unset, the
     // wait simply blocks.
-    process::WaitingHandler OnWaiting;
+    process::TWaitingHandler OnWaiting;
     // Where the archiver's output goes; captured, LastRun() holds its end.
     process::TOutput ArchiverOutput = process::TOutput::Inherited;
     // Called with the archiver's command line just before it starts.

@@ -23,7 +23,7 @@ std::string Named(const std::vector<std::string>& names, const char* noun) {
 // (...)"; empty text when it holds no file.
 std::string HeldFiles(const std::string& folder) {
     std::vector<std::string> zips, others;
-    for (const files::DirEntry& entry : files::ListDirectory(folder)) {
+    for (const files::TDirEntry& entry : files::ListDirectory(folder)) {
         if (entry.attributes & files::faDirectory) continue;
         const bool zip = entry.name.size() > 4 &&
                          SameTextAscii(entry.name.substr(entry.name.size() - 4), ".zip");

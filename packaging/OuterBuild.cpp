@@ -25,7 +25,7 @@ void WriteReleaseSfv(const std::string& path, const std::vector<TSfvLine>& lines
 // (<zip>.tmp.<process>.<number>, as files::TAtomicFile names them); no other file is touched.
 void RemoveTemporaryZips(const TOuterRelease& release) {
     static const std::regex temporary(R"(\d{2,}\.zip\.tmp\.\d+\.\d+)", std::regex::icase);
-    for (const files::DirEntry& entry : files::ListDirectory(release.releaseFolder)) {
+    for (const files::TDirEntry& entry : files::ListDirectory(release.releaseFolder)) {
         const std::string& name = entry.name;
         if (!(entry.attributes & files::faDirectory) &&
             name.compare(0, release.outerName.size(), release.outerName) == 0 &&

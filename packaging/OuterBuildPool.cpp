@@ -87,7 +87,7 @@ int WorkerCount(int wanted, std::size_t jobs) {
 // the size of the first volume allow. Small volumes keep the workers from waiting and the runs
 // long; a slow disk still cannot pile up open files and temporary zips beside the volumes.
 int ZipsAhead(int workers, const std::vector<TOuterVolumeJob>& jobs) {
-    files::DirEntry first;
+    files::TDirEntry first;
     const std::uint64_t volume =
         !jobs.empty() && files::GetEntryInfo(jobs[0].volumePath, first) ? first.size : 0;
     const std::uint64_t fit = WaitingBytes / std::max<std::uint64_t>(volume, 1);
@@ -95,7 +95,7 @@ int ZipsAhead(int workers, const std::vector<TOuterVolumeJob>& jobs) {
 }
 
 std::uint64_t FileSize(const std::string& path) {
-    files::DirEntry info;
+    files::TDirEntry info;
     return files::GetEntryInfo(path, info) ? info.size : 0;
 }
 

@@ -295,7 +295,7 @@ std::vector<TVerifyProblem> VerifyReleaseProblems(const std::string& folderPath,
     const std::string folder = files::IncludeTrailingDelimiter(folderPath);
     std::vector<std::string> names, zips;
     Report report;
-    for (const files::DirEntry& entry : files::ListDirectory(folder))
+    for (const files::TDirEntry& entry : files::ListDirectory(folder))
         if (!(entry.attributes & files::faDirectory))
             names.push_back(entry.name);
         else if (entry.name.rfind(TOuterTexts::FolderPrefix, 0) == 0)

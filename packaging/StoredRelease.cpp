@@ -19,7 +19,7 @@ std::vector<TTagRow> StoredTagRows(TRegStorage& storage) {
 }
 
 TCheckLimits StoredCheckLimits(TRegStorage& storage) {
-    auto read = [&storage](const IntSetting& limit) {
+    auto read = [&storage](const TIntSetting& limit) {
         int value = storage.ReadInt(limit.name, limit.byDefault);
         return static_cast<std::size_t>(value > 0 ? value : limit.byDefault);
     };

@@ -6,12 +6,12 @@
 namespace {
 
 // Keeps a list's redrawing suspended while it is refilled, also when a read fails.
-class UpdateSuspended {
+class TUpdateSuspended {
 public:
-    explicit UpdateSuspended(ui::IChoiceList& list) : list_(list) { list_.BeginUpdate(); }
-    ~UpdateSuspended() { list_.EndUpdate(); }
-    UpdateSuspended(const UpdateSuspended&) = delete;
-    UpdateSuspended& operator=(const UpdateSuspended&) = delete;
+    explicit TUpdateSuspended(ui::IChoiceList& list) : list_(list) { list_.BeginUpdate(); }
+    ~TUpdateSuspended() { list_.EndUpdate(); }
+    TUpdateSuspended(const TUpdateSuspended&) = delete;
+    TUpdateSuspended& operator=(const TUpdateSuspended&) = delete;
 
 private:
     ui::IChoiceList& list_;
@@ -62,7 +62,7 @@ std::string TTableCompression::volumeFileName(int index) {
 
 void TTableCompression::fillChoices(ui::IChoiceList& volumeSizeList,
                                     ui::IChoiceList& compressionList, ui::ITextBox& optionsEdit) {
-    UpdateSuspended volumeSizes(volumeSizeList), compressions(compressionList);
+    TUpdateSuspended volumeSizes(volumeSizeList), compressions(compressionList);
     volumeSizeList.Clear();
     for (const TVolumeSize& size : table_.volumeSizes) volumeSizeList.Add(size.entry);
     compressionList.Clear();

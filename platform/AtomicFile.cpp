@@ -9,10 +9,10 @@
 namespace files {
 namespace {
 
-AtomicFaultHook faultHook = nullptr;
+TAtomicFaultHook faultHook = nullptr;
 
 // Whether the test hook fails this step; the system's reason then reads as an I/O error.
-bool Faulted(AtomicStep step, const std::string& path) {
+bool Faulted(TAtomicStep step, const std::string& path) {
     if (!faultHook || !faultHook(step, path)) return false;
     native::SetFaultError();
     return true;
@@ -22,11 +22,11 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-void SetAtomicFaultHook(AtomicFaultHook hook) { faultHook = hook; }
+void SetAtomicFaultHook(TAtomicFaultHook hook) { faultHook = hook; }
 
 TAtomicFile::TAtomicFile(const std::string& target) : target_(native::Path(target)), handle_(-1) {
     static std::atomic<unsigned> counter{0};  // zips are written on several threads at once
-    bool exists = !Faulted(AtomicStep::Create, target_);
+    bool exists = !Faulted(TAtomicStep::Create, target_);
     for (int attempt = 0; attempt < 100 && exists; ++attempt) {
         path_ = target_ + ".tmp." + std::to_string(native::ProcessId()) + "." +
                 std::to_string(++counter);
@@ -52,14 +52,14 @@ bool TAtomicFile::Open() {
 }
 
 void TAtomicFile::Write(const std::string& bytes) {
-    if (Faulted(AtomicStep::Write, path_) || !Open() ||
+    if (Faulted(TAtomicStep::Write, path_) || !Open() ||
         !native::WriteAll(handle_, bytes.data(), bytes.size()))
         throw EInOutError("Cannot write file " + Quoted(target_) + ". " + LastErrorText());
 }
 
 void TAtomicFile::Sync() {
     if (synced_) return;
-    bool ok = !Faulted(AtomicStep::Flush, path_) && Open() && native::SyncFile(handle_);
+    bool ok = !Faulted(TAtomicStep::Flush, path_) && Open() && native::SyncFile(handle_);
     std::string reason = ok ? std::string() : LastErrorText();
     if (handle_ != -1) {
         if (!native::CloseFile(handle_) && ok) {
@@ -83,7 +83,7 @@ void TAtomicFile::Commit() {
 
 void TAtomicFile::Rename() {
     Sync();
-    if (Faulted(AtomicStep::Rename, path_) || !native::RenameOver(path_, target_))
+    if (Faulted(TAtomicStep::Rename, path_) || !native::RenameOver(path_, target_))
         throw EInOutError("Cannot replace file " + Quoted(target_) + ". " + LastErrorText());
     finished_ = true;
 }
@@ -91,7 +91,7 @@ void TAtomicFile::Rename() {
 bool TAtomicFile::CommitIfAbsent() {
     Sync();
     bool exists = false;
-    if (Faulted(AtomicStep::Rename, path_) || !native::MoveNew(path_, target_, exists)) {
+    if (Faulted(TAtomicStep::Rename, path_) || !native::MoveNew(path_, target_, exists)) {
         if (exists) {
             DeleteFile(path_);
             finished_ = true;
@@ -107,7 +107,7 @@ bool TAtomicFile::CommitIfAbsent() {
 
 void SyncFolderOf(const std::string& path) {
     const std::string folder = ExtractFileDir(path);
-    if (Faulted(AtomicStep::FolderFlush, folder) || !native::SyncFolder(folder))
+    if (Faulted(TAtomicStep::FolderFlush, folder) || !native::SyncFolder(folder))
         throw EInOutError("Cannot flush the folder " + Quoted(folder) + " to the disk. " +
                           LastErrorText());
 }

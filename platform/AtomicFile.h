@@ -58,13 +58,13 @@ private:
 void SyncFolderOf(const std::string& path);
 
 // The steps of a replacement, as the fault-injection hook below names them.
-enum class AtomicStep { Create, Write, Flush, Rename, FolderFlush };
+enum class TAtomicStep { Create, Write, Flush, Rename, FolderFlush };
 
 // Fault injection for tests: asked before each step with the temporary file's name (the
 // target's for Create, the folder's for FolderFlush); when it answers true the step fails as if
 // the system had refused it.
 // nullptr removes the hook.
-using AtomicFaultHook = bool (*)(AtomicStep step, const std::string& path);
-void SetAtomicFaultHook(AtomicFaultHook hook);
+using TAtomicFaultHook = bool (*)(TAtomicStep step, const std::string& path);
+void SetAtomicFaultHook(TAtomicFaultHook hook);
 
 }  // namespace files

@@ -8,14 +8,14 @@
 
 namespace files {
 
-struct FileId {
+struct TFileId {
     std::uint64_t Device = 0;  // st_dev; the volume serial number on Windows
     std::uint64_t Index = 0;   // st_ino; the file index on Windows
-    bool operator==(const FileId&) const = default;
+    bool operator==(const TFileId&) const = default;
 };
 
 // The identity of the file or folder `path` names, links followed; none when nothing is there.
-std::optional<FileId> FileIdOf(const std::string& path);
+std::optional<TFileId> FileIdOf(const std::string& path);
 
 // The path of the file a symbolic link (or a chain of them) points at, as a full path, when
 // `path` names an existing file through links; otherwise `path` unchanged. Windows paths are

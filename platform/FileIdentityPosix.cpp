@@ -8,10 +8,10 @@
 
 namespace files {
 
-std::optional<FileId> FileIdOf(const std::string& path) {
+std::optional<TFileId> FileIdOf(const std::string& path) {
     struct stat st;
     if (path.empty() || ::stat(NormalizeSeparators(path).c_str(), &st) != 0) return std::nullopt;
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return TFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 std::string ResolveLinks(const std::string& path) {

@@ -3,7 +3,7 @@
 
 namespace files {
 
-std::optional<FileId> FileIdOf(const std::string& path) {
+std::optional<TFileId> FileIdOf(const std::string& path) {
     // No access rights are needed to ask which file it is; the backup flag lets folders open.
     HANDLE file =
         CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -13,8 +13,8 @@ std::optional<FileId> FileIdOf(const std::string& path) {
     const bool known = GetFileInformationByHandle(file, &info) != 0;
     CloseHandle(file);
     if (!known) return std::nullopt;
-    return FileId{info.dwVolumeSerialNumber,
-                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return TFileId{info.dwVolumeSerialNumber,
+                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 std::string ResolveLinks(const std::string& path) { return path; }

@@ -26,7 +26,7 @@ enum : std::uint32_t {
     faArchive = 0x20,
 };
 
-struct DirEntry {
+struct TDirEntry {
     std::string name;          // file name only
     std::uint32_t attributes;  // attribute word; on Linux derived from mode and name (dot = hidden)
     std::uint64_t size;        // bytes
@@ -80,9 +80,9 @@ std::string TempDir();      // with trailing separator
 // Entries of a folder in the order the system lists them, without "." and "..".
 // Throws EInOutError when the folder cannot be read. On Linux a symbolic link to a file is
 // listed as that file; links to folders, devices, pipes and sockets are left out.
-std::vector<DirEntry> ListDirectory(const std::string& folder);
+std::vector<TDirEntry> ListDirectory(const std::string& folder);
 // Attribute word, size and last-write time of one path; false when it does not exist.
-bool GetEntryInfo(const std::string& path, DirEntry& info);
+bool GetEntryInfo(const std::string& path, TDirEntry& info);
 // The bytes the user may still write on the file system that holds `folder`; none when the
 // system cannot tell.
 std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder);

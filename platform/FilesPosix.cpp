@@ -40,9 +40,9 @@ std::uint32_t DosDateTimeOf(std::time_t mtime) {
                                 local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-DirEntry EntryOf(const std::string& name, const struct stat& st) {
-    return DirEntry{name, AttributesOf(name, st), static_cast<std::uint64_t>(st.st_size),
-                    DosDateTimeOf(st.st_mtime)};
+TDirEntry EntryOf(const std::string& name, const struct stat& st) {
+    return TDirEntry{name, AttributesOf(name, st), static_cast<std::uint64_t>(st.st_size),
+                     DosDateTimeOf(st.st_mtime)};
 }
 
 }  // namespace
@@ -158,11 +158,11 @@ std::string TempDir() {
     return IncludeTrailingDelimiter(tmp && *tmp ? tmp : "/tmp");
 }
 
-std::vector<DirEntry> ListDirectory(const std::string& folder) {
+std::vector<TDirEntry> ListDirectory(const std::string& folder) {
     std::string prefix = IncludeTrailingDelimiter(native::Path(folder));
     DIR* dir = opendir(prefix.c_str());
     if (!dir) throw EInOutError("Cannot list folder \"" + folder + "\". " + LastErrorText());
-    std::vector<DirEntry> entries;
+    std::vector<TDirEntry> entries;
     for (;;) {
         errno = 0;  // readdir reports its errors only through errno
         dirent* item = readdir(dir);
@@ -192,7 +192,7 @@ std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder) {
     return std::uint64_t{fs.f_bavail} * fs.f_frsize;
 }
 
-bool GetEntryInfo(const std::string& path, DirEntry& info) {
+bool GetEntryInfo(const std::string& path, TDirEntry& info) {
     struct stat st;
     std::string systemPath = native::Path(path);
     if (systemPath.empty() || stat(systemPath.c_str(), &st) != 0) return false;

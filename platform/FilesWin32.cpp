@@ -149,10 +149,10 @@ std::string TempDir() {
     return IncludeTrailingDelimiter(std::string(buffer, length <= MAX_PATH ? length : 0));
 }
 
-std::vector<DirEntry> ListDirectory(const std::string& folder) {
+std::vector<TDirEntry> ListDirectory(const std::string& folder) {
     // Listed in UTF-16, so that a name the ANSI code page cannot carry is refused by name rather
     // than handed on with "?" in it, which would be taken as a wildcard or miss the file.
-    std::vector<DirEntry> entries;
+    std::vector<TDirEntry> entries;
     WIN32_FIND_DATAW found;
     const std::wstring pattern = widetext::Widen(IncludeTrailingDelimiter(folder) + "*", CP_ACP);
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
@@ -170,9 +170,9 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
                               "\", whose name has characters outside the ANSI code page " +
                               std::to_string(GetACP()) + "; rename it to use it here");
         }
-        entries.push_back(DirEntry{*name, found.dwFileAttributes,
-                                   (std::uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
-                                   DosDateTimeOf(found.ftLastWriteTime)});
+        entries.push_back(TDirEntry{*name, found.dwFileAttributes,
+                                    (std::uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
+                                    DosDateTimeOf(found.ftLastWriteTime)});
     } while (FindNextFileW(search, &found));
     DWORD error = GetLastError();
     FindClose(search);
@@ -187,12 +187,12 @@ std::optional<std::uint64_t> FreeDiskSpace(const std::string& folder) {
     return available.QuadPart;
 }
 
-bool GetEntryInfo(const std::string& path, DirEntry& info) {
+bool GetEntryInfo(const std::string& path, TDirEntry& info) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
-    info = DirEntry{ExtractFileName(path), data.dwFileAttributes,
-                    (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
-                    DosDateTimeOf(data.ftLastWriteTime)};
+    info = TDirEntry{ExtractFileName(path), data.dwFileAttributes,
+                     (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                     DosDateTimeOf(data.ftLastWriteTime)};
     return true;
 }
 

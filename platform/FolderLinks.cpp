@@ -38,7 +38,7 @@ std::string RealPath(const std::string& path) {
 }
 
 bool IsSameOrInside(const std::string& path, const std::string& folder) {
-    const std::optional<FileId> wanted = FileIdOf(RealPath(folder));
+    const std::optional<TFileId> wanted = FileIdOf(RealPath(folder));
     if (!wanted) return false;
     for (fs::path p(RealPath(path));; p = p.parent_path()) {
         if (FileIdOf(p.string()) == wanted) return true;
@@ -46,8 +46,8 @@ bool IsSameOrInside(const std::string& path, const std::string& folder) {
     }
 }
 
-std::vector<FolderLink> FolderLinksBelow(const std::string& folder, bool recurse) {
-    std::vector<FolderLink> links;
+std::vector<TFolderLink> FolderLinksBelow(const std::string& folder, bool recurse) {
+    std::vector<TFolderLink> links;
     std::error_code error;
     auto note = [&links](const fs::directory_entry& entry) {
         std::error_code ignored;

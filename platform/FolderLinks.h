@@ -20,7 +20,7 @@ std::string RealPath(const std::string& path);
 // resolved; the folders are compared by identity, so letter case and links do not mislead it.
 bool IsSameOrInside(const std::string& path, const std::string& folder);
 
-struct FolderLink {
+struct TFolderLink {
     std::string path;    // the link, as a full path below the folder walked
     std::string target;  // the folder it leads to (RealPath)
 };
@@ -28,6 +28,6 @@ struct FolderLink {
 // The symbolic links to folders anywhere below `folder` (with `recurse` false only in the
 // folder itself), found without following any of them; a folder that cannot be read is passed
 // over.
-std::vector<FolderLink> FolderLinksBelow(const std::string& folder, bool recurse);
+std::vector<TFolderLink> FolderLinksBelow(const std::string& folder, bool recurse);
 
 }  // namespace files

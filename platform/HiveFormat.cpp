@@ -115,12 +115,12 @@ bool IsTextType(std::uint32_t type) {
 // holds no zero byte, while UTF-16LE text of this build or of a registry export does: its
 // terminating zero, or for a value stored without one, the high byte of any character below
 // U+0100. So an odd number of bytes or no zero byte at all marks the earlier form.
-bool IsEarlierBuildText(const RegValue& value) {
+bool IsEarlierBuildText(const TRegValue& value) {
     return (value.type == RegSz || value.type == RegExpandSz) &&
            (value.data.size() % 2 != 0 || value.data.find('\0') == std::string::npos);
 }
 
-std::string FormatData(const RegValue& value) {
+std::string FormatData(const TRegValue& value) {
     char buffer[16];
     if (value.type == RegSz && FitsInQuotes(value.data)) return Quote(value.data);
     std::string data = value.data;
@@ -147,24 +147,24 @@ std::string FormatData(const RegValue& value) {
 
 }  // namespace
 
-const RegValue* HiveKey::Find(const std::string& name) const {
+const TRegValue* THiveKey::Find(const std::string& name) const {
     const auto found = byName_.find(LowerAscii(name));
     return found == byName_.end() ? nullptr : &values[found->second].second;
 }
 
-bool HiveKey::Set(const std::string& name, const RegValue& value) {
+bool THiveKey::Set(const std::string& name, const TRegValue& value) {
     const auto [found, added] = byName_.emplace(LowerAscii(name), values.size());
     if (added) {
         values.emplace_back(name, value);
         return true;
     }
-    RegValue& stored = values[found->second].second;
+    TRegValue& stored = values[found->second].second;
     if (stored == value) return false;
     stored = value;
     return true;
 }
 
-bool HiveKey::Remove(const std::string& name) {
+bool THiveKey::Remove(const std::string& name) {
     const auto found = byName_.find(LowerAscii(name));
     if (found == byName_.end()) return false;
     values.erase(values.begin() + static_cast<std::ptrdiff_t>(found->second));
@@ -205,28 +205,28 @@ Hive::Node& Hive::Reach(const std::string& path) {
 
 void Hive::Reindex() {
     root_ = std::make_unique<Node>();
-    for (HiveKey& key : keys_) Reach(key.path).key = &key;
+    for (THiveKey& key : keys_) Reach(key.path).key = &key;
 }
 
-HiveKey* Hive::Find(const std::string& path) {
+THiveKey* Hive::Find(const std::string& path) {
     const Node* node = Walk(path);
     return node ? node->key : nullptr;
 }
 
-const HiveKey* Hive::Find(const std::string& path) const {
+const THiveKey* Hive::Find(const std::string& path) const {
     return const_cast<Hive*>(this)->Find(path);
 }
 
 bool Hive::Exists(const std::string& path) const { return IsRootPath(path) || Walk(path); }
 
-HiveKey& Hive::Add(const std::string& path) {
+THiveKey& Hive::Add(const std::string& path) {
     Node& node = Reach(path);
     if (!node.key) node.key = &keys_.emplace_back(path);
     return *node.key;
 }
 
-HiveKey& Hive::Create(const std::string& path) {
-    if (HiveKey* key = Find(path)) return *key;
+THiveKey& Hive::Create(const std::string& path) {
+    if (THiveKey* key = Find(path)) return *key;
     std::size_t slash = path.rfind('\\');
     if (slash != std::string::npos && !IsRootPath(path.substr(0, slash)))
         Create(path.substr(0, slash));
@@ -234,8 +234,8 @@ HiveKey& Hive::Create(const std::string& path) {
 }
 
 bool Hive::RemoveTree(const std::string& path) {
-    std::deque<HiveKey> kept;
-    for (HiveKey& key : keys_)
+    std::deque<THiveKey> kept;
+    for (THiveKey& key : keys_)
         if (!IsWithin(key.path, path)) kept.push_back(std::move(key));
     const bool removed = kept.size() != keys_.size();
     keys_ = std::move(kept);
@@ -258,7 +258,7 @@ Hive ParseHive(const std::string& input) {
     Hive hive;
     bool sawHeader = false;
     std::string currentKey;
-    HiveKey* current = nullptr;
+    THiveKey* current = nullptr;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::size_t lineNo = i + 1;
         std::string line = Trim(lines[i]);
@@ -294,16 +294,16 @@ Hive ParseHive(const std::string& input) {
         if (data.empty() || data[0] != '=') Fail(lineNo, "= is missing after the value name");
         data = Trim(data.substr(1));
 
-        RegValue value;
+        TRegValue value;
         if (!data.empty() && data[0] == '"') {
             pos = 0;
-            value = RegValue{RegSz, ParseQuoted(data, pos, lineNo)};
+            value = TRegValue{RegSz, ParseQuoted(data, pos, lineNo)};
             if (!Trim(data.substr(pos)).empty())
                 Fail(lineNo, "text follows the closing double quote");
         } else if (data.compare(0, 6, "dword:") == 0) {
             long long number = ParseHex(data.substr(6), 8);
             if (number < 0) Fail(lineNo, "a dword value is not 1 to 8 hexadecimal digits");
-            value = RegValue{RegDword, DwordBytes(std::uint32_t(number))};
+            value = TRegValue{RegDword, DwordBytes(std::uint32_t(number))};
         } else if (data.compare(0, 3, "hex") == 0) {
             std::size_t colon = data.find(':');
             std::string kind = data.substr(3, colon == std::string::npos ? 0 : colon - 3);
@@ -320,7 +320,7 @@ Hive ParseHive(const std::string& input) {
                     Fail(lineNo, "a hex value continues past the end of the file");
                 list += Trim(lines[i]);
             }
-            value = RegValue{std::uint32_t(type), ParseBytes(list, lineNo)};
+            value = TRegValue{std::uint32_t(type), ParseBytes(list, lineNo)};
             if (IsTextType(value.type) && !IsEarlierBuildText(value)) {
                 std::optional<std::string> text = codepage::Utf16LeToUtf8(value.data);
                 if (!text) Fail(lineNo, "a text value is not UTF-16LE (an odd number of bytes)");
@@ -338,7 +338,7 @@ Hive ParseHive(const std::string& input) {
 
 std::string FormatHive(const Hive& hive) {
     std::string text = std::string(Header) + "\n";
-    for (const HiveKey& key : hive.Keys()) {
+    for (const THiveKey& key : hive.Keys()) {
         text += "\n[" + key.path + "]\n";
         for (const auto& [name, value] : key.values)
             text +=

@@ -17,15 +17,15 @@ VELDRIN_EXCEPTION(EHiveSyntaxError, Exception);
 
 // Lookups by name and by path take time in proportion to the name or path, not to the number of
 // values or keys, so that a hive of any size is read and written in linear time.
-struct HiveKey {
-    explicit HiveKey(std::string keyPath) : path(std::move(keyPath)) {}
+struct THiveKey {
+    explicit THiveKey(std::string keyPath) : path(std::move(keyPath)) {}
 
     std::string path;  // full path from the root, as "HKEY_CURRENT_USER\Software\..."
-    std::vector<std::pair<std::string, RegValue>> values;  // in the order they were written
+    std::vector<std::pair<std::string, TRegValue>> values;  // in the order they were written
 
-    const RegValue* Find(const std::string& name) const;
+    const TRegValue* Find(const std::string& name) const;
     // False when the value held that already.
-    bool Set(const std::string& name, const RegValue& value);
+    bool Set(const std::string& name, const TRegValue& value);
     bool Remove(const std::string& name);
 
 private:
@@ -43,29 +43,29 @@ public:
 
     static bool IsRootPath(const std::string& path);
 
-    HiveKey* Find(const std::string& path);
-    const HiveKey* Find(const std::string& path) const;
+    THiveKey* Find(const std::string& path);
+    const THiveKey* Find(const std::string& path) const;
     // A root, a key, or a parent of a key.
     bool Exists(const std::string& path) const;
     // The key alone, as a file lists it, added when absent.
-    HiveKey& Add(const std::string& path);
+    THiveKey& Add(const std::string& path);
     // The key, created with its missing parents when absent (roots themselves only on demand).
-    HiveKey& Create(const std::string& path);
+    THiveKey& Create(const std::string& path);
     // Removes the key and every key below it; false when there was none.
     bool RemoveTree(const std::string& path);
-    const std::deque<HiveKey>& Keys() const { return keys_; }
+    const std::deque<THiveKey>& Keys() const { return keys_; }
 
 private:
     // The key paths part by part (lower case); a node without a key is a parent only.
     struct Node {
         std::unordered_map<std::string, std::unique_ptr<Node>> children;
-        HiveKey* key = nullptr;
+        THiveKey* key = nullptr;
     };
     const Node* Walk(const std::string& path) const;
     Node& Reach(const std::string& path);
     void Reindex();
 
-    std::deque<HiveKey> keys_;  // in the order they were written; never moved in memory
+    std::deque<THiveKey> keys_;  // in the order they were written; never moved in memory
     std::unique_ptr<Node> root_ = std::make_unique<Node>();
 };
 

@@ -62,7 +62,7 @@ struct TRunResult {
 
 // Called while the program runs: at once after the start, then about every 20 ms, with the time
 // since the start.
-using WaitingHandler = std::function<void(std::chrono::milliseconds elapsed)>;
+using TWaitingHandler = std::function<void(std::chrono::milliseconds elapsed)>;
 
 // Starts the program `arguments` name (the first is the program) in `workingDir` (no shell, no
 // inherited handles; on Windows a console of its own titled `consoleTitle`) and waits without a
@@ -73,7 +73,7 @@ using WaitingHandler = std::function<void(std::chrono::milliseconds elapsed)>;
 // JoinCommandLine. With TOutput::Captured the program's standard output and standard error share
 // one pipe, read while it runs.
 TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::string& workingDir,
-                      const std::string& consoleTitle, const WaitingHandler& whileWaiting = {},
+                      const std::string& consoleTitle, const TWaitingHandler& whileWaiting = {},
                       TOutput output = TOutput::Inherited);
 
 // Keeps the end of a captured output: `text` appended, the front beyond the limit dropped.

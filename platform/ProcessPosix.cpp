@@ -71,7 +71,7 @@ std::optional<std::string> FindProgram(const std::string& name) {
 }
 
 TRunResult RunAndWait(const std::vector<std::string>& givenArguments, const std::string& workingDir,
-                      const std::string&, const WaitingHandler& whileWaiting, TOutput output) {
+                      const std::string&, const TWaitingHandler& whileWaiting, TOutput output) {
     TRunResult result;
     std::vector<std::string> arguments = givenArguments;
     if (!arguments.empty()) result.program = arguments[0];

@@ -9,11 +9,11 @@ namespace {
 
 // The handles a captured program gets: the writing end of a pipe as its standard output and
 // error, NUL as its input. Only these two are inherited.
-struct CapturePipe {
+struct TCapturePipe {
     HANDLE read = nullptr, write = nullptr, input = nullptr;
     std::vector<char> attributes;  // the list of the handles to inherit
 
-    ~CapturePipe() {
+    ~TCapturePipe() {
         for (HANDLE handle : {read, write, input})
             if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
         if (!attributes.empty())
@@ -73,7 +73,7 @@ std::optional<std::string> FindProgram(const std::string& name) {
 }
 
 TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::string& workingDir,
-                      const std::string& consoleTitle, const WaitingHandler& whileWaiting,
+                      const std::string& consoleTitle, const TWaitingHandler& whileWaiting,
                       TOutput output) {
     TRunResult result;
     if (!arguments.empty()) result.program = arguments[0];
@@ -95,7 +95,7 @@ TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::stri
     std::string title = consoleTitle;
     startup.lpTitle = title.data();
     const bool captured = output == TOutput::Captured;
-    CapturePipe pipe;
+    TCapturePipe pipe;
     if (captured && !pipe.Open(extended)) {
         result.reason = files::LastErrorText();
         return result;

@@ -35,7 +35,7 @@ void CopyNew(const std::string& from, const std::string& to) {
 void CopyMissingFiles(const std::string& from, const std::string& to) {
     if (!ForceDirectories(to))
         throw EInOutError("Cannot create folder \"" + to + "\". " + LastErrorText());
-    for (const DirEntry& entry : ListDirectory(from)) {
+    for (const TDirEntry& entry : ListDirectory(from)) {
         const std::string source = IncludeTrailingDelimiter(from) + entry.name;
         const std::string target = IncludeTrailingDelimiter(to) + entry.name;
         if (!(entry.attributes & faDirectory)) {

@@ -26,20 +26,20 @@ std::string NormalizeKey(const std::string& key) {
     throw ERegistryException("Invalid data type for '" + name + "'");
 }
 
-RegistryBackendFactory backendFactory = nullptr;
+TRegistryBackendFactory backendFactory = nullptr;
 
 }  // namespace
 
-void SetRegistryBackendFactory(RegistryBackendFactory factory) { backendFactory = factory; }
+void SetRegistryBackendFactory(TRegistryBackendFactory factory) { backendFactory = factory; }
 
-TRegistry::TRegistry(RegRoot root)
+TRegistry::TRegistry(TRegRoot root)
     : backend_(backendFactory ? backendFactory() : MakeRegistryBackend()), root_(root) {}
 
 TRegistry::~TRegistry() { CloseKey(); }
 
-RegRoot TRegistry::RootKey() const { return root_; }
+TRegRoot TRegistry::RootKey() const { return root_; }
 
-void TRegistry::SetRootKey(RegRoot root) {
+void TRegistry::SetRootKey(TRegRoot root) {
     CloseKey();
     root_ = root;
 }
@@ -88,26 +88,26 @@ bool TRegistry::ValueExists(const std::string& name) {
     return keyOpen_ && backend_->Query(name).has_value();
 }
 
-RegDataType TRegistry::GetDataType(const std::string& name) {
-    std::optional<RegValue> value = keyOpen_ ? backend_->Query(name) : std::nullopt;
-    if (!value) return RegDataType::None;
+TRegDataType TRegistry::GetDataType(const std::string& name) {
+    std::optional<TRegValue> value = keyOpen_ ? backend_->Query(name) : std::nullopt;
+    if (!value) return TRegDataType::None;
     switch (value->type) {
         case RegSz:
-            return RegDataType::String;
+            return TRegDataType::String;
         case RegExpandSz:
-            return RegDataType::ExpandString;
+            return TRegDataType::ExpandString;
         case RegDword:
-            return RegDataType::Integer;
+            return TRegDataType::Integer;
         case RegBinary:
-            return RegDataType::Binary;
+            return TRegDataType::Binary;
         default:
-            return RegDataType::Unknown;
+            return TRegDataType::Unknown;
     }
 }
 
 std::string TRegistry::ReadString(const std::string& name) {
     if (!keyOpen_) GetFailed(name);
-    std::optional<RegValue> value = backend_->Query(name);
+    std::optional<TRegValue> value = backend_->Query(name);
     if (!value) return std::string();
     if (value->type != RegSz && value->type != RegExpandSz) InvalidType(name);
     return value->data.substr(0, value->data.find('\0'));  // a text ends at its first zero
@@ -115,7 +115,7 @@ std::string TRegistry::ReadString(const std::string& name) {
 
 std::int32_t TRegistry::ReadInteger(const std::string& name) {
     if (!keyOpen_) GetFailed(name);
-    std::optional<RegValue> value = backend_->Query(name);
+    std::optional<TRegValue> value = backend_->Query(name);
     if (!value) GetFailed(name);
     if (value->type != RegDword || value->data.size() != 4) InvalidType(name);
     return static_cast<std::int32_t>(DwordOf(value->data));
@@ -124,22 +124,22 @@ std::int32_t TRegistry::ReadInteger(const std::string& name) {
 bool TRegistry::ReadBool(const std::string& name) { return ReadInteger(name) != 0; }
 
 static void Write(bool keyOpen, TRegistry::Backend& backend, const std::string& name,
-                  const RegValue& value) {
+                  const TRegValue& value) {
     if (!keyOpen || !backend.Set(name, value))
         throw ERegistryException("Failed to set data for '" + name + "'");
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
-    Write(keyOpen_, *backend_, name, RegValue{RegSz, value});
+    Write(keyOpen_, *backend_, name, TRegValue{RegSz, value});
 }
 
 void TRegistry::WriteExpandString(const std::string& name, const std::string& value) {
-    Write(keyOpen_, *backend_, name, RegValue{RegExpandSz, value});
+    Write(keyOpen_, *backend_, name, TRegValue{RegExpandSz, value});
 }
 
 void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {
     Write(keyOpen_, *backend_, name,
-          RegValue{RegDword, DwordBytes(static_cast<std::uint32_t>(value))});
+          TRegValue{RegDword, DwordBytes(static_cast<std::uint32_t>(value))});
 }
 
 void TRegistry::WriteBool(const std::string& name, bool value) {

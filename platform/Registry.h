@@ -6,18 +6,18 @@
 #include <memory>
 #include <string>
 
-enum class RegRoot { CurrentUser, ClassesRoot };
-enum class RegDataType { None, String, ExpandString, Integer, Binary, Unknown };
+enum class TRegRoot { CurrentUser, ClassesRoot };
+enum class TRegDataType { None, String, ExpandString, Integer, Binary, Unknown };
 
 class TRegistry {
 public:
-    explicit TRegistry(RegRoot root = RegRoot::CurrentUser);
+    explicit TRegistry(TRegRoot root = TRegRoot::CurrentUser);
     ~TRegistry();
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
 
-    RegRoot RootKey() const;
-    void SetRootKey(RegRoot root);  // closes an open key
+    TRegRoot RootKey() const;
+    void SetRootKey(TRegRoot root);  // closes an open key
 
     // Opens `key` ("\Software\..." is relative to the root; a leading "\" is optional) for full
     // access. Without `canCreate` a missing key fails; with it the key and its missing parents
@@ -31,7 +31,7 @@ public:
     bool DeleteKey(const std::string& key);
 
     bool ValueExists(const std::string& name);
-    RegDataType GetDataType(const std::string& name);  // None when missing
+    TRegDataType GetDataType(const std::string& name);  // None when missing
 
     // Reads: a missing text value reads as empty text; any other missing value, a value of the
     // wrong type or no open key throws ERegistryException naming the value.
@@ -51,7 +51,7 @@ public:
 
 private:
     std::unique_ptr<Backend> backend_;
-    RegRoot root_;
+    TRegRoot root_;
     bool keyOpen_ = false;
     std::string currentPath_;
 };

@@ -12,10 +12,10 @@
 // Registry value type codes, as Windows numbers them.
 enum : std::uint32_t { RegSz = 1, RegExpandSz = 2, RegBinary = 3, RegDword = 4 };
 
-struct RegValue {
+struct TRegValue {
     std::uint32_t type = 0;
     std::string data;  // the value's bytes; texts without a terminating zero
-    bool operator==(const RegValue&) const = default;
+    bool operator==(const TRegValue&) const = default;
 };
 
 // The four bytes of a REG_DWORD value, least significant first, and back.
@@ -38,13 +38,13 @@ public:
     virtual ~Backend() = default;
     // `path` is relative to the root, its parts separated by one "\", without a leading or
     // trailing "\"; empty text is the root itself. Opening closes a key opened before.
-    virtual bool Open(RegRoot root, const std::string& path, bool create) = 0;
+    virtual bool Open(TRegRoot root, const std::string& path, bool create) = 0;
     virtual void Close() = 0;
-    virtual bool KeyExists(RegRoot root, const std::string& path) = 0;
-    virtual bool DeleteKey(RegRoot root, const std::string& path) = 0;  // with its sub-keys
+    virtual bool KeyExists(TRegRoot root, const std::string& path) = 0;
+    virtual bool DeleteKey(TRegRoot root, const std::string& path) = 0;  // with its sub-keys
     // Values of the open key.
-    virtual std::optional<RegValue> Query(const std::string& name) = 0;
-    virtual bool Set(const std::string& name, const RegValue& value) = 0;
+    virtual std::optional<TRegValue> Query(const std::string& name) = 0;
+    virtual bool Set(const std::string& name, const TRegValue& value) = 0;
     virtual bool DeleteValue(const std::string& name) = 0;
 };
 
@@ -54,5 +54,5 @@ std::unique_ptr<TRegistry::Backend> MakeRegistryBackend();
 // Fault injection for tests: every accessor created afterwards takes its backend from `factory`
 // (which may wrap the platform's, to have the system refuse a write, say); nullptr restores the
 // platform's own.
-using RegistryBackendFactory = std::unique_ptr<TRegistry::Backend> (*)();
-void SetRegistryBackendFactory(RegistryBackendFactory factory);
+using TRegistryBackendFactory = std::unique_ptr<TRegistry::Backend> (*)();
+void SetRegistryBackendFactory(TRegistryBackendFactory factory);

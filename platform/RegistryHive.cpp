@@ -23,11 +23,11 @@
 
 namespace {
 
-std::string RootName(RegRoot root) {
-    return root == RegRoot::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_CLASSES_ROOT";
+std::string RootName(TRegRoot root) {
+    return root == TRegRoot::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_CLASSES_ROOT";
 }
 
-std::string FullKey(RegRoot root, const std::string& path) {
+std::string FullKey(TRegRoot root, const std::string& path) {
     return path.empty() ? RootName(root) : RootName(root) + "\\" + path;
 }
 
@@ -37,9 +37,9 @@ ERegistryException WriteError(const std::string& hive, const std::string& reason
 }
 
 // An exclusive flock on the lock file beside the hive, held for the lifetime of the object.
-class HiveLock {
+class THiveLock {
 public:
-    explicit HiveLock(const std::string& hive) {
+    explicit THiveLock(const std::string& hive) {
         std::string path = hive + ".lock";
         fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0)
@@ -53,9 +53,9 @@ public:
                                            std::strerror(error));
             }
     }
-    ~HiveLock() { close(fd_); }  // closing releases the lock
-    HiveLock(const HiveLock&) = delete;
-    HiveLock& operator=(const HiveLock&) = delete;
+    ~THiveLock() { close(fd_); }  // closing releases the lock
+    THiveLock(const THiveLock&) = delete;
+    THiveLock& operator=(const THiveLock&) = delete;
 
 private:
     int fd_;
@@ -95,7 +95,7 @@ bool SettledAt(const FileStamp& stamp, const timespec& now) {
 }
 
 // The hive as this process last read or wrote it, shared by every accessor.
-struct HiveCache {
+struct THiveCache {
     std::mutex mutex;
     std::string file;  // the hive it holds, empty before the first read
     std::optional<FileStamp> stamp;
@@ -103,16 +103,16 @@ struct HiveCache {
     Hive hive;
 };
 
-HiveCache& Cache() {
-    static HiveCache cache;
+THiveCache& Cache() {
+    static THiveCache cache;
     return cache;
 }
 
-class HiveBackend final : public TRegistry::Backend {
+class THiveBackend final : public TRegistry::Backend {
 public:
-    HiveBackend() : file_(files::SettingsHivePath()) {}
+    THiveBackend() : file_(files::SettingsHivePath()) {}
 
-    bool Open(RegRoot root, const std::string& path, bool create) override {
+    bool Open(TRegRoot root, const std::string& path, bool create) override {
         openKey_.clear();
         std::string key = FullKey(root, path);
         if (create) {
@@ -130,28 +130,28 @@ public:
 
     void Close() override { openKey_.clear(); }
 
-    bool KeyExists(RegRoot root, const std::string& path) override {
+    bool KeyExists(TRegRoot root, const std::string& path) override {
         return Current()->Exists(FullKey(root, path));
     }
 
-    bool DeleteKey(RegRoot root, const std::string& path) override {
+    bool DeleteKey(TRegRoot root, const std::string& path) override {
         return Update([&](Hive& hive) { return hive.RemoveTree(FullKey(root, path)); });
     }
 
-    std::optional<RegValue> Query(const std::string& name) override {
+    std::optional<TRegValue> Query(const std::string& name) override {
         Snapshot hive = Current();
-        const HiveKey* key = hive->Find(openKey_);
-        const RegValue* value = key ? key->Find(name) : nullptr;
-        return value ? std::optional<RegValue>(*value) : std::nullopt;
+        const THiveKey* key = hive->Find(openKey_);
+        const TRegValue* value = key ? key->Find(name) : nullptr;
+        return value ? std::optional<TRegValue>(*value) : std::nullopt;
     }
 
-    bool Set(const std::string& name, const RegValue& value) override {
+    bool Set(const std::string& name, const TRegValue& value) override {
         // A name must fit on its line of the file.
         for (char c : name)
             if (static_cast<unsigned char>(c) < 0x20) return false;
         bool found = false;  // a value that holds this already is not written again
         Update([&](Hive& hive) {
-            HiveKey* key = hive.Find(openKey_);
+            THiveKey* key = hive.Find(openKey_);
             const bool implied = !key && hive.Exists(openKey_);  // a root, or a parent only
             if (implied) key = &hive.Create(openKey_);
             found = key != nullptr;  // else deleted by someone else since it was opened
@@ -162,7 +162,7 @@ public:
 
     bool DeleteValue(const std::string& name) override {
         return Update([&](Hive& hive) {
-            HiveKey* key = hive.Find(openKey_);
+            THiveKey* key = hive.Find(openKey_);
             return key && key->Remove(name);
         });
     }
@@ -172,7 +172,7 @@ private:
     // created (not even the lock file). The cache stays locked while it lives.
     class Snapshot {
     public:
-        Snapshot(HiveBackend& backend, bool locked) : lock_(Cache().mutex) {
+        Snapshot(THiveBackend& backend, bool locked) : lock_(Cache().mutex) {
             backend.Refresh(locked);
         }
         Hive* operator->() { return &Cache().hive; }
@@ -188,12 +188,12 @@ private:
     // under the lock (a writer may be putting a good one in its place), then set aside, and
     // reads as empty.
     void Refresh(bool locked) {
-        HiveCache& cache = Cache();
+        THiveCache& cache = Cache();
         std::optional<FileStamp> stamp = StampOf(file_);
         if (cache.file == file_ && cache.trusted && cache.stamp == stamp) return;
         std::optional<Hive> hive = Read();
         if (!hive) {
-            std::optional<HiveLock> lock;
+            std::optional<THiveLock> lock;
             if (!locked) lock.emplace(file_);
             stamp = StampOf(file_);
             hive = Read();
@@ -207,7 +207,7 @@ private:
     }
 
     void Keep(Hive hive, const std::optional<FileStamp>& stamp) {
-        HiveCache& cache = Cache();
+        THiveCache& cache = Cache();
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         cache.hive = std::move(hive);
@@ -255,9 +255,9 @@ private:
         if (!folder.empty() && !files::ForceDirectories(folder))
             throw WriteError(file_, "its folder cannot be created. " + files::LastErrorText());
         std::lock_guard<std::mutex> cacheLock(Cache().mutex);
-        HiveLock lock(file_);
+        THiveLock lock(file_);
         Refresh(true);
-        HiveCache& cache = Cache();
+        THiveCache& cache = Cache();
         if (!change(cache.hive)) return false;
         try {
             const std::string target = files::ResolveLinks(file_);
@@ -279,5 +279,5 @@ private:
 }  // namespace
 
 std::unique_ptr<TRegistry::Backend> MakeRegistryBackend() {
-    return std::make_unique<HiveBackend>();
+    return std::make_unique<THiveBackend>();
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-HKEY RootHandle(RegRoot root) {
-    return root == RegRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_CLASSES_ROOT;
+HKEY RootHandle(TRegRoot root) {
+    return root == TRegRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_CLASSES_ROOT;
 }
 
 // Deletes `sub` below `parent` after all of its own sub-keys, which the registry requires.
@@ -30,11 +30,11 @@ bool DeleteTree(HKEY parent, const std::string& sub) {
     return ok && RegDeleteKeyA(parent, sub.c_str()) == ERROR_SUCCESS;
 }
 
-class Win32Backend final : public TRegistry::Backend {
+class TWin32Backend final : public TRegistry::Backend {
 public:
-    ~Win32Backend() override { Close(); }
+    ~TWin32Backend() override { Close(); }
 
-    bool Open(RegRoot root, const std::string& path, bool create) override {
+    bool Open(TRegRoot root, const std::string& path, bool create) override {
         Close();
         LONG result = create
                           ? RegCreateKeyExA(RootHandle(root), path.c_str(), 0, nullptr, 0,
@@ -49,7 +49,7 @@ public:
         key_ = nullptr;
     }
 
-    bool KeyExists(RegRoot root, const std::string& path) override {
+    bool KeyExists(TRegRoot root, const std::string& path) override {
         HKEY key;
         if (RegOpenKeyExA(RootHandle(root), path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
             return false;
@@ -57,15 +57,15 @@ public:
         return true;
     }
 
-    bool DeleteKey(RegRoot root, const std::string& path) override {
+    bool DeleteKey(TRegRoot root, const std::string& path) override {
         return DeleteTree(RootHandle(root), path);
     }
 
-    std::optional<RegValue> Query(const std::string& name) override {
+    std::optional<TRegValue> Query(const std::string& name) override {
         DWORD type = 0, size = 0;
         if (RegQueryValueExA(key_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
             return std::nullopt;
-        RegValue value{type, std::string(size, '\0')};
+        TRegValue value{type, std::string(size, '\0')};
         if (size &&
             RegQueryValueExA(key_, name.c_str(), nullptr, &type,
                              reinterpret_cast<BYTE*>(value.data.data()), &size) != ERROR_SUCCESS)
@@ -77,7 +77,7 @@ public:
         return value;
     }
 
-    bool Set(const std::string& name, const RegValue& value) override {
+    bool Set(const std::string& name, const TRegValue& value) override {
         std::string data = value.data;
         if (value.type == RegSz || value.type == RegExpandSz) data += '\0';
         return RegSetValueExA(key_, name.c_str(), 0, value.type,
@@ -96,5 +96,5 @@ private:
 }  // namespace
 
 std::unique_ptr<TRegistry::Backend> MakeRegistryBackend() {
-    return std::make_unique<Win32Backend>();
+    return std::make_unique<TWin32Backend>();
 }

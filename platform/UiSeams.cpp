@@ -21,7 +21,7 @@ public:
 
 TConsoleDialogs consoleDialogs;
 IDialogs* currentDialogs = &consoleDialogs;
-ProcessMessagesFn processMessages = nullptr;
+TProcessMessagesFn processMessages = nullptr;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ std::string SelectFolder(const std::string& title, const std::string& defaultVal
     return Dialogs().BrowseForFolder(title).value_or(defaultValue);
 }
 
-void SetProcessMessages(ProcessMessagesFn fn) { processMessages = fn; }
+void SetProcessMessages(TProcessMessagesFn fn) { processMessages = fn; }
 void DoProcessMessages() {
     if (processMessages) processMessages();
 }

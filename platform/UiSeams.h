@@ -63,8 +63,8 @@ void SetDialogs(IDialogs* dialogs);  // nullptr restores the default
 
 // Lets the application handle pending window messages; the zip writer calls it after every
 // block it writes. A no-op until the application sets it.
-using ProcessMessagesFn = void (*)();
-void SetProcessMessages(ProcessMessagesFn fn);
+using TProcessMessagesFn = void (*)();
+void SetProcessMessages(TProcessMessagesFn fn);
 void DoProcessMessages();
 
 }  // namespace ui

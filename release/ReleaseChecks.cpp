@@ -288,7 +288,7 @@ void CheckZipsThere(const TCheckContext& context, Findings& out) {
     if (!files::DirectoryExists(context.releaseFolder)) return;
     std::vector<std::string> zips;
     try {
-        for (const files::DirEntry& entry : files::ListDirectory(context.releaseFolder))
+        for (const files::TDirEntry& entry : files::ListDirectory(context.releaseFolder))
             if (!(entry.attributes & files::faDirectory) &&
                 IsOuterZip(entry.name, context.outerName))
                 zips.push_back(entry.name);
@@ -328,7 +328,7 @@ void CheckReleasePaths(const TCheckContext& context, Findings& out) {
 void CheckSourceLinks(const TCheckContext& context, Findings& out) {
     const std::string source = files::ProgramHomePath(context.sourceFolder);
     if (source.empty() || !files::DirectoryExists(source)) return;
-    for (const files::FolderLink& link : files::FolderLinksBelow(source, context.recurse)) {
+    for (const files::TFolderLink& link : files::FolderLinksBelow(source, context.recurse)) {
         const std::string named = "the link " + Quoted(link.path) + " to " + Quoted(link.target);
         if (files::IsSameOrInside(files::ExtractFileDir(link.path), link.target))
             out.push_back({Severity::Error,

@@ -51,7 +51,7 @@ std::string ReleaseDraftPath(const std::string& folder) {
 
 void WriteReleaseDraft(const std::string& path, const TReleaseDraft& draft) {
     Hive hive;
-    HiveKey& key = hive.Create(DraftKey);
+    THiveKey& key = hive.Create(DraftKey);
     std::vector<std::string> tags;
     for (const TTagRow& row : draft.tags) {
         tags.push_back(row.name);
@@ -72,10 +72,10 @@ std::optional<TReleaseDraft> ReadReleaseDraft(const std::string& path) {
     if (!files::FileExists(path)) return std::nullopt;
     try {
         const Hive hive = ParseHive(files::ReadFileBytes(path));
-        const HiveKey* key = hive.Find(DraftKey);
+        const THiveKey* key = hive.Find(DraftKey);
         if (!key) return std::nullopt;
         auto text = [key](const char* name) {
-            const RegValue* value = key->Find(name);
+            const TRegValue* value = key->Find(name);
             return value ? value->data : std::string();
         };
         TReleaseDraft draft;

@@ -3,7 +3,7 @@
 #include "platform/Exception.h"
 
 TRegStorage::TRegStorage(const std::string& key)
-    : registry(std::make_unique<TRegistry>(RegRoot::CurrentUser)), settingsKey(key) {}
+    : registry(std::make_unique<TRegistry>(TRegRoot::CurrentUser)), settingsKey(key) {}
 
 bool TRegStorage::OpenSettings(bool create) { return registry->OpenKey(settingsKey, create); }
 

@@ -33,19 +33,19 @@ public:
 
     // The same by the settings' descriptors, each read with the descriptor's default or, for a
     // reader that uses another on purpose, with that reader's default from SettingNames.h.
-    std::string ReadStr(const TextSetting& setting) {
+    std::string ReadStr(const TTextSetting& setting) {
         return ReadStr(setting.name, setting.byDefault);
     }
-    std::string ReadStr(const TextSetting& setting, const char* readerDefault) {
+    std::string ReadStr(const TTextSetting& setting, const char* readerDefault) {
         return ReadStr(setting.name, readerDefault);
     }
-    void WriteStr(const TextSetting& setting, const std::string& value) {
+    void WriteStr(const TTextSetting& setting, const std::string& value) {
         WriteStr(setting.name, value);
     }
-    int ReadInt(const IntSetting& setting) { return ReadInt(setting.name, setting.byDefault); }
-    void WriteInt(const IntSetting& setting, int value) { WriteInt(setting.name, value); }
-    bool ReadFlag(const FlagSetting& setting) { return ReadFlag(setting.name, setting.byDefault); }
-    void WriteFlag(const FlagSetting& setting, bool value) { WriteFlag(setting.name, value); }
+    int ReadInt(const TIntSetting& setting) { return ReadInt(setting.name, setting.byDefault); }
+    void WriteInt(const TIntSetting& setting, int value) { WriteInt(setting.name, value); }
+    bool ReadFlag(const TFlagSetting& setting) { return ReadFlag(setting.name, setting.byDefault); }
+    void WriteFlag(const TFlagSetting& setting, bool value) { WriteFlag(setting.name, value); }
 
     // The choices stored for one archiver ("arj", "rar", "ace") in its key below
     // Settings\archivers\: the "Other options" text, the volume size and the compression level.

@@ -16,12 +16,12 @@ constexpr const char* CommandKey = "\\Directory\\shell\\pack\\command";
 constexpr const char* UserClasses = "\\Software\\Classes";
 
 struct TClassesPlace {
-    RegRoot root;
+    TRegRoot root;
     const char* prefix;  // the classes' key below the root
     const char* name;    // for messages
 };
-constexpr TClassesPlace MachineClasses{RegRoot::ClassesRoot, "", "HKEY_CLASSES_ROOT"};
-constexpr TClassesPlace OwnClasses{RegRoot::CurrentUser, UserClasses,
+constexpr TClassesPlace MachineClasses{TRegRoot::ClassesRoot, "", "HKEY_CLASSES_ROOT"};
+constexpr TClassesPlace OwnClasses{TRegRoot::CurrentUser, UserClasses,
                                    "HKEY_CURRENT_USER\\Software\\Classes"};
 
 // Both parts quoted, so that the program receives one parameter whatever blanks either path holds.

@@ -56,7 +56,7 @@ std::vector<std::string> FolderOperandsExpanded(const TZipArguments& a) {
         const std::string path = files::ExtractFilePath(file).empty() && !a.root.empty()
                                      ? files::IncludeTrailingDelimiter(a.root) + file
                                      : file;
-        files::DirEntry info{};
+        files::TDirEntry info{};
         if (HasWildcards(file) || !files::GetEntryInfo(path, info) ||
             (info.attributes & files::faDirectory) == 0) {
             files.push_back(file);

@@ -4,8 +4,8 @@
 #include <QCursor>
 #include <QEvent>
 
-TInputBlockedWait::TInputBlockedWait(process::WaitingHandler& onWaiting,
-                                     process::WaitingHandler onTick)
+TInputBlockedWait::TInputBlockedWait(process::TWaitingHandler& onWaiting,
+                                     process::TWaitingHandler onTick)
     : onWaiting_(onWaiting), onTick_(std::move(onTick)) {
     onWaiting_ = [this](std::chrono::milliseconds elapsed) { Pump(elapsed); };
 }

@@ -10,8 +10,8 @@ class TInputBlockedWait final : public QObject {
 public:
     // Takes over the driver's OnWaiting for as long as it lives; `onTick`, when set, is called
     // with the time since the start before each round of events.
-    explicit TInputBlockedWait(process::WaitingHandler& onWaiting,
-                               process::WaitingHandler onTick = {});
+    explicit TInputBlockedWait(process::TWaitingHandler& onWaiting,
+                               process::TWaitingHandler onTick = {});
     ~TInputBlockedWait() override;
     TInputBlockedWait(const TInputBlockedWait&) = delete;
     TInputBlockedWait& operator=(const TInputBlockedWait&) = delete;
@@ -23,7 +23,7 @@ private:
     // Called while the archiver runs: the first call blocks input and shows the busy cursor.
     void Pump(std::chrono::milliseconds elapsed);
 
-    process::WaitingHandler& onWaiting_;
-    process::WaitingHandler onTick_;
+    process::TWaitingHandler& onWaiting_;
+    process::TWaitingHandler onTick_;
     bool blocking_ = false;
 };

@@ -3,9 +3,9 @@
 #include <QDialog>
 
 namespace {
-ModalRunner* currentRunner = nullptr;
+TModalRunner* currentRunner = nullptr;
 }
 
 int RunModal(QDialog& dialog) { return currentRunner ? currentRunner->Run(dialog) : dialog.exec(); }
 
-void SetModalRunner(ModalRunner* runner) { currentRunner = runner; }
+void SetModalRunner(TModalRunner* runner) { currentRunner = runner; }

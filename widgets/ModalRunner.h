@@ -4,11 +4,11 @@
 
 class QDialog;
 
-class ModalRunner {
+class TModalRunner {
 public:
-    virtual ~ModalRunner() = default;
+    virtual ~TModalRunner() = default;
     virtual int Run(QDialog& dialog) = 0;  // the dialog's result
 };
 
 int RunModal(QDialog& dialog);
-void SetModalRunner(ModalRunner* runner);  // nullptr restores exec()
+void SetModalRunner(TModalRunner* runner);  // nullptr restores exec()

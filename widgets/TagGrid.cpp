@@ -10,7 +10,7 @@ namespace {
 
 constexpr int ValueColumn = 1;
 
-class ValueDelegate final : public QStyledItemDelegate {
+class TValueDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     // A plain line editor: the item views' own one widens with a long value, over the grid's edge.
@@ -22,7 +22,7 @@ public:
         // The editor stays open, and a click on a page tab takes no focus from it: the value
         // goes into the grid as it is typed, so the window's tags always hold it.
         connect(line, &QLineEdit::textEdited, this,
-                [this, line] { emit const_cast<ValueDelegate*>(this)->commitData(line); });
+                [this, line] { emit const_cast<TValueDelegate*>(this)->commitData(line); });
         return line;
     }
     // A value committed while typing comes back here; setting it again would move the cursor.
@@ -36,7 +36,7 @@ public:
 }  // namespace
 
 TTagGrid::TTagGrid(int rows, QWidget* parent) : QTableWidget(rows, 2, parent) {
-    setItemDelegateForColumn(ValueColumn, new ValueDelegate(this));
+    setItemDelegateForColumn(ValueColumn, new TValueDelegate(this));
     // Every way of making a value cell current opens its editor.
     setEditTriggers(QAbstractItemView::AllEditTriggers);
     setTabKeyNavigation(true);

@@ -3,7 +3,7 @@
 #include "platform/Exception.h"
 #include "zip/Wildcard.h"
 
-bool HoldsBackslash(const files::DirEntry& entry) {
+bool HoldsBackslash(const files::TDirEntry& entry) {
     return entry.name.find('\\') != std::string::npos;
 }
 
@@ -19,7 +19,7 @@ void TDirSearch::Push(const std::string& path) {
     stack_.push_back(std::move(data));
 }
 
-std::string TDirSearch::NextFile(files::DirEntry& entry) {
+std::string TDirSearch::NextFile(files::TDirEntry& entry) {
     while (!stack_.empty()) {
         TSearchData& top = stack_.back();
         if (top.index >= top.entries.size()) {
@@ -27,7 +27,7 @@ std::string TDirSearch::NextFile(files::DirEntry& entry) {
             if (!stack_.empty()) ++stack_.back().index;  // past the subfolder just finished
             continue;
         }
-        const files::DirEntry& current = top.entries[top.index];
+        const files::TDirEntry& current = top.entries[top.index];
         if ((current.attributes & files::faDirectory) != 0) {
             if (!recurse_ || current.name.starts_with('.')) {
                 ++top.index;

@@ -10,7 +10,7 @@
 
 // Whether a name listed holds a backslash, which Linux allows in a name; a path here, and a
 // zip archive, take it for a folder separator.
-bool HoldsBackslash(const files::DirEntry& entry);
+bool HoldsBackslash(const files::TDirEntry& entry);
 
 class TDirSearch {
 public:
@@ -26,12 +26,12 @@ public:
     // cannot be read or lies deeper than MaxLevels allows. A subfolder whose name holds a
     // backslash (legal on Linux) cannot be named by a path, in which a backslash separates
     // folders: it is returned too, not searched, for the caller to report (HoldsBackslash).
-    std::string NextFile(files::DirEntry& entry);
+    std::string NextFile(files::TDirEntry& entry);
 
 private:
     struct TSearchData {
         std::string path;  // ends in a separator (empty for the current folder)
-        std::vector<files::DirEntry> entries;
+        std::vector<files::TDirEntry> entries;
         std::size_t index = 0;
     };
     void Push(const std::string& path);

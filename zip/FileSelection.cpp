@@ -13,7 +13,7 @@
 namespace {
 
 // The directory listing's view of one path: a path ending in a separator names nothing.
-bool LookUp(const std::string& path, files::DirEntry& info) {
+bool LookUp(const std::string& path, files::TDirEntry& info) {
     return !files::ExtractFileName(path).empty() && files::GetEntryInfo(path, info);
 }
 
@@ -44,18 +44,18 @@ class TArchiveFilter {
 public:
     explicit TArchiveFilter(const std::string& zipName)
         : fullPath_(files::FullPath(zipName)), id_(files::FileIdOf(zipName)) {
-        files::DirEntry info{};
+        files::TDirEntry info{};
         if (id_ && files::GetEntryInfo(zipName, info)) size_ = info.size;
     }
 
-    bool IsArchive(const std::string& path, const files::DirEntry& info) const {
+    bool IsArchive(const std::string& path, const files::TDirEntry& info) const {
         if (!id_) return SameTextAscii(files::FullPath(path), fullPath_);
         return info.size == size_ && files::FileIdOf(path) == id_;  // the size saves most looks
     }
 
 private:
     std::string fullPath_;
-    std::optional<files::FileId> id_;
+    std::optional<files::TFileId> id_;
     std::uint64_t size_ = 0;
 };
 
@@ -68,7 +68,7 @@ bool AlsoNamesAFileWithABackslash(const std::string& path) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.find('\\') == std::string::npos) return false;
     try {
-        for (const files::DirEntry& entry :
+        for (const files::TDirEntry& entry :
              files::ListDirectory(slash == std::string::npos ? "." : path.substr(0, slash + 1)))
             if (entry.name == name) return true;
     } catch (const EInOutError&) {}
@@ -104,7 +104,7 @@ std::int64_t ExpandFilesList(std::vector<std::string>& filesList,
                        "names a file whose name holds a backslash as well as one in a folder");
             continue;
         }
-        files::DirEntry info{};
+        files::TDirEntry info{};
         if (!LookUp(path, info)) {
             if (options.OnNoSuchFile) options.OnNoSuchFile(path);
             continue;
@@ -120,7 +120,7 @@ std::int64_t ExpandFilesList(std::vector<std::string>& filesList,
         const std::string folder = files::ExtractFilePath(pattern);
         TDirSearch search(folder.empty() ? options.RootDir : folder, options.Recurse,
                           files::ExtractFileName(pattern));
-        files::DirEntry info{};
+        files::TDirEntry info{};
         for (std::string path = search.NextFile(info); !path.empty();
              path = search.NextFile(info)) {
             if (HoldsBackslash(info)) {

@@ -92,9 +92,9 @@ std::uint64_t FindDataDescriptor(TStream& stream, std::uint64_t dataStart, TZipH
 }
 
 // Closes the archive when a comment fetch ends, also by an exception.
-struct ArchiveCloser {
+struct TArchiveCloser {
     TZipReader& reader;
-    ~ArchiveCloser() { reader.CloseArchive(); }
+    ~TArchiveCloser() { reader.CloseArchive(); }
 };
 
 }  // namespace
@@ -344,7 +344,7 @@ std::string TZipReader::ReadEntryComment(int index) {
     if (!entry->HasComment()) return {};
     if (entry->FileComment()) return *entry->FileComment();
 
-    ArchiveCloser closer{*this};
+    TArchiveCloser closer{*this};
     OpenArchive();
     TBufferedFileStream& stream = ArchiveStream();
     const std::uint64_t at = entry->CentralOffset;
@@ -367,7 +367,7 @@ std::string TZipReader::ReadArchiveComment() {
     if (!endCentral_.HasComment()) return {};
     if (endCentral_.ZipComment()) return *endCentral_.ZipComment();
 
-    ArchiveCloser closer{*this};
+    TArchiveCloser closer{*this};
     OpenArchive();
     TBufferedFileStream& stream = ArchiveStream();
     std::string text(endCentral_.ZipCommentLength, '\0');

@@ -47,7 +47,7 @@ std::optional<std::uint32_t> FileCrc32(const std::string& path) {
 
 // Whether the file holds the bytes of the entry: the same size and CRC-32.
 bool HoldsBytesOf(const TZipHeaderInfo& entry, const std::string& path) {
-    files::DirEntry info{};
+    files::TDirEntry info{};
     return files::GetEntryInfo(path, info) && info.size == entry.UncompressedSize &&
            FileCrc32(path) == entry.Crc32;
 }
@@ -58,7 +58,7 @@ bool HoldsBytesOf(const TZipHeaderInfo& entry, const std::string& path) {
 // moment, so when the file and the entry both stand there their dates cannot tell: the file
 // is newer when its bytes differ.
 bool IsNewerThan(const std::string& path, const TZipHeaderInfo& entry) {
-    files::DirEntry info{};
+    files::TDirEntry info{};
     if (!files::GetEntryInfo(path, info)) return false;
     if (!IsValidDosDateTime(entry.LastModDateTime)) return true;
     static const std::uint32_t first = files::DosDateTimeFromLocal(1980, 1, 1, 0, 0, 0);
@@ -489,7 +489,7 @@ void TZipWriter::AddEntry(TZipCall& call, TZipEntryPtr entry) {
 TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
     call.fileRead = 0;
     auto entry = std::make_shared<TZipHeaderInfo>();
-    files::DirEntry info{};
+    files::TDirEntry info{};
     if (!files::GetEntryInfo(path, info) || (info.attributes & files::faDirectory) != 0)
         return nullptr;
     const std::optional<std::string> folder =
@@ -531,10 +531,10 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
             call.byName->Find(*entry, existing);
             while (call.byName->Entry(existing) != kept->second) ++existing;
             // The handler looks the entry already there up through the sorted view.
-            struct RestoreView {
+            struct TRestoreView {
                 TZipWriter& writer;
                 std::shared_ptr<TSortedZip> view;
-                ~RestoreView() { writer.ExchangeSortedView(view); }
+                ~TRestoreView() { writer.ExchangeSortedView(view); }
             } restoreView{*this, ExchangeSortedView(call.byName)};
             OnSkippingFile(*this, srDuplicateName, existing, path);
         }

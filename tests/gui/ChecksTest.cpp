@@ -186,7 +186,7 @@ TEST_F(ChecksTest, ANotesLineCutByItsFieldIsAFinding) {
 }
 
 // Answers the message box the outer build's question brings, recording its default button.
-class QuestionRunner final : public ModalRunner {
+class QuestionRunner final : public TModalRunner {
 public:
     int Run(QDialog& dialog) override {
         auto* box = qobject_cast<QMessageBox*>(&dialog);

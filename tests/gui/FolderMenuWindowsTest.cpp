@@ -22,7 +22,7 @@ protected:
     }
     // The default value of a key below HKEY_CLASSES_ROOT, or nothing when the key is missing.
     std::optional<std::string> Classes(const std::string& key) {
-        TRegistry registry(RegRoot::ClassesRoot);
+        TRegistry registry(TRegRoot::ClassesRoot);
         if (!registry.OpenKey(key, false)) return std::nullopt;
         return registry.ReadString("");
     }

@@ -206,7 +206,7 @@ void GuiTest::Seed(const std::map<std::string, std::string>& values) {
 std::string GuiTest::Stored(const std::string& name) {
     TRegistry registry;
     if (!registry.OpenKey(SettingsKey, false) || !registry.ValueExists(name)) return std::string();
-    if (registry.GetDataType(name) == RegDataType::Integer)
+    if (registry.GetDataType(name) == TRegDataType::Integer)
         return "dword:" + std::to_string(registry.ReadInteger(name));
     return registry.ReadString(name);
 }
@@ -217,7 +217,7 @@ bool GuiTest::SettingsExist() {
 }
 
 void GuiTest::SaveMessageBox(const QString& name, const std::function<void(ui::IDialogs&)>& show) {
-    struct Photographer final : ModalRunner {
+    struct Photographer final : TModalRunner {
         QString name;
         int Run(QDialog& dialog) override {
             dialog.show();

@@ -37,7 +37,7 @@ void SaveScreen(QWidget& widget, const QString& name);
 
 // Shows each dialog without blocking, photographs it and lets the next scripted action close it.
 // Error boxes are answered by the runner itself and recorded.
-class ScriptedRunner final : public ModalRunner {
+class ScriptedRunner final : public TModalRunner {
 public:
     using Action = std::function<int(QDialog&)>;
     int Run(QDialog& dialog) override;

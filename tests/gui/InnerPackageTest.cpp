@@ -57,7 +57,7 @@ protected:
         if (!key.OpenKey(std::string(SettingsKey) + "\\archivers\\" + archiver, false) ||
             !key.ValueExists(name))
             return "(missing)";
-        if (key.GetDataType(name) == RegDataType::Integer)
+        if (key.GetDataType(name) == TRegDataType::Integer)
             return std::to_string(key.ReadInteger(name));
         return key.ReadString(name);
     }

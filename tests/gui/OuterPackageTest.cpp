@@ -44,7 +44,7 @@ std::map<std::string, std::string> Tree(const std::string& root) {
 
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
-    for (const files::DirEntry& entry : files::ListDirectory(folder)) names.push_back(entry.name);
+    for (const files::TDirEntry& entry : files::ListDirectory(folder)) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
 }

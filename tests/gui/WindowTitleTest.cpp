@@ -42,7 +42,7 @@ QString WindowSystemTitle(QWidget& window) {
 }
 
 // Shows every dialog, notes the title the window system gives it and closes it.
-class TitleRunner final : public ModalRunner {
+class TitleRunner final : public TModalRunner {
 public:
     int Run(QDialog& dialog) override {
         dialog.show();

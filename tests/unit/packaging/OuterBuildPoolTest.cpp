@@ -95,10 +95,10 @@ public:
 };
 
 // Which zips the fault hook fails, and at which step.
-std::atomic<files::AtomicStep> faultStep{files::AtomicStep::Flush};
+std::atomic<files::TAtomicStep> faultStep{files::TAtomicStep::Flush};
 std::vector<std::string> faultZips;  // set before a build, read by its workers
 
-bool FailChosenZips(files::AtomicStep step, const std::string& path) {
+bool FailChosenZips(files::TAtomicStep step, const std::string& path) {
     if (step != faultStep.load()) return false;
     return std::any_of(faultZips.begin(), faultZips.end(), [&](const std::string& zip) {
         return files::ExtractFileName(path).rfind(zip, 0) == 0;
@@ -110,19 +110,19 @@ bool FailChosenZips(files::AtomicStep step, const std::string& path) {
 std::string slowFolder;
 std::chrono::milliseconds flushTime{10};
 std::size_t mostWaiting = 0;
-bool SlowFlush(files::AtomicStep step, const std::string& path) {
-    if (step != files::AtomicStep::Flush || path.rfind(slowFolder, 0) != 0) return false;
+bool SlowFlush(files::TAtomicStep step, const std::string& path) {
+    if (step != files::TAtomicStep::Flush || path.rfind(slowFolder, 0) != 0) return false;
     std::this_thread::sleep_for(flushTime);
     std::size_t waiting = 0;
-    for (const files::DirEntry& entry : files::ListDirectory(slowFolder))
+    for (const files::TDirEntry& entry : files::ListDirectory(slowFolder))
         if (entry.name.find(".zip.tmp.") != std::string::npos) ++waiting;
     mostWaiting = std::max(mostWaiting, waiting);
     return false;
 }
 
 // Asks for a stop while cvt-dr02.zip is put in place.
-bool StopAtSecondRename(files::AtomicStep step, const std::string& path) {
-    if (step == files::AtomicStep::Rename &&
+bool StopAtSecondRename(files::TAtomicStep step, const std::string& path) {
+    if (step == files::TAtomicStep::Rename &&
         files::ExtractFileName(path).rfind("cvt-dr02.zip", 0) == 0)
         stopAsked = true;
     return false;
@@ -194,7 +194,7 @@ protected:
     // Every file of the folder with its bytes.
     static std::map<std::string, std::string> Contents(const std::string& folder) {
         std::map<std::string, std::string> contents;
-        for (const files::DirEntry& entry : files::ListDirectory(folder))
+        for (const files::TDirEntry& entry : files::ListDirectory(folder))
             contents[entry.name] = files::ReadFileBytes(folder + entry.name);
         return contents;
     }
@@ -281,13 +281,13 @@ TEST_F(OuterBuildPoolTest, AStopLeavesTheFolderAsOneZipAtATimeWould) {
 
 TEST_F(OuterBuildPoolTest, AFailureLeavesTheFolderAsOneZipAtATimeWouldAndNamesTheFirst) {
     struct Case {
-        files::AtomicStep step;
+        files::TAtomicStep step;
         std::vector<std::string> zips;
     };
     const Case cases[] = {
-        {files::AtomicStep::Flush, {"cvt-dr03.zip"}},                  // written, not on disk
-        {files::AtomicStep::Create, {"cvt-dr03.zip"}},                 // no file at all
-        {files::AtomicStep::Flush, {"cvt-dr05.zip", "cvt-dr03.zip"}},  // the first one reported
+        {files::TAtomicStep::Flush, {"cvt-dr03.zip"}},                  // written, not on disk
+        {files::TAtomicStep::Create, {"cvt-dr03.zip"}},                 // no file at all
+        {files::TAtomicStep::Flush, {"cvt-dr05.zip", "cvt-dr03.zip"}},  // the first one reported
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -321,8 +321,8 @@ TEST_F(OuterBuildPoolTest, AFailureLeavesTheFolderAsOneZipAtATimeWouldAndNamesTh
 // The release folder cannot be flushed: the renames of the zips may yet be lost, so the build
 // stops with no volume deleted.
 std::string unflushable;
-bool FailFolderFlush(files::AtomicStep step, const std::string& path) {
-    return step == files::AtomicStep::FolderFlush && path == unflushable;
+bool FailFolderFlush(files::TAtomicStep step, const std::string& path) {
+    return step == files::TAtomicStep::FolderFlush && path == unflushable;
 }
 
 TEST_F(OuterBuildPoolTest, AFolderThatCannotBeFlushedStopsTheBuildBeforeAnyVolumeGoes) {

@@ -102,7 +102,7 @@ protected:
     }
     std::vector<std::string> ReleaseFiles() {
         std::vector<std::string> names;
-        for (const files::DirEntry& entry : files::ListDirectory(release))
+        for (const files::TDirEntry& entry : files::ListDirectory(release))
             names.push_back(entry.name);
         std::sort(names.begin(), names.end());
         return names;

@@ -79,10 +79,10 @@ bool Selected(const std::vector<std::string>& masks, const std::string& name) {
 // The selected files below `folder` (relative names, in the folder's own name order).
 void Select(const std::string& folder, const std::string& prefix,
             const std::vector<std::string>& masks, bool recurse, std::vector<std::string>& out) {
-    std::vector<files::DirEntry> entries = files::ListDirectory(folder);
+    std::vector<files::TDirEntry> entries = files::ListDirectory(folder);
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
-    for (const files::DirEntry& entry : entries)
+    for (const files::TDirEntry& entry : entries)
         if (entry.attributes & files::faDirectory) {
             if (recurse)
                 Select(folder + entry.name + files::PathDelim,
@@ -168,7 +168,7 @@ int RunStandInArchiver(const std::string& self, const std::vector<std::string>& 
         Select(files::IncludeTrailingDelimiter(files::CurrentDir()), "", masks, recurse, selected);
         std::string data;
         for (const std::string& name : selected) {
-            files::DirEntry info;
+            files::TDirEntry info;
             if (files::GetEntryInfo(name, info) && data.size() + info.size > MaxSourceBytes)
                 return Refuse(log, "more than 64 MiB to archive");
             data += files::ReadFileBytes(name);

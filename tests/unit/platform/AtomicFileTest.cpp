@@ -20,18 +20,18 @@ namespace {
 
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
-    for (const DirEntry& entry : ListDirectory(folder)) names.push_back(entry.name);
+    for (const TDirEntry& entry : ListDirectory(folder)) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
 }
 
-AtomicStep failing;
+TAtomicStep failing;
 
 // Fails the one step named by `failing` for as long as it is set.
 struct FailStep {
-    explicit FailStep(AtomicStep step) {
+    explicit FailStep(TAtomicStep step) {
         failing = step;
-        SetAtomicFaultHook([](AtomicStep step, const std::string&) { return step == failing; });
+        SetAtomicFaultHook([](TAtomicStep step, const std::string&) { return step == failing; });
     }
     ~FailStep() { SetAtomicFaultHook(nullptr); }
 };
@@ -40,8 +40,8 @@ struct FailStep {
 
 TEST(AtomicFile, FailureAtEveryStepLeavesTheTargetAndNoTemporaryFile) {
     const std::string old("old\0bytes\r\n", 11);
-    for (const AtomicStep step :
-         {AtomicStep::Create, AtomicStep::Write, AtomicStep::Flush, AtomicStep::Rename}) {
+    for (const TAtomicStep step :
+         {TAtomicStep::Create, TAtomicStep::Write, TAtomicStep::Flush, TAtomicStep::Rename}) {
         SCOPED_TRACE(int(step));
         TempFolder temp;
         const std::string target = temp / "target.bin";
@@ -54,7 +54,7 @@ TEST(AtomicFile, FailureAtEveryStepLeavesTheTargetAndNoTemporaryFile) {
             } catch (const Exception& e) {
                 // The reason is the system's, and the message names the target.
                 EXPECT_NE(e.Message().find(target), std::string::npos) << e.Message();
-                EXPECT_EQ(step == AtomicStep::Create,
+                EXPECT_EQ(step == TAtomicStep::Create,
                           dynamic_cast<const EFCreateError*>(&e) != nullptr);
             }
             EXPECT_THROW(WriteFileAtomically(temp / "new.bin", "x"), Exception);

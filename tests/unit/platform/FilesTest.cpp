@@ -25,15 +25,15 @@ std::string Native(std::string path) {
     return path;
 }
 
-const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& name) {
-    for (const DirEntry& entry : entries)
+const TDirEntry* Find(const std::vector<TDirEntry>& entries, const std::string& name) {
+    for (const TDirEntry& entry : entries)
         if (entry.name == name) return &entry;
     return nullptr;
 }
 
-std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
+std::vector<std::string> Names(const std::vector<TDirEntry>& entries) {
     std::vector<std::string> names;
-    for (const DirEntry& entry : entries) names.push_back(entry.name);
+    for (const TDirEntry& entry : entries) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -113,9 +113,9 @@ TEST(Files, ListsEntriesWithAttributesSizeAndTime) {
     ASSERT_TRUE(ForceDirectories(temp / "sub"));
     std::time_t now = std::time(nullptr);
 
-    std::vector<DirEntry> entries = ListDirectory(temp.Path());
+    std::vector<TDirEntry> entries = ListDirectory(temp.Path());
     EXPECT_EQ(Names(entries), (std::vector<std::string>{"plain.txt", "sub"}));
-    const DirEntry* plain = Find(entries, "plain.txt");
+    const TDirEntry* plain = Find(entries, "plain.txt");
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->attributes, std::uint32_t(faArchive));
     EXPECT_EQ(plain->size, 5u);
@@ -127,7 +127,7 @@ TEST(Files, ListsEntriesWithAttributesSizeAndTime) {
     EXPECT_EQ(int(date >> 9) + 1980, local.tm_year + 1900);
     EXPECT_EQ(int((date >> 5) & 15), local.tm_mon + 1);
 
-    DirEntry info{};
+    TDirEntry info{};
     ASSERT_TRUE(GetEntryInfo(temp / "plain.txt", info));
     EXPECT_EQ(info.name, "plain.txt");
     EXPECT_EQ(info.dosDateTime, plain->dosDateTime);
@@ -162,13 +162,13 @@ TEST(Files, LinuxAttributesAndOddEntries) {
     struct timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (temp / "target").c_str(), times, 0), 0);
 
-    std::vector<DirEntry> entries = ListDirectory(temp.Path());
+    std::vector<TDirEntry> entries = ListDirectory(temp.Path());
     EXPECT_EQ(Names(entries),
               (std::vector<std::string>{".hidden", "dir", "filelink", "locked", "target"}));
     EXPECT_EQ(Find(entries, "locked")->attributes, std::uint32_t(faArchive | faReadOnly));
     EXPECT_EQ(Find(entries, ".hidden")->attributes, std::uint32_t(faArchive | faHidden));
     EXPECT_EQ(Find(entries, "dir")->attributes, std::uint32_t(faDirectory));
-    const DirEntry* link = Find(entries, "filelink");
+    const TDirEntry* link = Find(entries, "filelink");
     EXPECT_EQ(link->attributes, std::uint32_t(faArchive));
     EXPECT_EQ(link->size, 3u);
     EXPECT_EQ(link->dosDateTime, 0x526428C4u);
@@ -189,7 +189,7 @@ TEST(Files, WholeFileReadAndAtomicWrite) {
 
     // A write that fails before the rename leaves the old file and no temporary file.
     SetAtomicFaultHook(
-        [](AtomicStep step, const std::string&) { return step == AtomicStep::Rename; });
+        [](TAtomicStep step, const std::string&) { return step == TAtomicStep::Rename; });
     EXPECT_THROW(WriteFileAtomically(path, "third"), EInOutError);
     SetAtomicFaultHook(nullptr);
     EXPECT_EQ(ReadFileBytes(path), "second");

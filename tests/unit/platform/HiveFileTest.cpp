@@ -58,7 +58,7 @@ TEST_F(HiveFile, ValuesKeepTheirTypesAcrossProcesses) {
     ASSERT_EQ(HiveTool("set " + Quoted(Key) + " child dword 42").exitCode, 0);
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(Key, false));
-    EXPECT_EQ(reg.GetDataType("child"), RegDataType::Integer);
+    EXPECT_EQ(reg.GetDataType("child"), TRegDataType::Integer);
     EXPECT_EQ(reg.ReadInteger("child"), 42);
 }
 

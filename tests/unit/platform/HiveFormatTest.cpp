@@ -6,23 +6,23 @@ namespace {
 
 const std::string Header = "Windows Registry Editor Version 5.00\n";
 
-RegValue Dword(std::uint32_t n) {
-    return RegValue{RegDword, std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)}};
+TRegValue Dword(std::uint32_t n) {
+    return TRegValue{RegDword, std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)}};
 }
 
 }  // namespace
 
 TEST(HiveFormat, WritesRegistryExportSyntaxAndReadsItBack) {
     Hive hive;
-    HiveKey& settings = hive.Create("HKEY_CURRENT_USER\\Software\\Morvane\\Tessik\\Settings");
-    settings.Set("CurrentVersion", RegValue{RegSz, "23"});
+    THiveKey& settings = hive.Create("HKEY_CURRENT_USER\\Software\\Morvane\\Tessik\\Settings");
+    settings.Set("CurrentVersion", TRegValue{RegSz, "23"});
     settings.Set("LastArchiver", Dword(10));
-    settings.Set("path", RegValue{RegSz, "C:\\out \"x\""});
-    settings.Set("lines", RegValue{RegSz, "a\nb"});  // would break the line: kept as UTF-16LE
-    settings.Set("bytes", RegValue{RegSz, "\xE9t\xC3\xA9"});  // not UTF-8, then UTF-8
-    settings.Set("expand", RegValue{RegExpandSz, "%1"});
-    settings.Set("blob", RegValue{RegBinary, std::string("\x00\xff", 2)});
-    hive.Create("HKEY_CLASSES_ROOT\\Directory\\shell\\pack").Set("", RegValue{RegSz, "Pack"});
+    settings.Set("path", TRegValue{RegSz, "C:\\out \"x\""});
+    settings.Set("lines", TRegValue{RegSz, "a\nb"});  // would break the line: kept as UTF-16LE
+    settings.Set("bytes", TRegValue{RegSz, "\xE9t\xC3\xA9"});  // not UTF-8, then UTF-8
+    settings.Set("expand", TRegValue{RegExpandSz, "%1"});
+    settings.Set("blob", TRegValue{RegBinary, std::string("\x00\xff", 2)});
+    hive.Create("HKEY_CLASSES_ROOT\\Directory\\shell\\pack").Set("", TRegValue{RegSz, "Pack"});
 
     const std::string text = Header +
                              "\n[HKEY_CURRENT_USER\\Software]\n"
@@ -44,13 +44,13 @@ TEST(HiveFormat, WritesRegistryExportSyntaxAndReadsItBack) {
 
     Hive back = ParseHive(text);
     EXPECT_EQ(FormatHive(back), text);
-    const HiveKey* key = back.Find("hkey_current_user\\software\\MORVANE\\tessik\\settings");
+    const THiveKey* key = back.Find("hkey_current_user\\software\\MORVANE\\tessik\\settings");
     ASSERT_TRUE(key);
     EXPECT_EQ(*key->Find("lastarchiver"), Dword(10));
-    EXPECT_EQ(*key->Find("lines"), (RegValue{RegSz, "a\nb"}));
-    EXPECT_EQ(*key->Find("bytes"), (RegValue{RegSz, "\xE9t\xC3\xA9"}));
-    EXPECT_EQ(*key->Find("expand"), (RegValue{RegExpandSz, "%1"}));
-    EXPECT_EQ(*key->Find("path"), (RegValue{RegSz, "C:\\out \"x\""}));
+    EXPECT_EQ(*key->Find("lines"), (TRegValue{RegSz, "a\nb"}));
+    EXPECT_EQ(*key->Find("bytes"), (TRegValue{RegSz, "\xE9t\xC3\xA9"}));
+    EXPECT_EQ(*key->Find("expand"), (TRegValue{RegExpandSz, "%1"}));
+    EXPECT_EQ(*key->Find("path"), (TRegValue{RegSz, "C:\\out \"x\""}));
 }
 
 TEST(HiveFormat, ReadsWhatEditorsAndOtherWritersProduce) {
@@ -68,12 +68,12 @@ TEST(HiveFormat, ReadsWhatEditorsAndOtherWritersProduce) {
         "  45,00,25,00,5c,00,e9,00,00,00\r\n";
     Hive hive = ParseHive(text);
     ASSERT_TRUE(hive.Exists("HKEY_CURRENT_USER\\A"));  // parents exist, though unlisted
-    const HiveKey* key = hive.Find("HKEY_CURRENT_USER\\A\\B");
+    const THiveKey* key = hive.Find("HKEY_CURRENT_USER\\A\\B");
     ASSERT_TRUE(key);
     EXPECT_EQ(key->values.size(), 3u);
-    EXPECT_EQ(*key->Find("home"), (RegValue{RegExpandSz, "%USERPROFILE%\\\xC3\xA9"}));
-    EXPECT_EQ(*key->Find("n"), (RegValue{RegSz, "later wins"}));
-    EXPECT_EQ(*key->Find("h"), (RegValue{7, std::string("ab\0\xC3\xA9\0\0", 7)}));
+    EXPECT_EQ(*key->Find("home"), (TRegValue{RegExpandSz, "%USERPROFILE%\\\xC3\xA9"}));
+    EXPECT_EQ(*key->Find("n"), (TRegValue{RegSz, "later wins"}));
+    EXPECT_EQ(*key->Find("h"), (TRegValue{7, std::string("ab\0\xC3\xA9\0\0", 7)}));
     EXPECT_TRUE(ParseHive("").Keys().empty());
     EXPECT_TRUE(ParseHive("\n\n").Keys().empty());
 }
@@ -83,7 +83,7 @@ TEST(HiveFormat, ReadsHexTextsOfEveryWriterAndRewritesThemAsUtf16Le) {
     struct Case {
         const char* writer;
         std::string data;
-        RegValue value;
+        TRegValue value;
         std::string rewritten;  // empty: as read
     };
     const Case cases[] = {

@@ -16,8 +16,8 @@
 int main(int argc, char** argv) {
     int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "--crash-before-rename") == 0) {
-        files::SetAtomicFaultHook([](files::AtomicStep step, const std::string&) {
-            if (step == files::AtomicStep::Rename) _exit(3);
+        files::SetAtomicFaultHook([](files::TAtomicStep step, const std::string&) {
+            if (step == files::TAtomicStep::Rename) _exit(3);
             return false;
         });
         ++first;
@@ -36,10 +36,10 @@ int main(int argc, char** argv) {
     if (command == "get") {
         if (!reg.OpenKey(key, false)) return 2;
         switch (reg.GetDataType(name)) {
-            case RegDataType::None:
+            case TRegDataType::None:
                 std::printf("missing\n");
                 break;
-            case RegDataType::Integer:
+            case TRegDataType::Integer:
                 std::printf("dword:%d\n", int(reg.ReadInteger(name)));
                 break;
             default:

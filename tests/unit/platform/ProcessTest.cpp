@@ -176,8 +176,8 @@ TEST(Process, ACapturedOutputIsReadWhileTheProgramRunsAndItsEndKept) {
         int calls = 0;
         process::TRunResult result = process::RunAndWait(
             ProbeCommand({"--print", "30000"}), temp.Path(), "title",
-            waiting ? process::WaitingHandler([&calls](std::chrono::milliseconds) { ++calls; })
-                    : process::WaitingHandler(),
+            waiting ? process::TWaitingHandler([&calls](std::chrono::milliseconds) { ++calls; })
+                    : process::TWaitingHandler(),
             process::TOutput::Captured);
         ASSERT_TRUE(result.Started()) << result.Describe();
         EXPECT_EQ(result.exitCode, 4);

@@ -27,7 +27,7 @@ void Write(const std::string& path, const std::string& bytes) {
 
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
-    for (const DirEntry& entry : ListDirectory(folder)) names.push_back(entry.name);
+    for (const TDirEntry& entry : ListDirectory(folder)) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -81,7 +81,7 @@ TEST(ProgramHome, WhatTheUserHasStays) {
 TEST(ProgramHome, FailedCopiesLeaveNothingHalfWritten) {
     Installed at;
     SetAtomicFaultHook(
-        [](AtomicStep step, const std::string&) { return step == AtomicStep::Rename; });
+        [](TAtomicStep step, const std::string&) { return step == TAtomicStep::Rename; });
     EXPECT_THROW(CopyMissingFiles(at.data, at.home), EInOutError);
     SetAtomicFaultHook(nullptr);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(at.home))

@@ -41,9 +41,9 @@ public:
 
 private:
     static void Wipe() {
-        TRegistry user(RegRoot::CurrentUser);
+        TRegistry user(TRegRoot::CurrentUser);
         user.DeleteKey(UserKey());
-        TRegistry classes(RegRoot::ClassesRoot);
+        TRegistry classes(TRegRoot::ClassesRoot);
         classes.DeleteKey(ClassesKey());
     }
 

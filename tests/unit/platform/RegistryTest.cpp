@@ -21,7 +21,7 @@ protected:
 
 TEST_F(Registry, OpensOnlyExistingKeysUnlessAskedToCreate) {
     TRegistry reg;
-    EXPECT_EQ(reg.RootKey(), RegRoot::CurrentUser);
+    EXPECT_EQ(reg.RootKey(), TRegRoot::CurrentUser);
     EXPECT_FALSE(reg.OpenKey(Key, false));
     EXPECT_FALSE(reg.HasOpenKey());
     EXPECT_FALSE(reg.KeyExists(Key));
@@ -65,10 +65,10 @@ TEST_F(Registry, ValuesKeepTheirTypes) {
     EXPECT_EQ(other.ReadString("zero"), "ab");  // a text ends at its first zero
     EXPECT_EQ(other.ReadString("TEXT"), "5");
 
-    EXPECT_EQ(other.GetDataType("text"), RegDataType::String);
-    EXPECT_EQ(other.GetDataType("expand"), RegDataType::ExpandString);
-    EXPECT_EQ(other.GetDataType("number"), RegDataType::Integer);
-    EXPECT_EQ(other.GetDataType("missing"), RegDataType::None);
+    EXPECT_EQ(other.GetDataType("text"), TRegDataType::String);
+    EXPECT_EQ(other.GetDataType("expand"), TRegDataType::ExpandString);
+    EXPECT_EQ(other.GetDataType("number"), TRegDataType::Integer);
+    EXPECT_EQ(other.GetDataType("missing"), TRegDataType::None);
     EXPECT_TRUE(other.ValueExists("flag"));
     EXPECT_FALSE(other.ValueExists("missing"));
 
@@ -122,16 +122,16 @@ TEST_F(Registry, DeleteKeyTakesTheWholeTree) {
 
 TEST_F(Registry, ClassesRootIsASeparateTree) {
     const std::string command = RegistrySandbox::ClassesKey() + "\\shell\\pack\\command\\";
-    TRegistry classes(RegRoot::ClassesRoot);
+    TRegistry classes(TRegRoot::ClassesRoot);
     ASSERT_TRUE(classes.OpenKey(command, true));
     classes.WriteString("", "veldrin \"%1\"");  // the key's default value
     classes.CloseKey();
 
     TRegistry user;
     EXPECT_FALSE(user.KeyExists(command));
-    user.SetRootKey(RegRoot::ClassesRoot);
+    user.SetRootKey(TRegRoot::ClassesRoot);
     ASSERT_TRUE(user.OpenKey(command, false));
     EXPECT_EQ(user.ReadString(""), "veldrin \"%1\"");
-    user.SetRootKey(RegRoot::CurrentUser);  // closes the key
+    user.SetRootKey(TRegRoot::CurrentUser);  // closes the key
     EXPECT_FALSE(user.HasOpenKey());
 }

@@ -59,13 +59,13 @@ TEST(Preferences, WriteCreatesTheKeyAndStoresEveryFieldAsText) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(Key, false));
     EXPECT_EQ(reg.ReadString("GroupName"), "Tolva");
-    EXPECT_EQ(reg.GetDataType("ShortName"), RegDataType::String);
+    EXPECT_EQ(reg.GetDataType("ShortName"), TRegDataType::String);
     EXPECT_EQ(reg.ReadString("ShortName"), "");  // stored as typed, without a check
     EXPECT_EQ(reg.ReadString("packagedFolder"), "C:\\out\\");
     EXPECT_EQ(reg.ReadString("tagFields"), "\"Release Name\",OS,");
     EXPECT_EQ(reg.ReadString("tagValues"), "x,\"Some \"\"Big\"\" Game\"");
     // The flags as numbers, as the window reads them.
-    EXPECT_EQ(reg.GetDataType("diskNumbers"), RegDataType::Integer);
+    EXPECT_EQ(reg.GetDataType("diskNumbers"), TRegDataType::Integer);
     EXPECT_TRUE(reg.ReadBool("diskNumbers"));
     EXPECT_FALSE(reg.ReadBool("writeSfv"));
     EXPECT_EQ(reg.ReadInteger("zipJobs"), 3);  // as the outer build reads it

@@ -115,7 +115,7 @@ TEST(RegStorage, WhichCallsOpenTheKey) {
 
     EXPECT_EQ(reg.ReadString("CurrentVersion"), "23");
     EXPECT_EQ(reg.ReadInteger("LastArchiver"), 1);
-    EXPECT_EQ(reg.GetDataType("recurseFolders"), RegDataType::Integer);
+    EXPECT_EQ(reg.GetDataType("recurseFolders"), TRegDataType::Integer);
     EXPECT_EQ(reg.ReadInteger("recurseFolders"), 0);
 }
 

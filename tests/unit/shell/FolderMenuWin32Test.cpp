@@ -22,20 +22,20 @@ constexpr const char* UserVerb = "\\Software\\Classes\\Directory\\shell\\pack";
 template <bool refuseUser>
 class RefusingBackend final : public TRegistry::Backend {
 public:
-    bool Open(RegRoot root, const std::string& path, bool create) override {
+    bool Open(TRegRoot root, const std::string& path, bool create) override {
         refusing_ = Refused(root);
         if (create && refusing_) return false;
         return real_->Open(root, path, create);
     }
     void Close() override { real_->Close(); }
-    bool KeyExists(RegRoot root, const std::string& path) override {
+    bool KeyExists(TRegRoot root, const std::string& path) override {
         return real_->KeyExists(root, path);
     }
-    bool DeleteKey(RegRoot root, const std::string& path) override {
+    bool DeleteKey(TRegRoot root, const std::string& path) override {
         return !Refused(root) && real_->DeleteKey(root, path);
     }
-    std::optional<RegValue> Query(const std::string& name) override { return real_->Query(name); }
-    bool Set(const std::string& name, const RegValue& value) override {
+    std::optional<TRegValue> Query(const std::string& name) override { return real_->Query(name); }
+    bool Set(const std::string& name, const TRegValue& value) override {
         return !refusing_ && real_->Set(name, value);
     }
     bool DeleteValue(const std::string& name) override {
@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    static bool Refused(RegRoot root) { return root == RegRoot::ClassesRoot || refuseUser; }
+    static bool Refused(TRegRoot root) { return root == TRegRoot::ClassesRoot || refuseUser; }
     std::unique_ptr<TRegistry::Backend> real_ = MakeRegistryBackend();
     bool refusing_ = false;
 };
@@ -61,48 +61,48 @@ protected:
     }
 
     // The default value of `key`, or nothing when the key is missing.
-    static std::optional<std::string> Default(RegRoot root, const std::string& key) {
+    static std::optional<std::string> Default(TRegRoot root, const std::string& key) {
         TRegistry registry(root);
         if (!registry.OpenKey(key, false)) return std::nullopt;
         return registry.ReadString("");
     }
-    static bool Exists(RegRoot root, const std::string& key) {
+    static bool Exists(TRegRoot root, const std::string& key) {
         return TRegistry(root).KeyExists(key);
     }
 };
 
 TEST_F(FolderMenuWin32, TheVerbAndItsCommandQuoteTheProgramAndTheFolder) {
     shell::Register("C:\\Program Files\\Veldrin Tools\\packer.exe");
-    EXPECT_EQ(Default(RegRoot::ClassesRoot, MachineVerb), "Pack folder using Veldrin...");
-    EXPECT_EQ(Default(RegRoot::ClassesRoot, std::string(MachineVerb) + "\\command"),
+    EXPECT_EQ(Default(TRegRoot::ClassesRoot, MachineVerb), "Pack folder using Veldrin...");
+    EXPECT_EQ(Default(TRegRoot::ClassesRoot, std::string(MachineVerb) + "\\command"),
               "\"C:\\Program Files\\Veldrin Tools\\packer.exe\" \"%1\"");
 
     shell::Register("D:\\Moved\\packer.exe");  // follows the program
-    EXPECT_EQ(Default(RegRoot::ClassesRoot, std::string(MachineVerb) + "\\command"),
+    EXPECT_EQ(Default(TRegRoot::ClassesRoot, std::string(MachineVerb) + "\\command"),
               "\"D:\\Moved\\packer.exe\" \"%1\"");
 }
 
 TEST_F(FolderMenuWin32, UnregisterTwiceIsSilent) {
     shell::Register("C:\\Tools\\packer.exe");
-    ASSERT_TRUE(Exists(RegRoot::ClassesRoot, MachineVerb));
+    ASSERT_TRUE(Exists(TRegRoot::ClassesRoot, MachineVerb));
     EXPECT_NO_THROW(shell::Unregister());
-    EXPECT_FALSE(Exists(RegRoot::ClassesRoot, MachineVerb));
+    EXPECT_FALSE(Exists(TRegRoot::ClassesRoot, MachineVerb));
     EXPECT_NO_THROW(shell::Unregister());
-    EXPECT_FALSE(Exists(RegRoot::ClassesRoot, MachineVerb));
-    EXPECT_FALSE(Exists(RegRoot::CurrentUser, UserVerb));
+    EXPECT_FALSE(Exists(TRegRoot::ClassesRoot, MachineVerb));
+    EXPECT_FALSE(Exists(TRegRoot::CurrentUser, UserVerb));
 }
 
 TEST_F(FolderMenuWin32, WithoutRightsToTheClassesRootTheUserClassesTakeTheKeys) {
     SetRegistryBackendFactory(RefusingBackend<false>::Make);
     EXPECT_NO_THROW(shell::Register("C:\\Program Files\\Veldrin\\packer.exe"));
-    EXPECT_EQ(Default(RegRoot::CurrentUser, UserVerb), "Pack folder using Veldrin...");
-    EXPECT_EQ(Default(RegRoot::CurrentUser, std::string(UserVerb) + "\\command"),
+    EXPECT_EQ(Default(TRegRoot::CurrentUser, UserVerb), "Pack folder using Veldrin...");
+    EXPECT_EQ(Default(TRegRoot::CurrentUser, std::string(UserVerb) + "\\command"),
               "\"C:\\Program Files\\Veldrin\\packer.exe\" \"%1\"");
 
     shell::Unregister();  // still without those rights
     SetRegistryBackendFactory(nullptr);
-    EXPECT_FALSE(Exists(RegRoot::CurrentUser, UserVerb));
-    EXPECT_FALSE(Exists(RegRoot::ClassesRoot, MachineVerb));
+    EXPECT_FALSE(Exists(TRegRoot::CurrentUser, UserVerb));
+    EXPECT_FALSE(Exists(TRegRoot::ClassesRoot, MachineVerb));
 }
 
 TEST_F(FolderMenuWin32, WhenBothPlacesRefuseTheRegistryErrorNamesThem) {
@@ -118,8 +118,8 @@ TEST_F(FolderMenuWin32, WhenBothPlacesRefuseTheRegistryErrorNamesThem) {
             << e.Message();
     }
     SetRegistryBackendFactory(nullptr);
-    EXPECT_FALSE(Exists(RegRoot::ClassesRoot, MachineVerb));
-    EXPECT_FALSE(Exists(RegRoot::CurrentUser, UserVerb));
+    EXPECT_FALSE(Exists(TRegRoot::ClassesRoot, MachineVerb));
+    EXPECT_FALSE(Exists(TRegRoot::CurrentUser, UserVerb));
 }
 
 // The shell puts the folder's path in place of %1 and starts the command line.
@@ -132,7 +132,7 @@ TEST_F(FolderMenuWin32, StartedAsTheShellDoesTheProgramGetsTheFolderAsItsOnePara
     std::filesystem::copy_file(probe::Program(), program);
 
     shell::Register(program);
-    std::string command = *Default(RegRoot::ClassesRoot, std::string(MachineVerb) + "\\command");
+    std::string command = *Default(TRegRoot::ClassesRoot, std::string(MachineVerb) + "\\command");
     command.replace(command.find("%1"), 2, release);
     probe::SetOutput(temp / "arguments");
     ASSERT_TRUE(

@@ -22,7 +22,7 @@ std::vector<std::string> SearchAll(const std::string& start, bool recurse,
                                    const std::string& mask) {
     TDirSearch search(start, recurse, mask);
     std::vector<std::string> found;
-    files::DirEntry entry{};
+    files::TDirEntry entry{};
     for (std::string path = search.NextFile(entry); !path.empty(); path = search.NextFile(entry)) {
         EXPECT_EQ(files::ExtractFileName(path), entry.name);
         found.push_back(path);
@@ -32,7 +32,7 @@ std::vector<std::string> SearchAll(const std::string& start, bool recurse,
 
 // Depth first in listing order, spelled out for the test tree without masks.
 void ListingOrder(const std::string& folder, std::vector<std::string>& out) {
-    for (const files::DirEntry& e : files::ListDirectory(folder)) {
+    for (const files::TDirEntry& e : files::ListDirectory(folder)) {
         const std::string path = folder + e.name;
         if ((e.attributes & files::faDirectory) == 0)
             out.push_back(path);

@@ -740,13 +740,13 @@ TEST_F(ZipUpdate, ArchiveThatCannotBeMadeDurableOrRenamedIsLeftAsItWas) {
     const std::string archive = rel + "s.zip";
     ASSERT_EQ(Zip(archive, {"a.txt"}), 1);
     const std::string before = ReadAll(archive);
-    static files::AtomicStep failing;
-    for (const files::AtomicStep step :
-         {files::AtomicStep::Create, files::AtomicStep::Flush, files::AtomicStep::Rename}) {
+    static files::TAtomicStep failing;
+    for (const files::TAtomicStep step :
+         {files::TAtomicStep::Create, files::TAtomicStep::Flush, files::TAtomicStep::Rename}) {
         SCOPED_TRACE(int(step));
         failing = step;
         files::SetAtomicFaultHook(
-            [](files::AtomicStep step, const std::string&) { return step == failing; });
+            [](files::TAtomicStep step, const std::string&) { return step == failing; });
         EXPECT_THROW(Zip(archive, {"a.txt", "b.txt"}), Exception);
         files::SetAtomicFaultHook(nullptr);
         EXPECT_TRUE(ReadAll(archive) == before);
