@@ -103,7 +103,7 @@ public:
     // The release checks over the window's release (app/MainFormChecks.cpp): the findings, also
     // shown in the findings list; the page, editor line or grid row of a place; and the outer
     // build's first step, which asks whether to pack anyway when a finding is an error.
-    std::vector<Finding> checkRelease();
+    std::vector<TFinding> checkRelease();
     void showFindingPlace(const TFindingPlace& place);
     bool checksAllowPacking();
 

@@ -50,7 +50,7 @@ void TmainForm::checkButtonClick() { checkRelease(); }
 
 // The release folder is formed as the packaging stages form it (release/ReleaseFolder.h), against
 // the program's folder.
-std::vector<Finding> TmainForm::checkRelease() {
+std::vector<TFinding> TmainForm::checkRelease() {
     TCheckContext context;
     context.nfoTemplate = TemplateLines(*regStorage_, setting::CleanNFO);
     context.fileIdDizTemplate = TemplateLines(*regStorage_, setting::CleanFileIdDiz);
@@ -63,7 +63,7 @@ std::vector<Finding> TmainForm::checkRelease() {
     context.innerName = ToStd(innerFilesEdit->text());
     context.sourceFolder = ToStd(SourceFolderEdit->text());
     context.recurse = recurseCheckBox->isChecked();
-    std::vector<Finding> findings = CheckRelease(releaseDocument(), context);
+    std::vector<TFinding> findings = CheckRelease(releaseDocument(), context);
     findingsList->SetFindings(findings);
     if (findingsDock->isHidden()) {
         // At its smallest the list leaves the page most of the window; the user may pull it up.
@@ -109,7 +109,7 @@ void TmainForm::showFindingPlace(const TFindingPlace& place) {
 // Names that no build may go past are refused, not asked about. The boxes may have changed since
 // the inner build: the zips go where they say now.
 bool TmainForm::checksAllowPacking() {
-    std::vector<Finding> findings = checkRelease();
+    std::vector<TFinding> findings = checkRelease();
     if (std::optional<std::string> refusal =
             ReleasePathsRefusal({ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text()), "",
                                  ToStd(outerFilesEdit->text()), ""})) {

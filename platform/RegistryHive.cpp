@@ -139,7 +139,7 @@ public:
     }
 
     std::optional<TRegValue> Query(const std::string& name) override {
-        Snapshot hive = Current();
+        TSnapshot hive = Current();
         const THiveKey* key = hive->Find(openKey_);
         const TRegValue* value = key ? key->Find(name) : nullptr;
         return value ? std::optional<TRegValue>(*value) : std::nullopt;
@@ -170,9 +170,9 @@ public:
 private:
     // The hive as the file holds it now, read again only when the file changed; nothing is
     // created (not even the lock file). The cache stays locked while it lives.
-    class Snapshot {
+    class TSnapshot {
     public:
-        Snapshot(THiveBackend& backend, bool locked) : lock_(Cache().mutex) {
+        TSnapshot(THiveBackend& backend, bool locked) : lock_(Cache().mutex) {
             backend.Refresh(locked);
         }
         Hive* operator->() { return &Cache().hive; }
@@ -181,7 +181,7 @@ private:
     private:
         std::lock_guard<std::mutex> lock_;
     };
-    Snapshot Current() { return Snapshot(*this, false); }
+    TSnapshot Current() { return TSnapshot(*this, false); }
 
     // Brings the cache up to date with the file. A read takes no lock: writers replace the
     // file in one rename, so it is always complete. A file that cannot be parsed is read again

@@ -18,7 +18,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-using Findings = std::vector<Finding>;
+using TFindings = std::vector<TFinding>;
 
 constexpr const char* ReleaseNameTag = "release-name";
 constexpr const char* DisksTag = "disks";
@@ -40,27 +40,27 @@ TFindingPlace TagPlace(int row, std::size_t column = 0) {
 // An error for each line wider than `width`, at the first column past it; `shown` says, after
 // "line is N columns wide; ", what shows the text and how much of it.
 void CheckLineWidths(const Lines& lines, TFindingSource source, std::size_t width,
-                     const std::string& shown, Findings& out) {
+                     const std::string& shown, TFindings& out) {
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (lines[i].size() > width)
-            out.push_back({Severity::Error,
+            out.push_back({TSeverity::Error,
                            {source, i + 1, width + 1},
                            "line is " + Number(lines[i].size()) + " columns wide; " + shown});
 }
 
-void CheckFileIdDizSize(const Lines& fileIdDiz, const TCheckLimits& limits, Findings& out) {
+void CheckFileIdDizSize(const Lines& fileIdDiz, const TCheckLimits& limits, TFindings& out) {
     CheckLineWidths(
         fileIdDiz, TFindingSource::FileIdDiz, limits.fileIdDizWidth,
         "file lists show only " + Number(limits.fileIdDizWidth) + " columns of a file_id.diz", out);
     if (fileIdDiz.size() > limits.fileIdDizLines)
-        out.push_back({Severity::Error,
+        out.push_back({TSeverity::Error,
                        {TFindingSource::FileIdDiz, limits.fileIdDizLines + 1, 0},
                        "the file_id.diz has " + Number(fileIdDiz.size()) +
                            " lines; file lists show only the first " +
                            Number(limits.fileIdDizLines)});
 }
 
-void CheckNfoWidth(const Lines& nfo, const TCheckLimits& limits, Findings& out) {
+void CheckNfoWidth(const Lines& nfo, const TCheckLimits& limits, TFindings& out) {
     CheckLineWidths(nfo, TFindingSource::Nfo, limits.nfoWidth,
                     "text viewers show " + Number(limits.nfoWidth), out);
 }
@@ -73,7 +73,7 @@ std::string LostMessage(const codepage::TTextCharacter& ch, const std::string& w
 
 // A tag value goes into the templates through the ANSI to OEM conversion; a character that does
 // not come back from it is lost, unless it only became its ASCII look-alike.
-void CheckTagCharacters(const std::vector<TTagRow>& tags, Findings& out) {
+void CheckTagCharacters(const std::vector<TTagRow>& tags, TFindings& out) {
     for (std::size_t row = 0; row < tags.size(); ++row) {
         std::vector<codepage::TTextCharacter> characters =
             codepage::SplitCharacters(tags[row].value);
@@ -81,7 +81,7 @@ void CheckTagCharacters(const std::vector<TTagRow>& tags, Findings& out) {
             std::string became = codepage::OemToChar(codepage::CharToOem(characters[i].bytes));
             if (became != characters[i].bytes && !codepage::AsciiLookAlike(characters[i].code))
                 out.push_back(
-                    {Severity::Error, TagPlace(static_cast<int>(row), i + 1),
+                    {TSeverity::Error, TagPlace(static_cast<int>(row), i + 1),
                      LostMessage(characters[i], "in tag " + Quoted(tags[row].name), became)});
         }
     }
@@ -91,14 +91,14 @@ void CheckTagCharacters(const std::vector<TTagRow>& tags, Findings& out) {
 // its control bytes draws, and write typographic punctuation as its ASCII look-alike; anything
 // else becomes "?".
 void CheckNotesCharacters(const Lines& typed, TFindingSource source, const std::string& where,
-                          Findings& out) {
+                          TFindings& out) {
     for (std::size_t line = 0; line < typed.size(); ++line) {
         std::vector<codepage::TTextCharacter> characters = codepage::SplitCharacters(typed[line]);
         for (std::size_t i = 0; i < characters.size(); ++i) {
             char32_t code = characters[i].code;
             if (codepage::UnicodeToCp437(code, false) < 0 &&
                 codepage::UnicodeToCp437(code, true) < 0 && !codepage::AsciiLookAlike(code))
-                out.push_back({Severity::Error,
+                out.push_back({TSeverity::Error,
                                {source, line + 1, i + 1},
                                LostMessage(characters[i], where, "?")});
         }
@@ -109,12 +109,12 @@ void CheckNotesCharacters(const Lines& typed, TFindingSource source, const std::
 // for, then fills them as the generator does, so that later rows meet the fields it leaves.
 void CheckCutFields(const std::vector<TTagRow>& tags, int row, const std::string& name,
                     const std::string& value, const std::string& text, Lines& lines,
-                    Findings& out) {
+                    TFindings& out) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         auto field = FindTagField(lines[i], name);
         if (!field || value.size() <= field->width) continue;
         std::string tag = row < 0 ? name : tags[static_cast<std::size_t>(row)].name;
-        out.push_back({Severity::Error, TagPlace(row),
+        out.push_back({TSeverity::Error, TagPlace(row),
                        "tag " + Quoted(tag) + " does not fit its field in the " + text +
                            " template, line " + Number(i + 1) + ": " +
                            Quoted(codepage::OemToChar(value)) + " is " + Number(value.size()) +
@@ -124,7 +124,8 @@ void CheckCutFields(const std::vector<TTagRow>& tags, int row, const std::string
     fillTag(name, value, lines, ' ');
 }
 
-void CheckCutValues(const TReleaseDocument& document, const TCheckContext& context, Findings& out) {
+void CheckCutValues(const TReleaseDocument& document, const TCheckContext& context,
+                    TFindings& out) {
     Lines nfo = context.nfoTemplate;
     for (std::size_t row = 0; row < document.tags.size(); ++row) {
         const TTagRow& tag = document.tags[row];
@@ -143,7 +144,7 @@ void CheckCutValues(const TReleaseDocument& document, const TCheckContext& conte
 // Each notes line as wide as the narrowest field of its notes in the NFO template or wider: the
 // generator cuts it there, and says only that some line did not fit.
 void CheckNotesFit(const Lines& notes, const Lines& nfoTemplate, const char* field,
-                   TFindingSource source, const std::string& what, Findings& out) {
+                   TFindingSource source, const std::string& what, TFindings& out) {
     std::optional<std::size_t> width;
     for (const std::string& line : nfoTemplate)
         if (auto found = FindTagField(line, field))
@@ -151,7 +152,7 @@ void CheckNotesFit(const Lines& notes, const Lines& nfoTemplate, const char* fie
     if (!width) return;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         if (notes[i].size() < *width) continue;
-        out.push_back({Severity::Error,
+        out.push_back({TSeverity::Error,
                        {source, i + 1, 0},
                        what + " line is " + Number(notes[i].size()) +
                            " columns wide and does not fit the NFO template's field [" + field +
@@ -178,20 +179,20 @@ std::string LeftFieldName(const std::string& line, std::size_t start) {
 // `fills` tells whether generating the text again would fill a field of that name.
 template <class Fills>
 void CheckLeftFields(const Lines& lines, TFindingSource source, const std::string& text,
-                     const std::string& fillsNone, Fills fills, Findings& out) {
+                     const std::string& fillsNone, Fills fills, TFindings& out) {
     for (std::size_t i = 0; i < lines.size(); ++i)
         for (std::size_t start = lines[i].find('['); start != std::string::npos;
              start = lines[i].find('[', start + 1)) {
             std::string name = LeftFieldName(lines[i], start);
             if (name.empty()) continue;
-            out.push_back({Severity::Error,
+            out.push_back({TSeverity::Error,
                            {source, i + 1, start + 1},
                            "field \"[" + name + "]\" is not filled: " +
                                (fills(name) ? "generate the " + text + " again" : fillsNone)});
         }
 }
 
-void CheckLeftFields(const TReleaseDocument& document, Findings& out) {
+void CheckLeftFields(const TReleaseDocument& document, TFindings& out) {
     CheckLeftFields(
         document.nfo, TFindingSource::Nfo, "NFO", "no tag has this name; check it in the template",
         [&](const std::string& name) {
@@ -222,7 +223,7 @@ std::string ZipName(const std::string& outerName, unsigned long long number) {
     return outerName + (number < 10 ? "0" : "") + std::to_string(number) + ".zip";
 }
 
-void CheckZipNames(const TReleaseDocument& document, const TCheckContext& context, Findings& out) {
+void CheckZipNames(const TReleaseDocument& document, const TCheckContext& context, TFindings& out) {
     unsigned long long volumes = VolumeCount(document.getTag(DisksTag, ""));
     if (volumes == 0) return;
     // The first number whose zip name passes eight characters before the extension; the outer
@@ -233,7 +234,7 @@ void CheckZipNames(const TReleaseDocument& document, const TCheckContext& contex
     if (room >= 2)
         for (std::size_t digits = 0; digits < room && first <= volumes; ++digits) first *= 10;
     if (volumes < first) return;
-    out.push_back({Severity::Warning, TagPlace(FindTagRow(document.tags, DisksTag)),
+    out.push_back({TSeverity::Warning, TagPlace(FindTagRow(document.tags, DisksTag)),
                    "the release has " + std::to_string(volumes) + " volumes: the zip names from " +
                        ZipName(context.outerName, first) +
                        " on pass eight characters before the extension"});
@@ -242,12 +243,12 @@ void CheckZipNames(const TReleaseDocument& document, const TCheckContext& contex
 // Without a name the volumes would be hidden files (".arj") and the zips bare numbers, unless
 // both their names are given otherwise.
 void CheckReleaseName(const TReleaseDocument& document, const TCheckContext& context,
-                      Findings& out) {
+                      TFindings& out) {
     const std::string name = document.getTag(ReleaseNameTag, "");
     if (name.find_first_not_of(" \t") != std::string::npos ||
         (!context.outerName.empty() && !context.innerName.empty()))
         return;
-    out.push_back({Severity::Error, TagPlace(FindTagRow(document.tags, ReleaseNameTag)),
+    out.push_back({TSeverity::Error, TagPlace(FindTagRow(document.tags, ReleaseNameTag)),
                    "the release has no name: the zips and the volumes are named after it"});
 }
 
@@ -261,10 +262,10 @@ bool IsOuterZip(const std::string& fileName, const std::string& outerName) {
 
 // A release folder must exist as a name before anything is packed into it, and each of its names
 // must be one the file system takes: the archiver otherwise fails with "File name too long".
-void CheckReleaseFolderName(const TCheckContext& context, Findings& out) {
+void CheckReleaseFolderName(const TCheckContext& context, TFindings& out) {
     constexpr std::size_t LongestName = 255;  // bytes, as the file systems count them
     if (context.releaseFolder.empty()) {
-        out.push_back({Severity::Error,
+        out.push_back({TSeverity::Error,
                        {TFindingSource::ReleaseFolder},
                        "there is no release folder: the base folder and the target folder are "
                        "both empty"});
@@ -275,7 +276,7 @@ void CheckReleaseFolderName(const TCheckContext& context, Findings& out) {
         end = context.releaseFolder.find_first_of("/\\", start);  // either separator
         if (end == std::string::npos) end = context.releaseFolder.size();
         if (end - start > LongestName)
-            out.push_back({Severity::Error,
+            out.push_back({TSeverity::Error,
                            {TFindingSource::ReleaseFolder},
                            "the release folder's name " +
                                Quoted(context.releaseFolder.substr(start, 20) + "...") + " is " +
@@ -284,7 +285,7 @@ void CheckReleaseFolderName(const TCheckContext& context, Findings& out) {
     }
 }
 
-void CheckZipsThere(const TCheckContext& context, Findings& out) {
+void CheckZipsThere(const TCheckContext& context, TFindings& out) {
     if (!files::DirectoryExists(context.releaseFolder)) return;
     std::vector<std::string> zips;
     try {
@@ -293,7 +294,7 @@ void CheckZipsThere(const TCheckContext& context, Findings& out) {
                 IsOuterZip(entry.name, context.outerName))
                 zips.push_back(entry.name);
     } catch (const Exception& error) {
-        out.push_back({Severity::Warning,
+        out.push_back({TSeverity::Warning,
                        {TFindingSource::ReleaseFolder},
                        "the release folder cannot be read: " + std::string(error.what())});
         return;
@@ -305,19 +306,19 @@ void CheckZipsThere(const TCheckContext& context, Findings& out) {
     std::string names = zips.size() == 1 ? "a zip of this name (" + zips.front() + ")"
                                          : Number(zips.size()) + " zips of this name (" +
                                                zips.front() + " to " + zips.back() + ")";
-    out.push_back({Severity::Warning,
+    out.push_back({TSeverity::Warning,
                    {TFindingSource::ReleaseFolder},
                    "the release folder already holds " + names +
                        ": packing updates them, it does not replace them"});
 }
 
-void CheckReleasePaths(const TCheckContext& context, Findings& out) {
+void CheckReleasePaths(const TCheckContext& context, TFindings& out) {
     for (std::string& problem :
          UnsafeReleasePaths({context.baseFolder, context.targetFolder, context.innerName,
                              context.outerName, context.sourceFolder}))
-        out.push_back({Severity::Error, {TFindingSource::ReleaseFolder}, std::move(problem)});
+        out.push_back({TSeverity::Error, {TFindingSource::ReleaseFolder}, std::move(problem)});
     if (std::optional<std::string> target = files::SymbolicLinkTarget(context.releaseFolder))
-        out.push_back({Severity::Warning,
+        out.push_back({TSeverity::Warning,
                        {TFindingSource::ReleaseFolder},
                        "the release folder is a symbolic link to " + Quoted(*target) +
                            ": the volumes and zips are written there"});
@@ -325,18 +326,18 @@ void CheckReleasePaths(const TCheckContext& context, Findings& out) {
 
 // The archiver follows links to folders: what they lead to is packed as if it were in the
 // source, and a link to a folder that holds it takes the archiver round in a loop.
-void CheckSourceLinks(const TCheckContext& context, Findings& out) {
+void CheckSourceLinks(const TCheckContext& context, TFindings& out) {
     const std::string source = files::ProgramHomePath(context.sourceFolder);
     if (source.empty() || !files::DirectoryExists(source)) return;
     for (const files::TFolderLink& link : files::FolderLinksBelow(source, context.recurse)) {
         const std::string named = "the link " + Quoted(link.path) + " to " + Quoted(link.target);
         if (files::IsSameOrInside(files::ExtractFileDir(link.path), link.target))
-            out.push_back({Severity::Error,
+            out.push_back({TSeverity::Error,
                            {TFindingSource::SourceFolder},
                            named + " leads to a folder that holds it: the archiver would go " +
                                "round in a loop"});
         else if (!files::IsSameOrInside(link.target, source))
-            out.push_back({Severity::Warning,
+            out.push_back({TSeverity::Warning,
                            {TFindingSource::SourceFolder},
                            named + " leads out of the source folder: the archiver packs what " +
                                "it finds there"});
@@ -345,8 +346,8 @@ void CheckSourceLinks(const TCheckContext& context, Findings& out) {
 
 }  // namespace
 
-std::vector<Finding> CheckRelease(const TReleaseDocument& document, const TCheckContext& context) {
-    Findings findings;
+std::vector<TFinding> CheckRelease(const TReleaseDocument& document, const TCheckContext& context) {
+    TFindings findings;
     CheckReleasePaths(context, findings);
     CheckSourceLinks(context, findings);
     CheckFileIdDizSize(document.fileIdDiz, context.limits, findings);
@@ -369,15 +370,15 @@ std::vector<Finding> CheckRelease(const TReleaseDocument& document, const TCheck
     return findings;
 }
 
-bool HasError(const std::vector<Finding>& findings) {
+bool HasError(const std::vector<TFinding>& findings) {
     return std::any_of(findings.begin(), findings.end(),
-                       [](const Finding& f) { return f.severity == Severity::Error; });
+                       [](const TFinding& f) { return f.severity == TSeverity::Error; });
 }
 
-bool ConfirmPacking(const std::vector<Finding>& findings,
+bool ConfirmPacking(const std::vector<TFinding>& findings,
                     const std::function<bool(const std::string& question)>& askDefaultNo) {
     auto errors = std::count_if(findings.begin(), findings.end(),
-                                [](const Finding& f) { return f.severity == Severity::Error; });
+                                [](const TFinding& f) { return f.severity == TSeverity::Error; });
     if (errors == 0) return true;
     return askDefaultNo("The release checks found " + Number(static_cast<std::size_t>(errors)) +
                         (errors == 1 ? " error" : " errors") + " in this release. Pack it anyway?");
@@ -395,12 +396,12 @@ const std::string& FindingFileName(TFindingSource source, const TFindingFileName
     return names.*byOrder[static_cast<std::size_t>(source)];
 }
 
-std::string FormatFinding(const Finding& finding, const TFindingFileNames& names) {
+std::string FormatFinding(const TFinding& finding, const TFindingFileNames& names) {
     std::string text = FindingFileName(finding.place.source, names);
     if (finding.place.line > 0) {
         text += ":" + Number(finding.place.line);
         if (finding.place.column > 0) text += ":" + Number(finding.place.column);
     }
-    return text + ": " + (finding.severity == Severity::Error ? "error" : "warning") + ": " +
+    return text + ": " + (finding.severity == TSeverity::Error ? "error" : "warning") + ": " +
            finding.message;
 }

@@ -10,7 +10,7 @@
 
 #include "release/ReleaseDocument.h"
 
-enum class Severity { Warning, Error };
+enum class TSeverity { Warning, Error };
 
 // The text a finding is in. Tags are the rows of the tag list; the release folder is the folder
 // the zips are written to, with the names that place files in it; the source folder is the
@@ -36,12 +36,12 @@ struct TFindingPlace {
     bool operator==(const TFindingPlace&) const = default;
 };
 
-struct Finding {
-    Severity severity;
+struct TFinding {
+    TSeverity severity;
     TFindingPlace place;
     std::string message;  // the libraries' own text
 
-    bool operator==(const Finding&) const = default;
+    bool operator==(const TFinding&) const = default;
 };
 
 // The limits, settings of the program: settings/SettingNames.h holds their names and defaults.
@@ -71,13 +71,13 @@ struct TCheckContext {
 // characters that code page 437 lacks in the tags and the notes, tag values and notes lines cut
 // by their fields, fields left unfilled in the NFO and file_id.diz, the zips' names, a release
 // folder that is missing or has a name too long, and the zips already there.
-std::vector<Finding> CheckRelease(const TReleaseDocument& document, const TCheckContext& context);
+std::vector<TFinding> CheckRelease(const TReleaseDocument& document, const TCheckContext& context);
 
-bool HasError(const std::vector<Finding>& findings);
+bool HasError(const std::vector<TFinding>& findings);
 
 // Asked before a release is packed: true when no finding is an error, else the answer of
 // `askDefaultNo` (a question whose default button is No) to whether to pack it anyway.
-bool ConfirmPacking(const std::vector<Finding>& findings,
+bool ConfirmPacking(const std::vector<TFinding>& findings,
                     const std::function<bool(const std::string& question)>& askDefaultNo);
 
 // The file names the findings are reported under, one for each source.
@@ -96,4 +96,4 @@ const std::string& FindingFileName(TFindingSource source, const TFindingFileName
 
 // One finding in the compilers' form, "file:line:column: severity: message", so that editors can
 // jump to it; the line and the column are left out where the place has none.
-std::string FormatFinding(const Finding& finding, const TFindingFileNames& names);
+std::string FormatFinding(const TFinding& finding, const TFindingFileNames& names);

@@ -30,14 +30,14 @@ TCommandRun AddCheckCommand(CLI::App& app) {
         TRegStorage store;
         TCliRelease release = ReadRelease(*a, store, status, true);
         GenerateTexts(release);
-        const std::vector<Finding> findings = CheckGenerated(release);
+        const std::vector<TFinding> findings = CheckGenerated(release);
         if (a->json) {
             TJsonWriter json(std::cout);
             json.BeginObject().Key("findings");
             WriteFindingsJson(json, findings, release.findingNames);
             json.End();
         } else {
-            for (const Finding& finding : findings)
+            for (const TFinding& finding : findings)
                 std::cout << FormatFinding(finding, release.findingNames) << "\n";
         }
         return HasError(findings) ? 1 : 0;

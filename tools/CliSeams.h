@@ -76,7 +76,7 @@ public:
     void SetLabel(const std::string& text) override;
     void SetMaximum(std::int64_t maximum) override;
     void SetPosition(std::int64_t position) override;
-    // An interrupt asked the run to stop (console::StopOnInterrupt).
+    // An interrupt asked the run to stop (console::TStopOnInterrupt).
     bool AbortRequested() override;
 
 private:

@@ -20,12 +20,12 @@ char DateSeparator();
 
 // While it lives, what is written to standard output (by this program and by the programs it
 // starts) goes to standard error, so that standard output keeps only the command's own result.
-class StdoutToStderr {
+class TStdoutToStderr {
 public:
-    StdoutToStderr();
-    ~StdoutToStderr();
-    StdoutToStderr(const StdoutToStderr&) = delete;
-    StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+    TStdoutToStderr();
+    ~TStdoutToStderr();
+    TStdoutToStderr(const TStdoutToStderr&) = delete;
+    TStdoutToStderr& operator=(const TStdoutToStderr&) = delete;
 
 private:
     int saved_ = -1;
@@ -35,12 +35,12 @@ private:
 // Ctrl-Break) does not end the program: it writes `notice` to standard error and makes
 // StopRequested() true, so that the command stops at its next safe point. A second interrupt ends
 // the program as the system does. One lives at a time.
-class StopOnInterrupt {
+class TStopOnInterrupt {
 public:
-    explicit StopOnInterrupt(std::string notice);
-    ~StopOnInterrupt();
-    StopOnInterrupt(const StopOnInterrupt&) = delete;
-    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+    explicit TStopOnInterrupt(std::string notice);
+    ~TStopOnInterrupt();
+    TStopOnInterrupt(const TStopOnInterrupt&) = delete;
+    TStopOnInterrupt& operator=(const TStopOnInterrupt&) = delete;
 };
 
 // Whether an interrupt asked the command to stop; read from any thread.

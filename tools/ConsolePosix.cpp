@@ -49,14 +49,14 @@ void Catch(int signal, struct sigaction& saved) {
 
 }  // namespace
 
-StopOnInterrupt::StopOnInterrupt(std::string notice) {
+TStopOnInterrupt::TStopOnInterrupt(std::string notice) {
     stopNotice = std::move(notice);
     stopRequested.store(false);
     stopSignal.store(0);
     for (std::size_t i = 0; i < std::size(Caught); ++i) Catch(Caught[i], saved[i]);
 }
 
-StopOnInterrupt::~StopOnInterrupt() { Restore(); }
+TStopOnInterrupt::~TStopOnInterrupt() { Restore(); }
 
 bool StopRequested() { return stopRequested.load(); }
 
@@ -81,14 +81,14 @@ char DateSeparator() {
     return '/';
 }
 
-StdoutToStderr::StdoutToStderr() {
+TStdoutToStderr::TStdoutToStderr() {
     std::cout.flush();
     std::fflush(stdout);
     saved_ = dup(STDOUT_FILENO);
     if (saved_ >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
 }
 
-StdoutToStderr::~StdoutToStderr() {
+TStdoutToStderr::~TStdoutToStderr() {
     std::cout.flush();
     std::fflush(stdout);
     if (saved_ < 0) return;

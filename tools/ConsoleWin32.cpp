@@ -29,13 +29,13 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 }  // namespace
 
-StopOnInterrupt::StopOnInterrupt(std::string notice) {
+TStopOnInterrupt::TStopOnInterrupt(std::string notice) {
     stopNotice = std::move(notice);
     stopRequested.store(false);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
-StopOnInterrupt::~StopOnInterrupt() { SetConsoleCtrlHandler(OnConsoleControl, FALSE); }
+TStopOnInterrupt::~TStopOnInterrupt() { SetConsoleCtrlHandler(OnConsoleControl, FALSE); }
 
 bool StopRequested() { return stopRequested.load(); }
 
@@ -74,7 +74,7 @@ char DateSeparator() {
 
 // On Windows the archiver inherits no handles: it writes to the console, never into a standard
 // output of ours that was redirected, so nothing needs moving.
-StdoutToStderr::StdoutToStderr() = default;
-StdoutToStderr::~StdoutToStderr() = default;
+TStdoutToStderr::TStdoutToStderr() = default;
+TStdoutToStderr::~TStdoutToStderr() = default;
 
 }  // namespace console

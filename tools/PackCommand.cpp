@@ -37,27 +37,27 @@ struct TPackArguments {
 };
 
 // The findings on standard error, which keeps standard output for the release folder.
-void ReportFindings(const std::vector<Finding>& findings, const TFindingFileNames& names) {
-    for (const Finding& finding : findings) std::cerr << FormatFinding(finding, names) << "\n";
+void ReportFindings(const std::vector<TFinding>& findings, const TFindingFileNames& names) {
+    for (const TFinding& finding : findings) std::cerr << FormatFinding(finding, names) << "\n";
 }
 
 // The findings of `after` that `before` did not have.
-std::vector<Finding> NewFindings(const std::vector<Finding>& after,
-                                 const std::vector<Finding>& before) {
-    std::vector<Finding> added;
-    for (const Finding& finding : after)
+std::vector<TFinding> NewFindings(const std::vector<TFinding>& after,
+                                  const std::vector<TFinding>& before) {
+    std::vector<TFinding> added;
+    for (const TFinding& finding : after)
         if (std::find(before.begin(), before.end(), finding) == before.end())
             added.push_back(finding);
     return added;
 }
 
 // Without --force a release with an error is not packed; the text names the errors' places.
-std::optional<std::string> ErrorsRefusal(const std::vector<Finding>& findings,
+std::optional<std::string> ErrorsRefusal(const std::vector<TFinding>& findings,
                                          const TFindingFileNames& names, const std::string& after) {
     std::size_t errors = 0;
     std::string places;
-    for (const Finding& finding : findings) {
-        if (finding.severity != Severity::Error) continue;
+    for (const TFinding& finding : findings) {
+        if (finding.severity != TSeverity::Error) continue;
         ++errors;
         const std::string line = FormatFinding(finding, names);
         places += (places.empty() ? "" : ", ") + line.substr(0, line.find(": error: "));
@@ -82,7 +82,7 @@ std::string WithOutput(const std::string& reason, const std::string& output) {
 // What the run made, as one document; an empty folder or SFV name is null (a run the checks
 // refused has no zips, and before the archiver no release folder).
 void PrintJson(const std::string& folder, int volumes, const std::vector<std::string>& zips,
-               const std::string& sfv, const std::vector<Finding>& findings,
+               const std::string& sfv, const std::vector<TFinding>& findings,
                const TFindingFileNames& names) {
     TJsonWriter json(std::cout);
     json.BeginObject().Key("release_folder");
@@ -110,7 +110,7 @@ int Run(const TPackArguments& a) {
     status.SetQuiet(a.quiet);
     // A stop goes where the window's Cancel goes: between the zips. The archiver is not
     // stopped (the window cannot stop it either); a Ctrl-C on a terminal reaches it anyway.
-    console::StopOnInterrupt interrupt(
+    console::TStopOnInterrupt interrupt(
         std::string(terminal ? "\n" : "") +
         "veldrin-cli pack: stopping; the archiver or the zip being written is finished first "
         "(Ctrl-C again ends the run at once)\n");
@@ -123,7 +123,7 @@ int Run(const TPackArguments& a) {
     // The checks before the archiver runs, with "disks" as it stands; those that need the
     // number of volumes come again after the inner build.
     GenerateTexts(release);
-    const std::vector<Finding> before = CheckGenerated(release);
+    const std::vector<TFinding> before = CheckGenerated(release);
     ReportFindings(before, release.findingNames);
     // Names that no build may go past are refused also with --force.
     const TInnerBuildRequest& request = release.request;
@@ -153,7 +153,7 @@ int Run(const TPackArguments& a) {
             driver.OnWaiting = [&status](std::chrono::milliseconds elapsed) {
                 status.Waiting(elapsed);
             };
-        console::StdoutToStderr archiverOutput;
+        console::TStdoutToStderr archiverOutput;
         inner = BuildInnerPackage(
             driver, release.request,
             [&dialogs](const std::string& text, bool) { return dialogs.Question(text); });
@@ -185,9 +185,9 @@ int Run(const TPackArguments& a) {
     // The count question is not asked: "disks" is the count, as Yes makes it in the window.
     document.changeTag("disks", formatDiskNumber(count));
     GenerateTexts(release);
-    const std::vector<Finding> added = NewFindings(CheckGenerated(release), before);
+    const std::vector<TFinding> added = NewFindings(CheckGenerated(release), before);
     ReportFindings(added, release.findingNames);
-    std::vector<Finding> findings = before;
+    std::vector<TFinding> findings = before;
     findings.insert(findings.end(), added.begin(), added.end());
     if (!a.force)
         if (std::optional<std::string> refusal =

@@ -199,7 +199,7 @@ void AddReleaseOptions(CLI::App& command, TReleaseArguments& a) {
     command.add_flag("--json", a.json, "Print the result as one JSON document");
 }
 
-void WriteFindingsJson(TJsonWriter& json, const std::vector<Finding>& findings,
+void WriteFindingsJson(TJsonWriter& json, const std::vector<TFinding>& findings,
                        const TFindingFileNames& names) {
     const auto place = [&json](std::size_t n) {
         if (n == 0)
@@ -208,13 +208,13 @@ void WriteFindingsJson(TJsonWriter& json, const std::vector<Finding>& findings,
             json.Number(std::int64_t(n));
     };
     json.BeginArray();
-    for (const Finding& finding : findings) {
+    for (const TFinding& finding : findings) {
         json.BeginObject().Key("file").String(FindingFileName(finding.place.source, names));
         json.Key("line");
         place(finding.place.line);
         json.Key("column");
         place(finding.place.line == 0 ? 0 : finding.place.column);
-        json.Key("severity").String(finding.severity == Severity::Error ? "error" : "warning");
+        json.Key("severity").String(finding.severity == TSeverity::Error ? "error" : "warning");
         json.Key("text").String(finding.message).End();
     }
     json.End();
@@ -306,15 +306,15 @@ void GenerateTexts(TCliRelease& release) {
         ui::Dialogs().Information(NotesDidNotFitWarning);
 }
 
-std::vector<Finding> CheckGenerated(const TCliRelease& release) {
+std::vector<TFinding> CheckGenerated(const TCliRelease& release) {
     const TInnerBuildRequest& request = release.request;
-    std::vector<Finding> findings =
+    std::vector<TFinding> findings =
         CheckRelease(release.document, {release.nfoTemplate, release.fileIdDizTemplate,
                                         release.releaseFolder, release.names.outerFiles,
                                         release.limits, request.baseFolder, request.targetFolder,
                                         request.innerName, request.sourceFolder, request.recurse});
     // The checks count the lines of the notes as the editors wrap them; the user edits the files.
-    for (Finding& finding : findings) {
+    for (TFinding& finding : findings) {
         const TNotesLines* notes =
             finding.place.source == TFindingSource::ReleaseNotes   ? &release.releaseNotes
             : finding.place.source == TFindingSource::InstallNotes ? &release.installNotes

@@ -45,7 +45,7 @@ class TJsonWriter;
 
 // The findings as a JSON array: file, line and column (null for the whole text or line),
 // severity and text.
-void WriteFindingsJson(TJsonWriter& json, const std::vector<Finding>& findings,
+void WriteFindingsJson(TJsonWriter& json, const std::vector<TFinding>& findings,
                        const TFindingFileNames& names);
 
 // The archivers' lists, whose entries --volume-size takes and whose indices both options take.
@@ -78,4 +78,4 @@ void GenerateTexts(TCliRelease& release);
 
 // The release checks on the release with its texts generated; the findings in the notes name
 // the lines and columns of the notes files.
-std::vector<Finding> CheckGenerated(const TCliRelease& release);
+std::vector<TFinding> CheckGenerated(const TCliRelease& release);

@@ -79,7 +79,7 @@ void StopWhenAsked() {
 int Run(const TZipArguments& a) {
     const std::string archive = files::FullPath(a.archive);
     const bool existed = files::FileExists(archive);
-    console::StopOnInterrupt interrupt(
+    console::TStopOnInterrupt interrupt(
         "veldrin-cli zip: stopping (Ctrl-C again ends the run at once)\n");
     ui::SetProcessMessages(StopWhenAsked);
     struct Unset {

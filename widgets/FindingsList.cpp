@@ -45,12 +45,12 @@ TFindingsList::TFindingsList(QWidget* parent) : QWidget(parent) {
     SetFindings({});
 }
 
-void TFindingsList::SetFindings(const std::vector<Finding>& findings) {
+void TFindingsList::SetFindings(const std::vector<TFinding>& findings) {
     findings_ = findings;
     List->clear();
     std::size_t errors = 0;
-    for (const Finding& finding : findings) {
-        bool error = finding.severity == Severity::Error;
+    for (const TFinding& finding : findings) {
+        bool error = finding.severity == TSeverity::Error;
         errors += error;
         auto* item =
             new QTreeWidgetItem({error ? QStringLiteral("error") : QStringLiteral("warning"),

@@ -16,8 +16,8 @@ class TFindingsList : public QWidget {
 public:
     explicit TFindingsList(QWidget* parent = nullptr);
 
-    void SetFindings(const std::vector<Finding>& findings);
-    const std::vector<Finding>& Findings() const { return findings_; }
+    void SetFindings(const std::vector<TFinding>& findings);
+    const std::vector<TFinding>& Findings() const { return findings_; }
     // Chooses the finding at `index`, as a click on it does.
     void Choose(int index);
 
@@ -26,7 +26,7 @@ public:
     std::function<void(const TFindingPlace&)> OnChoose;
 
 private:
-    std::vector<Finding> findings_;
+    std::vector<TFinding> findings_;
 };
 
 // Where a place is in the window's words: the page and the line and column or the row.

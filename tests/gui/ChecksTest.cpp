@@ -52,7 +52,7 @@ protected:
     }
     // The finding of that source, as the list shows it.
     int FindingOf(TFindingSource source) const {
-        const std::vector<Finding>& findings = main->findingsList->Findings();
+        const std::vector<TFinding>& findings = main->findingsList->Findings();
         for (std::size_t i = 0; i < findings.size(); ++i)
             if (findings[i].place.source == source) return static_cast<int>(i);
         return -1;
@@ -135,7 +135,7 @@ TEST_F(ChecksTest, ChoosingAFindingPutsTheCursorAtItsPlace) {
     }
     // The release notes' place counts the lines as the editor shows them: the euro sign is on a
     // wrapped piece of the one paragraph.
-    const Finding& notes =
+    const TFinding& notes =
         form.findingsList
             ->Findings()[static_cast<std::size_t>(FindingOf(TFindingSource::ReleaseNotes))];
     EXPECT_GE(notes.place.line, 2u);
@@ -181,7 +181,7 @@ TEST_F(ChecksTest, ANotesLineCutByItsFieldIsAFinding) {
     form.Check1->trigger();
     const int index = FindingOf(TFindingSource::InstallNotes);
     ASSERT_GE(index, 0);
-    EXPECT_EQ(form.findingsList->Findings()[std::size_t(index)].severity, Severity::Error);
+    EXPECT_EQ(form.findingsList->Findings()[std::size_t(index)].severity, TSeverity::Error);
     SaveScreen(form, QStringLiteral("checks-notes-cut"));
 }
 

@@ -334,9 +334,9 @@ TEST_F(InnerPackageTest, HostileNamesRunAndWriteNothing) {
     EXPECT_TRUE(fs::is_empty(out));
 
     form.checkButton->click();
-    const std::vector<Finding>& findings = form.findingsList->Findings();
+    const std::vector<TFinding>& findings = form.findingsList->Findings();
     ASSERT_FALSE(findings.empty());
-    EXPECT_EQ(findings[0].severity, Severity::Error);
+    EXPECT_EQ(findings[0].severity, TSeverity::Error);
     EXPECT_EQ(findings[0].place.source, TFindingSource::ReleaseFolder);
 
     // The outer Create refuses the names as the boxes hold them then, before it asks anything.

@@ -12,14 +12,14 @@
 #include "release/NfoGenerator.h"
 #include "release/ReleaseChecks.h"
 
-void PrintTo(const Finding& f, std::ostream* os) {
+void PrintTo(const TFinding& f, std::ostream* os) {
     *os << FormatFinding(f, {}) << " [" << static_cast<int>(f.place.source) << "]";
 }
 
 namespace {
 
 using Lines = std::vector<std::string>;
-using Findings = std::vector<Finding>;
+using TFindings = std::vector<TFinding>;
 
 constexpr TCheckLimits DefaultLimits{45, 10, 80};
 
@@ -40,7 +40,7 @@ struct Release {
         context.outerName = "cvt-sg";
         context.limits = DefaultLimits;
     }
-    Findings Check() {
+    TFindings Check() {
         document.nfo = context.nfoTemplate;
         (void)GenerateNfo(document);
         document.fileIdDiz = context.fileIdDizTemplate;
@@ -54,14 +54,14 @@ struct Release {
 struct Case {
     const char* what;
     std::function<void(Release&)> change;
-    Findings expected;
+    TFindings expected;
 };
 
-Finding Error(TFindingSource source, std::size_t line, std::size_t column, std::string message) {
-    return {Severity::Error, {source, line, column}, std::move(message)};
+TFinding Error(TFindingSource source, std::size_t line, std::size_t column, std::string message) {
+    return {TSeverity::Error, {source, line, column}, std::move(message)};
 }
-Finding Warning(TFindingSource source, std::size_t line, std::size_t column, std::string message) {
-    return {Severity::Warning, {source, line, column}, std::move(message)};
+TFinding Warning(TFindingSource source, std::size_t line, std::size_t column, std::string message) {
+    return {TSeverity::Warning, {source, line, column}, std::move(message)};
 }
 
 using S = TFindingSource;
@@ -236,9 +236,9 @@ TEST(ReleaseChecks, ZipNamesCountCharactersNotBytes) {
         Release release(folder.Path());
         release.context.outerName = "cvt-\u00e9\u20ac";
         release.document.changeTag("disks", disks);
-        const Findings findings = release.Check();
+        const TFindings findings = release.Check();
         EXPECT_EQ(std::any_of(findings.begin(), findings.end(),
-                              [](const Finding& f) {
+                              [](const TFinding& f) {
                                   return f.message.find("the zip names from") != std::string::npos;
                               }),
                   warned)
@@ -260,20 +260,21 @@ TEST(ReleaseChecks, LinksOfTheSourceAndTheReleaseFolder) {
     fs::create_directory_symlink(temp / "elsewhere", temp / "rel");
     Release release(temp / "rel/");
     release.context.sourceFolder = temp / "src";
-    auto sorted = [](Findings findings) {
+    auto sorted = [](TFindings findings) {
         std::sort(findings.begin(), findings.end(),
-                  [](const Finding& a, const Finding& b) { return a.message < b.message; });
+                  [](const TFinding& a, const TFinding& b) { return a.message < b.message; });
         return findings;
     };
-    const Finding out = Warning(S::SourceFolder, 0, 0,
-                                "the link \"" + temp / "src/out" + "\" to \"" + temp / "elsewhere" +
-                                    "\" leads out of the source folder: the archiver packs what "
-                                    "it finds there");
-    const Finding loop = Error(S::SourceFolder, 0, 0,
-                               "the link \"" + temp / "src/sub/up" + "\" to \"" + temp / "src" +
-                                   "\" leads to a folder that holds it: the archiver would go "
-                                   "round in a loop");
-    const Finding link =
+    const TFinding out =
+        Warning(S::SourceFolder, 0, 0,
+                "the link \"" + temp / "src/out" + "\" to \"" + temp / "elsewhere" +
+                    "\" leads out of the source folder: the archiver packs what "
+                    "it finds there");
+    const TFinding loop = Error(S::SourceFolder, 0, 0,
+                                "the link \"" + temp / "src/sub/up" + "\" to \"" + temp / "src" +
+                                    "\" leads to a folder that holds it: the archiver would go "
+                                    "round in a loop");
+    const TFinding link =
         Warning(S::ReleaseFolder, 0, 0,
                 "the release folder is a symbolic link to \"" + temp / "elsewhere" +
                     "\": the volumes and zips are written there");
@@ -293,7 +294,7 @@ TEST(ReleaseChecks, NamesEveryCharacterCodePage437Lacks) {
     release.document.releaseNotes = {"Price: 5 ?", "Dash ? and ? caf\x82"};
     release.document.installNotes = {"\x01 Run setup ?"};
     EXPECT_EQ(release.Check(),
-              (Findings{
+              (TFindings{
                   Error(S::Tags, 4, 6,
                         "\"\u20AC\" (U+20AC) in tag \"Supplier\" is not in code page 437: it "
                         "becomes \"?\""),
@@ -320,7 +321,7 @@ TEST(ReleaseChecks, TypographicPunctuationBecomesAsciiWithoutAFinding) {
     release.document.tags[0].value = "Ann\u2019s \u201CGame\u201D \u2013 1";
     release.document.releaseNotesTyped = {"Wait\u2026 it\u2019s here \u2014 \u2018now\u2019"};
     release.document.releaseNotes = {"Wait... it's here - 'now'"};
-    EXPECT_EQ(release.Check(), Findings{});
+    EXPECT_EQ(release.Check(), TFindings{});
     EXPECT_EQ(release.document.nfo[0], "Title: Ann's \"Game\" - 1         Disks: 05     ");
 }
 #else
@@ -330,7 +331,7 @@ TEST(ReleaseChecks, NamesEveryCharacterCodePage437Lacks) {
     TempFolder folder;
     Release release(folder.Path());
     release.document.tags.push_back({"Supplier", "Caf\xE9 \x80uro"});
-    Findings findings = release.Check();
+    TFindings findings = release.Check();
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].place.line, 4u);
     EXPECT_EQ(findings[0].place.column, 6u);
@@ -362,8 +363,8 @@ TEST(ReleaseChecks, PackingAfterAnErrorIsAskedWithNoAsTheDefault) {
         asked.push_back("default No: " + text);
         return answer;
     };
-    Finding warning = Warning(S::ReleaseFolder, 0, 0, "zips there");
-    Finding error = Error(S::FileIdDiz, 3, 46, "too wide");
+    TFinding warning = Warning(S::ReleaseFolder, 0, 0, "zips there");
+    TFinding error = Error(S::FileIdDiz, 3, 46, "too wide");
     EXPECT_TRUE(ConfirmPacking({}, askDefaultNo));
     EXPECT_TRUE(ConfirmPacking({warning}, askDefaultNo));
     EXPECT_TRUE(asked.empty());
