@@ -164,7 +164,7 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
         parameters_.append(FromStd(files::FullPath(ToStd(parameter))));
     setFont(FormFont());
     setWindowTitle(ApplicationTitle);
-    buildMenus();
+    BuildMenus();
 
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
@@ -213,7 +213,7 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
     draftTimer_ = new QTimer(this);
     draftTimer_->setSingleShot(true);
     draftTimer_->setInterval(400);
-    connect(draftTimer_, &QTimer::timeout, this, [this] { keepDraft(); });
+    connect(draftTimer_, &QTimer::timeout, this, [this] { KeepDraft(); });
     auto changed = [this] {
         if (draftKept_) draftTimer_->start();
     };
@@ -238,7 +238,7 @@ void TmainForm::SetOptionForm(TOptionForm* form) { optionForm_ = form; }
 
 void TmainForm::SetProgressForm(TprogressForm* form) { progressForm_ = form; }
 
-void TmainForm::buildMenus() {
+void TmainForm::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     VerifyRelease1 = file->addAction(QStringLiteral("&Verify release..."));
     file->addSeparator();
@@ -508,7 +508,7 @@ void TmainForm::FormShow() {
 }
 
 void TmainForm::closeEvent(QCloseEvent* event) {
-    if (draftTimer_->isActive()) keepDraft();
+    if (draftTimer_->isActive()) KeepDraft();
     QMainWindow::closeEvent(event);
 }
 
@@ -528,7 +528,7 @@ TReleaseDraft TmainForm::releaseDraft() const {
 }
 
 // A draft that cannot be written costs no box at each change: the status bar says so.
-void TmainForm::keepDraft() {
+void TmainForm::KeepDraft() {
     draftTimer_->stop();
     try {
         WriteReleaseDraft(draftPath(), releaseDraft());
@@ -655,7 +655,7 @@ void TmainForm::initForm() {
 }
 
 void TmainForm::Quit1Click() {
-    if (draftTimer_->isActive()) keepDraft();
+    if (draftTimer_->isActive()) KeepDraft();
     QCoreApplication::quit();
 }
 
@@ -918,7 +918,7 @@ void TmainForm::createZips() {
         ToStd(outerFilesEdit->text()), releaseDocument());
     // The release's disks, those an earlier build zipped included: after a stop the first volumes
     // are gone and the build carries on from the lowest one left.
-    const TCompression::TVolumesFound found = currentCompression_->volumesFound();
+    const TCompression::TVolumesFound found = currentCompression_->VolumesFound();
     const int volumes = found.first < 0 ? 0 : found.first + found.count;
     const TOuterOutcome outcome =
         BuildOuterPackage(*currentCompression_, release, *progressForm_, *statusBar_,

@@ -161,11 +161,11 @@ private:
     // The release in progress in the user's own folder (release/ReleaseDraft.h).
     static std::string draftPath();
     TReleaseDraft releaseDraft() const;
-    void keepDraft();
+    void KeepDraft();
     void dropDraft();
     void offerDraft();
     void applyDraft(const TReleaseDraft& draft);
-    void buildMenus();
+    void BuildMenus();
     QWidget* buildGeneralTab();
     QWidget* buildEditorTab(const QString& boxCaption, TCp437Editor* editor, QPushButton* button,
                             QLabel* note = nullptr);

@@ -43,7 +43,7 @@ int TCompression::volumeCount() {
     return count;
 }
 
-TCompression::TVolumesFound TCompression::volumesFound() {
+TCompression::TVolumesFound TCompression::VolumesFound() {
     TVolumesFound found;
     int limit = 1;
     try {
@@ -59,11 +59,11 @@ TCompression::TVolumesFound TCompression::volumesFound() {
     return found;
 }
 
-bool TCompression::adoptVolumes(const std::string& folder, const std::string& name) {
+bool TCompression::AdoptVolumes(const std::string& folder, const std::string& name) {
     const std::string folderBefore =
         std::exchange(targetFolder, addBackslash(files::FullPath(addBackslash(folder))));
     const std::string nameBefore = std::exchange(innerName, name);
-    if (volumesFound().first < 0) {
+    if (VolumesFound().first < 0) {
         targetFolder = folderBefore;
         innerName = nameBefore;
         return false;

@@ -117,12 +117,12 @@ public:
         int first = -1;
         int count = 0;
     };
-    TVolumesFound volumesFound();
+    TVolumesFound VolumesFound();
     // Takes volumes of `name` that an earlier run left in `folder` as those of a createArchive,
     // without running the archiver (which would add the source to them once more); false, and
     // nothing changed, when the folder holds none.
-    bool adoptVolumes(const std::string& folder, const std::string& name);
-    // The volumes of the last build are an earlier run's, taken by adoptVolumes.
+    bool AdoptVolumes(const std::string& folder, const std::string& name);
+    // The volumes of the last build are an earlier run's, taken by AdoptVolumes.
     bool Adopted() const { return adopted_; }
     // Runs the archiver over `sourceFolder` into `folder` and waits for it. Here only the
     // completion step, which every driver calls last.

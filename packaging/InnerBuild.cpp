@@ -72,8 +72,8 @@ TInnerOutcome BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& 
     }
     // The archiver would add the source to the volumes an earlier run left (a stopped or failed
     // build): they are taken as they are, for the outer build to carry on with.
-    if (driver.adoptVolumes(folder, request.innerName)) {
-        const TCompression::TVolumesFound found = driver.volumesFound();
+    if (driver.AdoptVolumes(folder, request.innerName)) {
+        const TCompression::TVolumesFound found = driver.VolumesFound();
         TInnerOutcome outcome{Kind::Adopted};
         outcome.volumes = found.first + found.count;
         outcome.firstVolume = files::ExtractFileName(driver.volumeFileName(found.first));

@@ -22,7 +22,7 @@ std::string OuterZipName(const TOuterRelease& release, int disk) {
 }
 
 TOuterStart FindOuterStart(TCompression& driver, const TOuterRelease& release) {
-    const TCompression::TVolumesFound found = driver.volumesFound();
+    const TCompression::TVolumesFound found = driver.VolumesFound();
     if (found.first < 0) return {};
     for (int disk = 1; disk <= found.first; ++disk)
         if (!files::FileExists(release.releaseFolder + OuterZipName(release, disk)))
