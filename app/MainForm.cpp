@@ -168,33 +168,33 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
 
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
-    pages->addTab(generalTab = buildGeneralTab(), QStringLiteral("Release Information"));
+    pages->addTab(generalTab = BuildGeneralTab(), QStringLiteral("Release Information"));
     releaseNotesEdit = new TCp437Editor(TCp437Editor::Wrap::AtWidth);
-    pages->addTab(releaseNotesTab = buildEditorTab(QStringLiteral("Release Notes Editor"),
+    pages->addTab(releaseNotesTab = BuildEditorTab(QStringLiteral("Release Notes Editor"),
                                                    releaseNotesEdit, nullptr),
                   QStringLiteral("Release Notes"));
     installNotesEdit = new TCp437Editor(TCp437Editor::Wrap::None);
-    pages->addTab(installNotesTab = buildEditorTab(QStringLiteral("Installation Notes Editor"),
+    pages->addTab(installNotesTab = BuildEditorTab(QStringLiteral("Installation Notes Editor"),
                                                    installNotesEdit, nullptr),
                   QStringLiteral("Installation notes"));
     nfoMemo = new TCp437Editor(TCp437Editor::Wrap::None);
     createNFOButton = new QPushButton(QStringLiteral("&Generate"));
-    pages->addTab(nfoTab = buildEditorTab(QStringLiteral("nfo Editor"), nfoMemo, createNFOButton),
+    pages->addTab(nfoTab = BuildEditorTab(QStringLiteral("nfo Editor"), nfoMemo, createNFOButton),
                   QStringLiteral("nfo file"));
     fileIdDizMemo = new TCp437Editor(TCp437Editor::Wrap::None);
     createFileIdDizButton = new QPushButton(QStringLiteral("&Generate"));
     fileIdDizNote = new QLabel(QStringLiteral(
         "Each zip gets a file_id.diz of its own, generated from the template with its disk "
         "number: edits made here do not go into the zips."));
-    pages->addTab(fileIdDizTab = buildEditorTab(QStringLiteral("file_id.diz Editor"), fileIdDizMemo,
+    pages->addTab(fileIdDizTab = BuildEditorTab(QStringLiteral("file_id.diz Editor"), fileIdDizMemo,
                                                 createFileIdDizButton, fileIdDizNote),
                   QStringLiteral("file_id.diz"));
-    pages->addTab(packageTab = buildPackageTab(), QStringLiteral("Packaging"));
+    pages->addTab(packageTab = BuildPackageTab(), QStringLiteral("Packaging"));
     pages->setCurrentWidget(generalTab);
     // All six tabs stay in view: the window's smallest size makes room for them.
     pages->tabBar()->setUsesScrollButtons(false);
     setCentralWidget(pages);
-    buildFindingsDock();
+    BuildFindingsDock();
 
     statusLabel_ = new QLabel(ReadyText);
     statusBar_ = std::make_unique<TLabelStatusText>(statusLabel_);
@@ -259,7 +259,7 @@ void TmainForm::BuildMenus() {
     ConnectGuarded(About1, &QAction::triggered, this, [this] { About1Click(); });
 }
 
-QWidget* TmainForm::buildGeneralTab() {
+QWidget* TmainForm::BuildGeneralTab() {
     auto* tab = new QWidget;
     auto* box = new QGroupBox(QStringLiteral("Release Information"), tab);
     StringGrid = new TTagGrid(5, box);
@@ -289,7 +289,7 @@ QWidget* TmainForm::buildGeneralTab() {
     return tab;
 }
 
-QWidget* TmainForm::buildEditorTab(const QString& boxCaption, TCp437Editor* editor,
+QWidget* TmainForm::BuildEditorTab(const QString& boxCaption, TCp437Editor* editor,
                                    QPushButton* button, QLabel* note) {
     auto* tab = new QWidget;
     auto* box = new QGroupBox(boxCaption, tab);
@@ -315,7 +315,7 @@ QWidget* TmainForm::buildEditorTab(const QString& boxCaption, TCp437Editor* edit
     return tab;
 }
 
-QWidget* TmainForm::buildPackageTab() {
+QWidget* TmainForm::BuildPackageTab() {
     auto* tab = new QWidget;
 
     auto* innerBox = new QGroupBox(QStringLiteral("Inner package information"), tab);
@@ -504,7 +504,7 @@ void TmainForm::showEvent(QShowEvent* event) {
 void TmainForm::FormShow() {
     currentCompression_.reset();
     initForm();
-    offerDraft();
+    OfferDraft();
 }
 
 void TmainForm::closeEvent(QCloseEvent* event) {
@@ -512,7 +512,7 @@ void TmainForm::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-std::string TmainForm::draftPath() { return ReleaseDraftPath(files::UserStateDir()); }
+std::string TmainForm::DraftPath() { return ReleaseDraftPath(files::UserStateDir()); }
 
 TReleaseDraft TmainForm::releaseDraft() const {
     return {tagRows(),
@@ -531,34 +531,34 @@ TReleaseDraft TmainForm::releaseDraft() const {
 void TmainForm::KeepDraft() {
     draftTimer_->stop();
     try {
-        WriteReleaseDraft(draftPath(), releaseDraft());
+        WriteReleaseDraft(DraftPath(), releaseDraft());
     } catch (const std::exception& e) {
         SetStatusText(QStringLiteral("The release in progress cannot be kept: ") +
                       FromStd(e.what()));
     }
 }
 
-void TmainForm::dropDraft() {
+void TmainForm::DropDraft() {
     draftTimer_->stop();
-    files::DeleteFile(draftPath());
+    files::DeleteFile(DraftPath());
 }
 
 // The release a closed window left unpacked, offered once on the next start; No forgets it.
-void TmainForm::offerDraft() {
-    if (std::optional<TReleaseDraft> draft = ReadReleaseDraft(draftPath())) {
+void TmainForm::OfferDraft() {
+    if (std::optional<TReleaseDraft> draft = ReadReleaseDraft(DraftPath())) {
         const int row = FindTagRow(draft->tags, "release-name");
         const std::string name = row < 0 ? std::string() : draft->tags[std::size_t(row)].value;
         if (ui::Dialogs().Question("Continue the release " +
                                    (name.empty() ? std::string() : "\"" + name + "\" ") +
                                    "that was not packed when the program last closed?"))
-            applyDraft(*draft);
+            ApplyDraft(*draft);
         else
-            dropDraft();
+            DropDraft();
     }
     draftKept_ = true;
 }
 
-void TmainForm::applyDraft(const TReleaseDraft& draft) {
+void TmainForm::ApplyDraft(const TReleaseDraft& draft) {
     const std::vector<TTagRow> rows = tagRows();
     for (std::size_t i = 0; i < draft.tags.size(); ++i) {
         if (i < rows.size() && rows[i].name == draft.tags[i].name)
@@ -907,7 +907,7 @@ void TmainForm::createOuterPackageButtonClick() {
         ui::Dialogs().Information("Please enter a target folder first.");
         return;
     }
-    if (!checksAllowPacking()) return;
+    if (!ChecksAllowPacking()) return;
     progressForm_->SetBuild([this] { createZips(); });
     RunModal(*progressForm_);
 }
@@ -927,5 +927,5 @@ void TmainForm::createZips() {
     for (int i = std::max(found.first, 0); i < volumes; ++i)
         if (!currentCompression_->volumeFileName(i).empty()) ++left;
     progressForm_->SetLabel(OuterSummary(outcome, volumes - left, volumes, release.releaseFolder));
-    if (outcome == TOuterOutcome::Done && volumes > 0) dropDraft();  // packed: nothing to offer
+    if (outcome == TOuterOutcome::Done && volumes > 0) DropDraft();  // packed: nothing to offer
 }

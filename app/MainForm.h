@@ -104,8 +104,8 @@ public:
     // shown in the findings list; the page, editor line or grid row of a place; and the outer
     // build's first step, which asks whether to pack anyway when a finding is an error.
     std::vector<TFinding> checkRelease();
-    void showFindingPlace(const TFindingPlace& place);
-    bool checksAllowPacking();
+    void ShowFindingPlace(const TFindingPlace& place);
+    bool ChecksAllowPacking();
 
     // Components, as the layout names them.
     QAction* Quit1;
@@ -159,18 +159,18 @@ protected:
 private:
     void initForm();
     // The release in progress in the user's own folder (release/ReleaseDraft.h).
-    static std::string draftPath();
+    static std::string DraftPath();
     TReleaseDraft releaseDraft() const;
     void KeepDraft();
-    void dropDraft();
-    void offerDraft();
-    void applyDraft(const TReleaseDraft& draft);
+    void DropDraft();
+    void OfferDraft();
+    void ApplyDraft(const TReleaseDraft& draft);
     void BuildMenus();
-    QWidget* buildGeneralTab();
-    QWidget* buildEditorTab(const QString& boxCaption, TCp437Editor* editor, QPushButton* button,
+    QWidget* BuildGeneralTab();
+    QWidget* BuildEditorTab(const QString& boxCaption, TCp437Editor* editor, QPushButton* button,
                             QLabel* note = nullptr);
-    QWidget* buildPackageTab();
-    void buildFindingsDock();
+    QWidget* BuildPackageTab();
+    void BuildFindingsDock();
     void setCell(int row, int column, const QString& text);
     QString cellText(int row, int column) const;
     std::vector<TTagRow> tagRows() const;

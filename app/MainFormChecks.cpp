@@ -31,10 +31,10 @@ std::vector<std::string> TemplateLines(TRegStorage& storage, const TTextSetting&
 
 }  // namespace
 
-void TmainForm::buildFindingsDock() {
+void TmainForm::BuildFindingsDock() {
     findingsList = new TFindingsList;
     findingsList->OnChoose = [this](const TFindingPlace& place) {
-        Guarded([this, &place] { showFindingPlace(place); });
+        Guarded([this, &place] { ShowFindingPlace(place); });
     };
     findingsDock = new QDockWidget(QStringLiteral("Findings"), this);
     findingsDock->setObjectName(QStringLiteral("findingsDock"));
@@ -73,7 +73,7 @@ std::vector<TFinding> TmainForm::checkRelease() {
     return findings;
 }
 
-void TmainForm::showFindingPlace(const TFindingPlace& place) {
+void TmainForm::ShowFindingPlace(const TFindingPlace& place) {
     if (place.source == TFindingSource::Tags) {
         pages->setCurrentWidget(generalTab);
         StringGrid->setFocus();
@@ -108,7 +108,7 @@ void TmainForm::showFindingPlace(const TFindingPlace& place) {
 
 // Names that no build may go past are refused, not asked about. The boxes may have changed since
 // the inner build: the zips go where they say now.
-bool TmainForm::checksAllowPacking() {
+bool TmainForm::ChecksAllowPacking() {
     std::vector<TFinding> findings = checkRelease();
     if (std::optional<std::string> refusal =
             ReleasePathsRefusal({ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text()), "",

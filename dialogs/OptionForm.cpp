@@ -59,10 +59,10 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Veldrin - Options"));
 
     pages = new QTabWidget(this);
-    pages->addTab(buildGeneralPage(), QStringLiteral("General"));
-    pages->addTab(buildFoldersPage(), QStringLiteral("Folders / Source"));
-    pages->addTab(buildDefaultsPage(), QStringLiteral("Defaults"));
-    pages->addTab(registerTab = buildRegisterPage(), QStringLiteral("Register"));
+    pages->addTab(BuildGeneralPage(), QStringLiteral("General"));
+    pages->addTab(BuildFoldersPage(), QStringLiteral("Folders / Source"));
+    pages->addTab(BuildDefaultsPage(), QStringLiteral("Defaults"));
+    pages->addTab(registerTab = BuildRegisterPage(), QStringLiteral("Register"));
 
     okButton = new QPushButton(QStringLiteral("&OK"), this);
     cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -91,7 +91,7 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
         move(screen->availableGeometry().center() - rect().center());
 }
 
-QWidget* TOptionForm::buildGeneralPage() {
+QWidget* TOptionForm::BuildGeneralPage() {
     auto* page = new QWidget;
     auto* box = new QGroupBox(QStringLiteral("General Information"), page);
     groupEdit = new QLineEdit(box);
@@ -126,7 +126,7 @@ QWidget* TOptionForm::buildGeneralPage() {
     return page;
 }
 
-QWidget* TOptionForm::buildFoldersPage() {
+QWidget* TOptionForm::BuildFoldersPage() {
     auto* page = new QWidget;
     auto* box = new QGroupBox(QStringLiteral("Folders"), page);
     auto* grid = new QGridLayout(box);
@@ -156,7 +156,7 @@ QWidget* TOptionForm::buildFoldersPage() {
     return page;
 }
 
-QWidget* TOptionForm::buildDefaultsPage() {
+QWidget* TOptionForm::BuildDefaultsPage() {
     auto* page = new QWidget;
     auto* box = new QGroupBox(QStringLiteral("Default texts"), page);
     StringGrid = new TagGrid(0, 2, box);
@@ -199,7 +199,7 @@ QWidget* TOptionForm::buildDefaultsPage() {
     return page;
 }
 
-QWidget* TOptionForm::buildRegisterPage() {
+QWidget* TOptionForm::BuildRegisterPage() {
     auto* page = new QWidget;
     const QString fileManager = QString::fromLatin1(shell::FileManagerName);
     registerButton = new QPushButton(QStringLiteral("Register with ") + fileManager, page);

@@ -65,10 +65,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QWidget* buildGeneralPage();
-    QWidget* buildFoldersPage();
-    QWidget* buildDefaultsPage();
-    QWidget* buildRegisterPage();
+    QWidget* BuildGeneralPage();
+    QWidget* BuildFoldersPage();
+    QWidget* BuildDefaultsPage();
+    QWidget* BuildRegisterPage();
     void setRowCount(int count);
     void fillColumn(int column, const std::vector<std::string>& texts);
     void pickFile(QLineEdit* edit);

@@ -63,7 +63,7 @@ void TprogressForm::FormShow() {
     cancelButton->setFocus();
     maximum_ = 100;
     position_ = 0;
-    showScaled();
+    ShowScaled();
 }
 
 void TprogressForm::FormActivate() {
@@ -119,17 +119,17 @@ void TprogressForm::SetLabel(const std::string& text) { progressLabel->setText(F
 void TprogressForm::SetMaximum(std::int64_t maximum) {
     maximum_ = std::max<std::int64_t>(maximum, 0);
     position_ = std::min(position_, maximum_);
-    showScaled();
+    ShowScaled();
 }
 
 void TprogressForm::SetPosition(std::int64_t position) {
     position_ = std::clamp<std::int64_t>(position, 0, maximum_);
-    showScaled();
+    ShowScaled();
 }
 
 // QProgressBar counts in int: a range beyond it is shown in coarser steps. An empty range would
 // make it a busy indicator, so it keeps at least one step.
-void TprogressForm::showScaled() {
+void TprogressForm::ShowScaled() {
     const std::int64_t scale = maximum_ / INT_MAX + 1;
     ProgressBar->setRange(0, static_cast<int>(std::max<std::int64_t>(maximum_ / scale, 1)));
     ProgressBar->setValue(static_cast<int>(position_ / scale));

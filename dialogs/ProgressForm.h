@@ -53,7 +53,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void showScaled();
+    void ShowScaled();
 
     std::function<void()> build_;
     bool buildPending_ = false;

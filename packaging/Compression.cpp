@@ -114,7 +114,7 @@ std::string TCompression::volumeExtension(const TArchiverTable& table, int index
     return extension + digits;
 }
 
-std::vector<std::string> TCompression::composeArguments(const TArchiverTable& table,
+std::vector<std::string> TCompression::ComposeArguments(const TArchiverTable& table,
                                                         const TArchiveRequest& request,
                                                         std::string_view mask) {
     std::vector<std::string> arguments{table.program, "a"};

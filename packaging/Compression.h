@@ -164,7 +164,7 @@ public:
     static std::string volumeExtension(const TArchiverTable& table, int index);
     // The archiver's arguments for `request`, program first and `mask` last; the archive's path
     // is one argument whatever it holds.
-    static std::vector<std::string> composeArguments(const TArchiverTable& table,
+    static std::vector<std::string> ComposeArguments(const TArchiverTable& table,
                                                      const TArchiveRequest& request,
                                                      std::string_view mask);
 

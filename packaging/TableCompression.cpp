@@ -35,7 +35,7 @@ void TTableCompression::createArchive(const std::string& folder, const std::stri
                             volumeIndex,  compressionIndex, recurse};
     if (table_.archivePath == TArchivePathForm::ShortForm)
         request.shortReleaseFolder = files::ShortPathName(targetFolder);
-    std::vector<std::string> arguments = composeArguments(table_, request, table_.allFiles);
+    std::vector<std::string> arguments = ComposeArguments(table_, request, table_.allFiles);
     arguments.front() = program;
     lastRun.reset();
     // A command line over the limit runs nothing, which LastRun() shows.

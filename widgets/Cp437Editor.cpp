@@ -22,7 +22,7 @@ TCp437Editor::TCp437Editor(Wrap wrap, QWidget* parent) : QTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // A typed tab would have no byte of its own in the text; Tab moves the focus instead.
     setTabChangesFocus(true);
-    applyLineHeight();
+    ApplyLineHeight();
 }
 
 // The raw text keeps no-break spaces (byte 0xFF), which the plain-text view turns into spaces.
@@ -109,7 +109,7 @@ void TCp437Editor::SetWrapColumn(std::optional<std::size_t> column) {
 
 void TCp437Editor::SetLines(const std::vector<std::string>& lines) {
     setPlainText(Cp437LinesToText(lines));
-    applyLineHeight();
+    ApplyLineHeight();
 }
 
 // Typed text goes in as the code page keeps it, so the screen never shows a character that the
@@ -139,7 +139,7 @@ void TCp437Editor::LoadFromFile(const std::string& path) { SetLines(LoadLines(pa
 
 // The font's own line spacing is fractional, which leaves seams between rows of blocks; whole
 // pixels at the font's height close them. New lines take the format of the line they split.
-void TCp437Editor::applyLineHeight() {
+void TCp437Editor::ApplyLineHeight() {
     QTextBlockFormat format;
     format.setLineHeight(qRound(QFontMetricsF(font()).height()), QTextBlockFormat::FixedHeight);
     format.setTopMargin(0);

@@ -40,7 +40,7 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    void applyLineHeight();
+    void ApplyLineHeight();
     // Each displayed line's block and its text.
     struct TDisplayedLine {
         int position;  // in the document

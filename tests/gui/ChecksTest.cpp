@@ -205,7 +205,7 @@ TEST_F(ChecksTest, CreateAsksWhetherToPackAnErrorWithNoAsTheDefault) {
     Generate();  // the typo in the NFO template is an error
 
     form.pages->setCurrentWidget(form.packageTab);
-    EXPECT_FALSE(form.checksAllowPacking());
+    EXPECT_FALSE(form.ChecksAllowPacking());
     EXPECT_EQ(dialogs.informations,
               Lines{"The release checks found 1 error in this release. Pack it anyway?"});
     EXPECT_TRUE(form.findingsDock->isVisible());
@@ -215,9 +215,9 @@ TEST_F(ChecksTest, CreateAsksWhetherToPackAnErrorWithNoAsTheDefault) {
     QuestionRunner questions;
     ui::SetDialogs(&qtDialogs);
     SetModalRunner(&questions);
-    EXPECT_FALSE(form.checksAllowPacking());
+    EXPECT_FALSE(form.ChecksAllowPacking());
     questions.answer = QMessageBox::Yes;
-    EXPECT_TRUE(form.checksAllowPacking());
+    EXPECT_TRUE(form.ChecksAllowPacking());
     EXPECT_EQ(questions.defaults, (std::vector{QMessageBox::No, QMessageBox::No}));
     EXPECT_EQ(questions.texts.front(),
               QStringLiteral("The release checks found 1 error in this release. Pack it anyway?"));
@@ -225,7 +225,7 @@ TEST_F(ChecksTest, CreateAsksWhetherToPackAnErrorWithNoAsTheDefault) {
     // Without an error nothing is asked.
     files::WriteFileAtomically(folder / "clean.nfo", WithCrLf({"Title: [release-name        ]"}));
     Generate();
-    EXPECT_TRUE(form.checksAllowPacking());
+    EXPECT_TRUE(form.ChecksAllowPacking());
     EXPECT_EQ(questions.texts.size(), 2u);
     SetModalRunner(&runner);
     ui::SetDialogs(&dialogs);

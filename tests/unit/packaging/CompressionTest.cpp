@@ -127,7 +127,7 @@ TEST(CommandLine, ComposedFromThePiecesOfEachArchiver) {
          {"arj.exe", "a", "-r", "-y", "-v1440", "-m1", "/o/x\"\t-d1\t\"y/cvt-dr.arj", "*"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TCompression::composeArguments(c.table, c.request, c.mask), c.arguments)
+        EXPECT_EQ(TCompression::ComposeArguments(c.table, c.request, c.mask), c.arguments)
             << c.arguments[6];
 }
 
