@@ -55,9 +55,11 @@ TInnerOutcome BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& 
                      "\": the volumes and zips would be written there. Continue?",
                  false))
             return {Kind::Declined};
-    } else if (!files::CreateDir(folder)) {
-        // Only the last component is created; an existing folder asks as well. One that holds
-        // the files of an earlier release says so, and a press of Enter keeps them.
+    } else if (files::DirectoryExists(folder) || !files::ForceDirectories(folder)) {
+        // A missing folder is made with its missing parents (a base folder not made yet would
+        // otherwise fail only in the archiver); an existing one, or one that cannot be made,
+        // asks. One that holds the files of an earlier release says so, and a press of Enter
+        // keeps them.
         const std::string held = files::DirectoryExists(folder) ? HeldFiles(folder) : "";
         const bool goOn =
             held.empty()

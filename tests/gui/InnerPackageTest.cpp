@@ -156,6 +156,7 @@ TEST_F(InnerPackageTest, EachFailureOfTheArchiverNamesItsCause) {
         QRadioButton* archiver;
         std::string base, sourceFolder, pathFolder;
         std::vector<std::string> expected;  // the texts the message begins with, in order
+        QString options;                    // the "Other options:" box
     };
     const Case cases[] = {
         {"missing-program",
@@ -170,13 +171,14 @@ TEST_F(InnerPackageTest, EachFailureOfTheArchiverNamesItsCause) {
          folder / "nosuch/",
          "",
          {"Fatal: Process could not be started. There is no folder " + folder / "nosuch/."}},
-        // The release folder's parent is missing and the question answered Yes.
+        // A work folder that does not exist: arj cannot open its temporary file.
         {"archiver-error",
          form.archiverButton("arj"),
-         folder / "missing/",
+         out,
          source,
          "",
-         {"arj" + exe + " ended with exit code 6:\n", "Can't open " + folder / "missing/demo/"}},
+         {"arj" + exe + " ended with exit code 6:\n", "Can't open /nonexistent/"},
+         QStringLiteral("-w/nonexistent")},
         {"no-volume",
          form.archiverButton("rar"),
          out,
@@ -193,6 +195,7 @@ TEST_F(InnerPackageTest, EachFailureOfTheArchiverNamesItsCause) {
         c.archiver->click();
         form.baseFolderEdit->setText(QString::fromStdString(c.base));
         form.SourceFolderEdit->setText(QString::fromStdString(c.sourceFolder));
+        form.optionsEdit->setText(c.options);
         form.changeTag(QStringLiteral("disks"), QStringLiteral("kept"));
         dialogs.informations.clear();
         form.createInnerPackageButton->click();

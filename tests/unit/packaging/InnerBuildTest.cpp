@@ -66,12 +66,11 @@ TEST_F(InnerBuildTest, AFolderThatCannotBeCreatedAsksFirst) {
     EXPECT_EQ(Build(Request(temp.Path(), "demo")), 1);
     EXPECT_EQ(Runs(), 1u);
 
-    // A missing parent: Yes goes on, and the archiver finds no folder to write to.
+    // A missing base folder is made with the release folder, without a question.
     dialogs.said.clear();
-    dialogs.answers = {true};
-    EXPECT_EQ(Build(Request(temp / "missing" + Sep, "demo")), 0);
-    ASSERT_EQ(dialogs.said.size(), 1u);
-    EXPECT_FALSE(files::DirectoryExists(temp / "missing"));
+    EXPECT_EQ(Build(Request(temp / "missing" + Sep, "demo")), 1);
+    EXPECT_TRUE(dialogs.said.empty());
+    EXPECT_TRUE(files::DirectoryExists(temp / "missing" + Sep + "demo"));
 }
 
 // A folder that holds an earlier release names what is there, and the question's default is No.
