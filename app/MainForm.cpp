@@ -849,9 +849,9 @@ void TmainForm::createInnerPackageButtonClick() {
     }
     // The status bar counts the time: the window takes no input while the archiver runs.
     QString running;
-    auto showElapsed = [this, &running](std::chrono::milliseconds elapsed) {
+    auto showElapsed = [this, &running](const TArchiverWait& wait) {
         if (running.isEmpty()) running = StatusText();  // as the driver put it before the start
-        SetStatusText(running + QLatin1Char(' ') + ElapsedText(elapsed));
+        SetStatusText(running + QLatin1Char(' ') + ElapsedText(wait.elapsed));
     };
     TInnerBuildRequest request{ToStd(baseFolderEdit->text()),    ToStd(targetFolderEdit->text()),
                                ToStd(innerFilesEdit->text()),    ToStd(SourceFolderEdit->text()),

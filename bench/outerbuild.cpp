@@ -35,8 +35,11 @@ public:
     TBenchVolumes(ui::IStatusText& status, std::string folder)
         : TCompression(status), folder_(std::move(folder)) {}
     std::string volumeFileName(int index) override {
-        std::string path = folder_ + VolumeName(index);
+        std::string path = folder_ + ::VolumeName(index);
         return files::FileExists(path) ? path : std::string();
+    }
+    std::string VolumeName(const std::string&, int index) const override {
+        return ::VolumeName(index);
     }
     bool isGenerated() const override { return true; }
     void fillChoices(ui::IChoiceList&, ui::IChoiceList&, ui::ITextBox&) override {}

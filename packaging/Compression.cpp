@@ -1,5 +1,6 @@
 #include "packaging/Compression.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "platform/Exception.h"
@@ -34,12 +35,30 @@ std::string ArchivePath(const TArchiverTable& table, const TArchiveRequest& requ
 
 }  // namespace
 
+std::string VolumesSoFarText(int volumes) {
+    return std::to_string(volumes) + (volumes == 1 ? " volume" : " volumes") + " so far";
+}
+
 TCompression::TCompression(ui::IStatusText& statusBar, std::string settingsKey)
     : statusBar(statusBar), settingsKey_(std::move(settingsKey)) {}
 
 int TCompression::volumeCount() {
     int count = 0;
     while (!volumeFileName(count).empty()) ++count;
+    return count;
+}
+
+int TCompression::ListedVolumes(const std::string& folder, const std::string& name) const {
+    std::unordered_set<std::string> listed;
+    try {
+        for (const files::TDirEntry& entry : files::ListDirectory(folder))
+            if (!(entry.attributes & files::faDirectory))
+                listed.insert(files::FileNameKey(entry.name));
+    } catch (const EInOutError&) {
+        return 0;
+    }
+    int count = 0;
+    while (listed.count(files::FileNameKey(VolumeName(name, count)))) ++count;
     return count;
 }
 
@@ -77,9 +96,10 @@ bool TCompression::AdoptVolumes(const std::string& folder, const std::string& na
 void TCompression::createArchive(const std::string&, const std::string& name, const std::string&,
                                  const std::string&, int, int, bool) {
     adopted_ = false;
-    innerName = name;
     statusBar.SetText("Ready...");
-    generated = true;
+    // The volumes of a stopped run are not the release's (BuildInnerPackage deletes them).
+    generated = !(lastRun && lastRun->stopped);
+    if (generated) innerName = name;
 }
 
 std::string TCompression::runningText(const std::string& program) {

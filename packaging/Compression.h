@@ -5,6 +5,7 @@
 // the work from one of them.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
@@ -99,6 +100,16 @@ struct TArchiveRequest {
     bool recurse = true;
 };
 
+// Where an archiver run stands, for the caller that waits for it.
+struct TArchiverWait {
+    std::chrono::milliseconds elapsed;  // since the archiver started
+    int volumes;  // of this run in the release folder so far, without a gap from the first on
+};
+
+// "1 volume so far", "3 volumes so far": the progress while the archiver runs, which gives no
+// percentage of its own.
+std::string VolumesSoFarText(int volumes);
+
 class TCompression {
 public:
     // `settingsKey` is the program's Settings key; tests pass one of their own.
@@ -125,12 +136,18 @@ public:
     // The volumes of the last build are an earlier run's, taken by AdoptVolumes.
     bool Adopted() const { return adopted_; }
     // Runs the archiver over `sourceFolder` into `folder` and waits for it. Here only the
-    // completion step, which every driver calls last.
+    // completion step, which every driver calls last: after a run that OnWaiting stopped, the
+    // driver counts as not generated.
     virtual void createArchive(const std::string& folder, const std::string& name,
                                const std::string& sourceFolder, const std::string& otherOptions,
                                int volumeIndex, int compressionIndex, bool recurse);
     // The full path of volume `index` (0 is the first) when that file exists, else empty text.
     virtual std::string volumeFileName(int index) = 0;
+    // The file name (without folder) that volume `index` of the inner name `name` has.
+    virtual std::string VolumeName(const std::string& name, int index) const = 0;
+    // How many volumes of `name`, without a gap from the first on, `folder` holds, by one listing
+    // of it; 0 when it cannot be read.
+    int ListedVolumes(const std::string& folder, const std::string& name) const;
     virtual void fillChoices(ui::IChoiceList& volumeSizeList, ui::IChoiceList& compressionList,
                              ui::ITextBox& optionsEdit) = 0;
     virtual bool isGenerated() const { return generated; }
@@ -142,9 +159,12 @@ public:
     const std::string& InnerName() const { return innerName; }
 
     // Called while the archiver runs, at once and then every few milliseconds, with the time since
-    // it started, so that the caller can keep its window painted or show the time; unset, the
-    // wait simply blocks.
-    process::TWaitingHandler OnWaiting;
+    // it started and the volumes it has made so far (the release folder is listed at most every
+    // 250 ms), so that the caller can show them; unset, the wait simply blocks. Returning false
+    // stops the archiver and whatever it started: LastRun() then says `stopped`, the volumes of
+    // the run are left as the archiver left them (BuildInnerPackage deletes them), and the
+    // driver does not count as generated.
+    std::function<bool(const TArchiverWait&)> OnWaiting;
     // Where the archiver's output goes; captured, LastRun() holds its end.
     process::TOutput ArchiverOutput = process::TOutput::Inherited;
     // Called with the archiver's command line just before it starts.
@@ -183,7 +203,7 @@ public:
 
 protected:
     std::string targetFolder;  // with trailing separator; empty until the first createArchive
-    bool generated = false;    // set by the first completed createArchive, never reset
+    bool generated = false;    // set by a completed createArchive, reset by a stopped one
     ui::IStatusText& statusBar;
     std::string innerName;  // of the volumes of the last completed createArchive
     std::optional<process::TRunResult> lastRun;

@@ -1,8 +1,10 @@
 #include "packaging/InnerBuild.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/AsciiCase.h"
+#include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/FolderLinks.h"
 #include "platform/ProgramHome.h"
@@ -35,6 +37,31 @@ std::string HeldFiles(const std::string& folder) {
     if (others.empty()) return Named(zips, "zip");
     if (zips.empty()) return Named(others, "file");
     return Named(zips, "zip") + " and " + Named(others, "other file");
+}
+
+// The keys (files::FileNameKey) of the files `folder` holds; none when it cannot be read.
+std::set<std::string> FileKeys(const std::string& folder) {
+    std::set<std::string> keys;
+    try {
+        for (const files::TDirEntry& entry : files::ListDirectory(folder))
+            if (!(entry.attributes & files::faDirectory))
+                keys.insert(files::FileNameKey(entry.name));
+    } catch (const EInOutError&) {}
+    return keys;
+}
+
+// Deletes the volumes of `name` that a stopped run left in `folder`: the files under a volume
+// name that `before` does not hold. The run wrote its volumes in order, so their numbers are
+// below the count of the files there are now.
+void DeleteStoppedVolumes(const TCompression& driver, const std::string& folder,
+                          const std::string& name, const std::set<std::string>& before) {
+    const std::set<std::string> now = FileKeys(folder);
+    for (int index = 0; index < int(now.size()); ++index) {
+        const std::string key = files::FileNameKey(driver.VolumeName(name, index));
+        if (now.count(key) && !before.count(key))
+            files::DeleteFile(files::IncludeTrailingDelimiter(folder) +
+                              driver.VolumeName(name, index));
+    }
 }
 
 }  // namespace
@@ -81,10 +108,17 @@ TInnerOutcome BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& 
         outcome.firstVolume = files::ExtractFileName(driver.volumeFileName(found.first));
         return outcome;
     }
+    const std::set<std::string> before = FileKeys(folder);
     driver.createArchive(folder, request.innerName, files::ProgramHomePath(request.sourceFolder),
                          request.otherOptions, request.volumeIndex, request.compressionIndex,
                          request.recurse);
     if (!driver.LastRun()) return {Kind::CommandLineTooLong};
+    if (driver.LastRun()->stopped) {
+        DeleteStoppedVolumes(driver, driver.TargetFolder(), request.innerName, before);
+        TInnerOutcome outcome{Kind::Stopped};
+        outcome.run = *driver.LastRun();
+        return outcome;
+    }
     TInnerOutcome outcome{Kind::Ran};
     outcome.run = *driver.LastRun();
     outcome.volumes = driver.volumeCount();
@@ -104,6 +138,9 @@ std::string InnerOutcomeText(const TInnerOutcome& outcome) {
                    outcome.firstVolume +
                    "\" on; the archiver is not run over them again, and the outer build carries on "
                    "with them (to make them anew, empty the folder first).";
+        case TInnerOutcome::Kind::Stopped:
+            return "Stopped: the archiver was ended, and the volumes it had made were deleted; "
+                   "the release folder holds what it held before.";
         case TInnerOutcome::Kind::Declined:
         case TInnerOutcome::Kind::Ran:
             break;

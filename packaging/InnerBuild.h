@@ -30,6 +30,7 @@ struct TInnerOutcome {
         CommandLineTooLong,  // the archiver's command line is too long; nothing ran
         Ran,                 // the archiver was started (or could not be): `run`, `volumes`
         Adopted,             // an earlier run's volumes were taken over, from `firstVolume` on
+        Stopped,             // OnWaiting stopped the archiver; the volumes it made are deleted
     };
     Kind kind = Kind::Declined;
     std::string refusal{};
@@ -48,11 +49,14 @@ using TInnerQuestion = std::function<bool(const std::string& text, bool defaultN
 // through `driver` and counts the volumes. A release folder that holds volumes of the inner name
 // already (an earlier run's, whose outer build stopped or failed) does not get the archiver
 // again: the driver adopts them. Names and folders that cannot be used safely
-// (ReleasePathsRefusal) are refused before anything is asked.
+// (ReleasePathsRefusal) are refused before anything is asked. When the driver's OnWaiting stops
+// the archiver, the files that the run added under the volume names of the inner name are
+// deleted, and nothing else: what the folder held before the archiver started stays.
 TInnerOutcome BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& request,
                                 const TInnerQuestion& ask);
 
 // What the user is told of `outcome`, in the words both front ends use: why nothing was built, or
-// that the volumes of an earlier run were taken over. Empty text for a run of the archiver (each
-// front end names its failures its own way) and for a question answered No.
+// that the volumes of an earlier run were taken over, or that the archiver was stopped. Empty text
+// for a run of the archiver (each front end names its failures its own way) and for a question
+// answered No.
 std::string InnerOutcomeText(const TInnerOutcome& outcome);

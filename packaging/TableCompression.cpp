@@ -1,9 +1,13 @@
 #include "packaging/TableCompression.h"
 
+#include <optional>
+
 #include "platform/Files.h"
 #include "platform/Process.h"
 
 namespace {
+
+constexpr std::chrono::milliseconds VolumesCountedEvery(250);
 
 // Keeps a list's redrawing suspended while it is refilled, also when a read fails.
 class TUpdateSuspended {
@@ -38,11 +42,22 @@ void TTableCompression::createArchive(const std::string& folder, const std::stri
     std::vector<std::string> arguments = ComposeArguments(table_, request, table_.allFiles);
     arguments.front() = program;
     lastRun.reset();
+    // The volumes are counted from a listing of the folder, not on every tick of the wait.
+    process::TWaitingHandler waiting;
+    if (OnWaiting)
+        waiting = [this, &name, volumes = 0, counted = std::optional<std::chrono::milliseconds>()](
+                      std::chrono::milliseconds elapsed) mutable {
+            if (!counted || elapsed - *counted >= VolumesCountedEvery) {
+                volumes = ListedVolumes(targetFolder, name);
+                counted = elapsed;
+            }
+            return OnWaiting(TArchiverWait{elapsed, volumes});
+        };
     // A command line over the limit runs nothing, which LastRun() shows.
     if (process::JoinCommandLine(arguments).size() <= MaxCommandLine) {
         if (OnStart) OnStart(process::JoinCommandLine(arguments));
-        lastRun = process::RunAndWait(arguments, addBackslash(sourceFolder), ConsoleTitle,
-                                      OnWaiting, ArchiverOutput);
+        lastRun = process::RunAndWait(arguments, addBackslash(sourceFolder), ConsoleTitle, waiting,
+                                      ArchiverOutput);
     }
     TCompression::createArchive(folder, name, sourceFolder, otherOptions, volumeIndex,
                                 compressionIndex, recurse);
@@ -55,8 +70,12 @@ std::string TTableCompression::programToRun(const TArchiverTable& table) {
     return table.program;
 }
 
+std::string TTableCompression::VolumeName(const std::string& name, int index) const {
+    return name + volumeExtension(table_, index);
+}
+
 std::string TTableCompression::volumeFileName(int index) {
-    std::string candidate = targetFolder + innerName + volumeExtension(table_, index);
+    std::string candidate = targetFolder + VolumeName(innerName, index);
     return files::FileExists(candidate) ? candidate : std::string();
 }
 

@@ -15,6 +15,7 @@ public:
                        const std::string& sourceFolder, const std::string& otherOptions,
                        int volumeIndex, int compressionIndex, bool recurse) override;
     std::string volumeFileName(int index) override;
+    std::string VolumeName(const std::string& name, int index) const override;
     void fillChoices(ui::IChoiceList& volumeSizeList, ui::IChoiceList& compressionList,
                      ui::ITextBox& optionsEdit) override;
     void saveChoices(const std::string& otherOptions, int volumeIndex,

@@ -77,6 +77,11 @@ std::string ProgramPath();  // full path of the running program
 std::string ProgramDir();   // its folder, with trailing separator
 std::string TempDir();      // with trailing separator
 
+// A file name as the system compares names, so that two names are those of one entry of a folder
+// exactly when their keys are equal: the name as it is on Linux, its ASCII letters in lower case
+// on Windows.
+std::string FileNameKey(const std::string& name);
+
 // Entries of a folder in the order the system lists them, without "." and "..".
 // Throws EInOutError when the folder cannot be read. On Linux a symbolic link to a file is
 // listed as that file; links to folders, devices, pipes and sockets are left out.

@@ -124,6 +124,8 @@ bool RemoveEmptyDir(const std::string& path) { return rmdir(native::Path(path).c
 // Linux has no short names.
 std::optional<std::string> ShortPathName(const std::string&) { return std::nullopt; }
 
+std::string FileNameKey(const std::string& name) { return name; }
+
 bool DeleteFile(const std::string& path) { return unlink(native::Path(path).c_str()) == 0; }
 
 bool RenameFile(const std::string& from, const std::string& to) {

@@ -117,6 +117,8 @@ std::optional<std::string> ShortPathName(const std::string& path) {
     return std::string(buffer, length);
 }
 
+std::string FileNameKey(const std::string& name) { return LowerAscii(name); }
+
 bool DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
 bool RenameFile(const std::string& from, const std::string& to) {

@@ -86,6 +86,7 @@ std::string TRunResult::Describe() const {
     std::string name = program.empty() ? "(no program named)" : program;
     switch (outcome) {
         case TStartOutcome::Started:
+            if (stopped) return name + ": stopped";
             return name + " ended with exit code " + std::to_string(exitCode);
         case TStartOutcome::ProgramNotFound:
             return name + ": program not found";

@@ -53,16 +53,19 @@ struct TRunResult {
     std::string program;
     std::string
         reason;  // the working folder for FolderMissing, the system's text for CouldNotStart
-    std::string output;  // captured: the last CapturedOutputLimit bytes the program wrote
+    std::string output;    // captured: the last CapturedOutputLimit bytes the program wrote
+    bool stopped = false;  // the waiting handler ended it (Started, with the code it ended with)
 
     bool Started() const { return outcome == TStartOutcome::Started; }
-    // One line that says what happened, naming the program: "rar.exe: program not found".
+    // One line that says what happened, naming the program: "rar.exe: program not found",
+    // "arj: stopped".
     std::string Describe() const;
 };
 
 // Called while the program runs: at once after the start, then about every 20 ms, with the time
-// since the start.
-using TWaitingHandler = std::function<void(std::chrono::milliseconds elapsed)>;
+// since the start. The program goes on while it returns true; false ends the program with all it
+// started (see RunAndWait).
+using TWaitingHandler = std::function<bool(std::chrono::milliseconds elapsed)>;
 
 // Starts the program `arguments` name (the first is the program) in `workingDir` (no shell, no
 // inherited handles; on Windows a console of its own titled `consoleTitle`) and waits without a
@@ -72,6 +75,14 @@ using TWaitingHandler = std::function<void(std::chrono::milliseconds elapsed)>;
 // with FindProgram and given its full path as its first argument), on Windows as the text of
 // JoinCommandLine. With TOutput::Captured the program's standard output and standard error share
 // one pipe, read while it runs.
+//
+// The program and whatever it starts can be ended as one when `whileWaiting` returns false. On
+// Linux it runs in a process group of its own, which gets SIGTERM and, when the program has not
+// ended about half a second later, SIGKILL; its standard input is /dev/null there, so that it can
+// never wait for the terminal it no longer owns (and a Ctrl-C at the terminal reaches only the
+// caller). On Windows it runs in a job object, ended with TerminateJobObject; closing the job
+// when the wait is over ends what the program left running, so that nothing it started outlives
+// the wait.
 TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::string& workingDir,
                       const std::string& consoleTitle, const TWaitingHandler& whileWaiting = {},
                       TOutput output = TOutput::Inherited);

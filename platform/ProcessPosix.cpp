@@ -1,6 +1,7 @@
 // Programs found along PATH and started through posix_spawn.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,6 +59,23 @@ bool ReadAvailable(int pipe, std::string& output) {
     }
 }
 
+// Ends the program's process group: SIGTERM, and SIGKILL to what is left once the program has
+// ended or the grace time is over. The program is not reaped before that, so that its group's id
+// cannot pass to another process meanwhile.
+void EndGroup(pid_t pid) {
+    constexpr auto Grace = std::chrono::milliseconds(500);
+    kill(-pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + Grace;
+    siginfo_t info{};
+    while (std::chrono::steady_clock::now() < deadline) {
+        info.si_pid = 0;
+        if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(-pid, SIGKILL);
+}
+
 }  // namespace
 
 std::optional<std::string> FindProgram(const std::string& name) {
@@ -109,10 +127,17 @@ TRunResult RunAndWait(const std::vector<std::string>& givenArguments, const std:
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
     }
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // no handles but the standard three
+    // A group of its own, so that a stop reaches whatever the program starts.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid;
-    int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (captured) {
         close(pipeEnds[1]);
@@ -129,11 +154,15 @@ TRunResult RunAndWait(const std::vector<std::string>& givenArguments, const std:
         return std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
     };
-    if (whileWaiting) whileWaiting(std::chrono::milliseconds(0));
     // A pipe is read while the program runs, so that a full pipe never blocks it.
     bool reading = captured;
     int status = 0;
+    bool goOn = !whileWaiting || whileWaiting(std::chrono::milliseconds(0));
     for (;;) {
+        if (!goOn && !result.stopped) {
+            result.stopped = true;
+            EndGroup(pid);
+        }
         if (reading) reading = ReadAvailable(pipeEnds[0], result.output);
         pid_t ended = waitpid(pid, &status, whileWaiting || captured ? WNOHANG : 0);
         if (ended == pid || (ended < 0 && errno != EINTR)) break;
@@ -144,7 +173,7 @@ TRunResult RunAndWait(const std::vector<std::string>& givenArguments, const std:
             } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
-            if (whileWaiting) whileWaiting(elapsed());
+            if (whileWaiting && goOn) goOn = whileWaiting(elapsed());
         }
     }
     if (captured) {

@@ -62,6 +62,43 @@ struct TCapturePipe {
     HANDLE handles[2] = {};
 };
 
+// The job the program runs in: what it starts belongs to it as well, and closing the job ends
+// everything in it. A system that refuses the job (an older one, inside a job of its own) runs
+// the program alone, and a stop ends the program alone.
+class TJob {
+public:
+    TJob() : job_(CreateJobObjectA(nullptr, nullptr)) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (job_ && !SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits,
+                                             sizeof limits)) {
+            CloseHandle(job_);
+            job_ = nullptr;
+        }
+    }
+    ~TJob() {
+        if (job_) CloseHandle(job_);
+    }
+    TJob(const TJob&) = delete;
+    TJob& operator=(const TJob&) = delete;
+
+    // Puts the suspended program in the job, then lets it run.
+    void Start(const PROCESS_INFORMATION& child) {
+        if (job_ && !AssignProcessToJobObject(job_, child.hProcess)) {
+            CloseHandle(job_);
+            job_ = nullptr;
+        }
+        ResumeThread(child.hThread);
+    }
+    void End(HANDLE process) {
+        constexpr UINT StoppedCode = 128 + 15;  // as a Linux program SIGTERM ended
+        if (!job_ || !TerminateJobObject(job_, StoppedCode)) TerminateProcess(process, StoppedCode);
+    }
+
+private:
+    HANDLE job_;
+};
+
 }  // namespace
 
 std::optional<std::string> FindProgram(const std::string& name) {
@@ -102,8 +139,9 @@ TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::stri
     }
     std::string line = JoinCommandLine(arguments);  // CreateProcessA may write into it
     PROCESS_INFORMATION child{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, captured,
-                        captured ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr,
+    TJob job;
+    const DWORD flags = CREATE_SUSPENDED | (captured ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, captured, flags, nullptr,
                         workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &child)) {
         DWORD error = GetLastError();
         if (arguments.empty() || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -112,6 +150,7 @@ TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::stri
             result.reason = files::LastErrorText();
         return result;
     }
+    job.Start(child);
     const ULONGLONG start = GetTickCount64();
     if (captured) {  // the child holds its own copy
         CloseHandle(pipe.write);
@@ -119,10 +158,16 @@ TRunResult RunAndWait(const std::vector<std::string>& arguments, const std::stri
     }
     // A pipe is read while the program runs, so that a full pipe never blocks it.
     if (whileWaiting || captured) {
-        if (whileWaiting) whileWaiting(std::chrono::milliseconds(0));
-        while (WaitForSingleObjectEx(child.hProcess, 20, FALSE) == WAIT_TIMEOUT) {
+        bool goOn = !whileWaiting || whileWaiting(std::chrono::milliseconds(0));
+        for (;;) {
+            if (!goOn && !result.stopped) {
+                result.stopped = true;
+                job.End(child.hProcess);
+            }
+            if (WaitForSingleObjectEx(child.hProcess, 20, FALSE) != WAIT_TIMEOUT) break;
             if (captured) pipe.ReadAvailable(result.output);
-            if (whileWaiting) whileWaiting(std::chrono::milliseconds(GetTickCount64() - start));
+            if (whileWaiting && goOn)
+                goOn = whileWaiting(std::chrono::milliseconds(GetTickCount64() - start));
         }
         if (captured) pipe.ReadAvailable(result.output);
     } else {

@@ -30,20 +30,24 @@ void TCliStatus::SetText(const std::string& text) {
     EndWaiting();
     text_ = text;
     shownSeconds_ = -1;
+    shownVolumes_ = -1;
     if (quiet_ || text == "Ready...") return;
     std::cerr << text << "\n";
 }
 
-void TCliStatus::Waiting(std::chrono::milliseconds elapsed) {
-    long long seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-    if (quiet_ || seconds == shownSeconds_) return;
+void TCliStatus::Waiting(const TArchiverWait& wait) {
+    long long seconds = std::chrono::duration_cast<std::chrono::seconds>(wait.elapsed).count();
+    if (quiet_ || (seconds == shownSeconds_ && wait.volumes == shownVolumes_)) return;
+    const std::string line =
+        text_ + " " + MinutesSeconds(seconds) + ", " + VolumesSoFarText(wait.volumes);
     if (terminal_) {
-        std::cerr << "\r" << text_ << " " << MinutesSeconds(seconds) << std::flush;
+        std::cerr << "\r" << line << "\x1b[K" << std::flush;
         drawn_ = true;
-    } else if (seconds > 0 && seconds % 10 == 0) {
-        std::cerr << text_ << " " << MinutesSeconds(seconds) << "\n";
+    } else if (seconds != shownSeconds_ && seconds > 0 && seconds % 10 == 0) {
+        std::cerr << line << "\n";
     }
     shownSeconds_ = seconds;
+    shownVolumes_ = wait.volumes;
 }
 
 void TCliStatus::EndWaiting() {

@@ -46,13 +46,13 @@ public:
 };
 
 // The status bar on standard error: each text one line, "Ready..." left out. While the archiver
-// runs, Waiting shows the running text with the elapsed time: in place on a terminal, and
-// otherwise as a line every ten seconds.
+// runs, Waiting shows the running text with the elapsed time and the volumes so far: in place on
+// a terminal, and otherwise as a line every ten seconds.
 class TCliStatus final : public ui::IStatusText {
 public:
     explicit TCliStatus(bool terminal) : terminal_(terminal) {}
     void SetText(const std::string& text) override;
-    void Waiting(std::chrono::milliseconds elapsed);
+    void Waiting(const TArchiverWait& wait);
     // Ends a line drawn in place.
     void EndWaiting();
     // Texts and the elapsed time from now on are not shown (the outer build's progress says the
@@ -65,6 +65,7 @@ private:
     bool drawn_ = false;
     std::string text_;
     long long shownSeconds_ = -1;
+    int shownVolumes_ = -1;
 };
 
 // The progress of the outer build: a bar drawn in place on a terminal, else one line per zip;

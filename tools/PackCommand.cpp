@@ -108,12 +108,13 @@ int Run(const TPackArguments& a) {
     TDialogsInstalled installed(dialogs);
     TCliStatus status(terminal);
     status.SetQuiet(a.quiet);
-    // A stop goes where the window's Cancel goes: between the zips. The archiver is not
-    // stopped (the window cannot stop it either); a Ctrl-C on a terminal reaches it anyway.
+    // A stop ends the archiver, as the window's Stop does, or goes where the window's Cancel
+    // goes: between the zips. The archiver runs in a group of its own, so a Ctrl-C on a
+    // terminal reaches only this program, which ends it.
     console::TStopOnInterrupt interrupt(
         std::string(terminal ? "\n" : "") +
-        "veldrin-cli pack: stopping; the archiver or the zip being written is finished first "
-        "(Ctrl-C again ends the run at once)\n");
+        "veldrin-cli pack: stopping; the archiver is ended and its volumes deleted, a zip being "
+        "written is finished first (Ctrl-C again ends the run at once)\n");
 
     TRegStorage store;
     TCliRelease release = ReadRelease(a.release, store, status, false);
@@ -149,16 +150,20 @@ int Run(const TPackArguments& a) {
             driver.OnStart = [](const std::string& line) {
                 std::cerr << "veldrin-cli pack: running " << line << "\n";
             };
-        else
-            driver.OnWaiting = [&status](std::chrono::milliseconds elapsed) {
-                status.Waiting(elapsed);
-            };
+        driver.OnWaiting = [&status, verbose = a.verbose](const TArchiverWait& wait) {
+            if (!verbose) status.Waiting(wait);
+            return !console::StopRequested();
+        };
         console::TStdoutToStderr archiverOutput;
         inner = BuildInnerPackage(
             driver, release.request,
             [&dialogs](const std::string& text, bool) { return dialogs.Question(text); });
         status.EndWaiting();
     }
+    if (inner.kind == TInnerOutcome::Kind::Stopped)
+        throw TStopped(
+            "stopped the archiver and deleted the volumes it had made; nothing was "
+            "packed");
     if (console::StopRequested())
         throw TStopped("stopped after the archiver; what it made stays in " +
                        release.releaseFolder);
@@ -265,7 +270,8 @@ TCommandRun AddPackCommand(CLI::App& app) {
         "Ctrl-C (or SIGTERM, SIGHUP) stops the run as the window's Cancel does: the zip being\n"
         "written is finished, the volumes not yet zipped stay in the release folder, and the\n"
         "run ends with exit status 128 + the signal's number (130 for Ctrl-C). During the\n"
-        "archiver the run stops once it has ended. A second Ctrl-C ends the run at once.\n\n" +
+        "archiver it ends the archiver at once and deletes the volumes it made, and nothing is\n"
+        "packed. A second Ctrl-C ends the run at once.\n\n" +
         ArchiverChoicesText());
     return [a] { return Run(*a); };
 }

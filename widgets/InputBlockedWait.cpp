@@ -4,10 +4,12 @@
 #include <QCursor>
 #include <QEvent>
 
-TInputBlockedWait::TInputBlockedWait(process::TWaitingHandler& onWaiting,
-                                     process::TWaitingHandler onTick)
+TInputBlockedWait::TInputBlockedWait(decltype(TCompression::OnWaiting)& onWaiting, TTick onTick)
     : onWaiting_(onWaiting), onTick_(std::move(onTick)) {
-    onWaiting_ = [this](std::chrono::milliseconds elapsed) { Pump(elapsed); };
+    onWaiting_ = [this](const TArchiverWait& wait) {
+        Pump(wait);
+        return true;
+    };
 }
 
 TInputBlockedWait::~TInputBlockedWait() {
@@ -17,13 +19,13 @@ TInputBlockedWait::~TInputBlockedWait() {
     QApplication::restoreOverrideCursor();
 }
 
-void TInputBlockedWait::Pump(std::chrono::milliseconds elapsed) {
+void TInputBlockedWait::Pump(const TArchiverWait& wait) {
     if (!blocking_) {
         blocking_ = true;
         qApp->installEventFilter(this);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    if (onTick_) onTick_(elapsed);
+    if (onTick_) onTick_(wait);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 

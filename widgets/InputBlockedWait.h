@@ -4,14 +4,14 @@
 
 #include <QObject>
 
-#include "platform/Process.h"
+#include "packaging/Compression.h"
 
 class TInputBlockedWait final : public QObject {
 public:
+    using TTick = std::function<void(const TArchiverWait&)>;
     // Takes over the driver's OnWaiting for as long as it lives; `onTick`, when set, is called
-    // with the time since the start before each round of events.
-    explicit TInputBlockedWait(process::TWaitingHandler& onWaiting,
-                               process::TWaitingHandler onTick = {});
+    // with where the run stands before each round of events.
+    explicit TInputBlockedWait(decltype(TCompression::OnWaiting)& onWaiting, TTick onTick = {});
     ~TInputBlockedWait() override;
     TInputBlockedWait(const TInputBlockedWait&) = delete;
     TInputBlockedWait& operator=(const TInputBlockedWait&) = delete;
@@ -21,9 +21,9 @@ protected:
 
 private:
     // Called while the archiver runs: the first call blocks input and shows the busy cursor.
-    void Pump(std::chrono::milliseconds elapsed);
+    void Pump(const TArchiverWait& wait);
 
-    process::TWaitingHandler& onWaiting_;
-    process::TWaitingHandler onTick_;
+    decltype(TCompression::OnWaiting)& onWaiting_;
+    TTick onTick_;
     bool blocking_ = false;
 };

@@ -4,8 +4,9 @@ once the first zip is in the release folder the run gets SIGINT, and in a second
 The zips made before the stop must be complete, the volumes after them kept, no temporary file
 left, and the run must say so and end with 128 + the signal's number, as a shell reports a
 program the signal ended. The number of zips at a time comes from the stored preference unless
---jobs is given; which one ran shows in the number of threads at the stop. Last, SIGHUP while
-the stand-in rar runs: the archiver ends its work and nothing is zipped.
+--jobs is given; which one ran shows in the number of threads at the stop. Then SIGINT while arj
+itself runs, and SIGHUP while the stand-in rar runs: the archiver is ended at once, the volumes
+it made are deleted, the source is untouched and nothing is zipped.
 
 usage: pack_stop_check.py VELDRIN-CLI STANDINS-FOLDER
 
@@ -113,24 +114,55 @@ def stopped_outer_build(cli, work, label, options, threads, stop):
         check(entries[:1] == [volume], '%s: %s holds %s' % (label, name, entries))
 
 
-def stopped_archiver(cli, standins, work):
-    """SIGHUP to veldrin-cli alone while the archiver runs: the archiver goes on to its end,
-    then the run stops with the volumes in the release folder and no zip."""
-    label = 'archiver'
-    run, folder = start_pack(cli, work, label,
-                             ['--source', 'small', '--archiver', 'rar', '--inner', 'dr'],
-                             {'PATH': standins + os.pathsep + os.environ['PATH'],
-                              'VELDRIN_STANDIN_DELAY_MS': '300',
-                              'VELDRIN_STANDIN_LOG': os.path.join(work, 'standins.log')})
-    # The release folder is made just before the archiver starts.
-    if check(wait_for(folder, run), '%s: no release folder' % label):
-        time.sleep(0.1)
-        os.kill(run.pid, signal.SIGHUP)
-    err = ended(run, label, 128 + signal.SIGHUP)
-    check('stopped after the archiver; what it made stays in ' + folder in err,
+def children(pid):
+    """The processes `pid` started, from /proc."""
+    found = []
+    for task in os.listdir('/proc/%d/task' % pid):
+        with open('/proc/%d/task/%s/children' % (pid, task)) as f:
+            found += [int(child) for child in f.read().split()]
+    return found
+
+
+def gone(pid):
+    """Whether process `pid` has ended (a zombie not yet reaped counts as ended)."""
+    try:
+        with open('/proc/%d/stat' % pid) as f:
+            return f.read().rpartition(')')[2].split()[0] == 'Z'
+    except (FileNotFoundError, ProcessLookupError):  # reaped before or while it was read
+        return True
+
+
+def digest(folder):
+    """Every file below `folder` with its size and modification time."""
+    return sorted((os.path.relpath(os.path.join(top, name), folder),
+                   os.stat(os.path.join(top, name)).st_size,
+                   os.stat(os.path.join(top, name)).st_mtime_ns)
+                  for top, _, names in os.walk(folder) for name in names)
+
+
+def stopped_archiver(cli, work, label, options, first_volume, stop, env=None):
+    """The signal `stop` to veldrin-cli alone once the archiver has written `first_volume`: the
+    archiver must end at once, its volumes be deleted and the source be left as it was."""
+    source = os.path.join(work, options[options.index('--source') + 1])
+    source_before = digest(source)
+    run, folder = start_pack(cli, work, label, options, env)
+    archivers = []
+    if check(wait_for(os.path.join(folder, first_volume), run),
+             '%s: the archiver wrote no volume' % label):
+        archivers = children(run.pid)
+        check(len(archivers) == 1, '%s: veldrin-cli runs %s' % (label, archivers))
+        os.kill(run.pid, stop)
+        deadline = time.monotonic() + 1
+        while not all(gone(pid) for pid in archivers) and time.monotonic() < deadline:
+            time.sleep(0.005)
+        check(all(gone(pid) for pid in archivers),
+              '%s: the archiver still runs a second after the stop' % label)
+    err = ended(run, label, 128 + stop)
+    check('stopped the archiver and deleted the volumes it had made; nothing was packed' in err,
           '%s: standard error ends %s' % (label, err[-600:]))
     listed = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-    check(listed == ['dr.r00', 'dr.rar'], '%s: the release folder holds %s' % (label, listed))
+    check(listed == [], '%s: the release folder holds %s' % (label, listed))
+    check(digest(source) == source_before, '%s: the source changed' % label)
 
 
 def main():
@@ -154,7 +186,15 @@ def main():
         stopped_outer_build(cli, work, 'stored', [], 2, signal.SIGINT)
         # --jobs over the stored preference.
         stopped_outer_build(cli, work, 'jobs', ['--jobs', '3'], 4, signal.SIGTERM)
-        stopped_archiver(cli, standins, work)
+        # arj's best method over the text runs for seconds.
+        stopped_archiver(cli, work, 'arj', ['--source', 'source', '--archiver', 'arj',
+                                            '--compression', '1'], 'cvt-sgg.a01', signal.SIGINT)
+        # The stand-in, paused after its first volume.
+        stopped_archiver(cli, work, 'rar', ['--source', 'small', '--archiver', 'rar', '--inner',
+                                            'dr'], 'dr.rar', signal.SIGHUP,
+                         {'PATH': standins + os.pathsep + os.environ['PATH'],
+                          'VELDRIN_STANDIN_VOLUME_DELAY_MS': '3000',
+                          'VELDRIN_STANDIN_LOG': os.path.join(work, 'standins.log')})
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0

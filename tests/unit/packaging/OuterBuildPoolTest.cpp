@@ -44,8 +44,11 @@ public:
                 if (texts.path().filename().string().rfind(".veldrin-texts-", 0) == 0)
                     for (const char* text : {"corvath98.nfo", "file_id.diz"})
                         fs::last_write_time(texts.path() / text, Pinned());
-        const std::string path = folder_ + VolumeName(index);
+        const std::string path = folder_ + ::VolumeName(index);
         return files::FileExists(path) ? path : std::string();
+    }
+    std::string VolumeName(const std::string&, int index) const override {
+        return ::VolumeName(index);
     }
     bool isGenerated() const override { return true; }
     void fillChoices(ui::IChoiceList&, ui::IChoiceList&, ui::ITextBox&) override {}

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
+#include <thread>
 
 #include "platform/AsciiCase.h"
 #include "platform/Files.h"
@@ -92,6 +95,15 @@ void Select(const std::string& folder, const std::string& prefix,
         }
 }
 
+// Written in place under the volume's own name, as the archivers write theirs: one that is
+// ended on the way leaves its volumes so far and no other file.
+void WriteVolume(const std::string& path, const std::string& bytes) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (out) written = std::fclose(out) == 0 && written;
+    if (!written) throw std::runtime_error("cannot write " + path);
+}
+
 int Refuse(StandInLog& log, const std::string& reason) {
     log.Add("error", reason);
     std::fprintf(stderr, "stand-in: %s\n", reason.c_str());
@@ -176,8 +188,9 @@ int RunStandInArchiver(const std::string& self, const std::vector<std::string>& 
         const std::string base = archive.substr(0, archive.size() - extension.size());
         std::string volume = archiver->firstExtension;
         for (std::size_t start = 0; start == 0 || start < data.size(); start += volumeSize) {
-            files::WriteFileAtomically(base + volume,
-                                       data.substr(std::min(start, data.size()), volumeSize));
+            WriteVolume(base + volume, data.substr(std::min(start, data.size()), volumeSize));
+            if (const char* pause = std::getenv("VELDRIN_STANDIN_VOLUME_DELAY_MS"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(pause)));
             volume = start == 0 ? archiver->secondExtension : NextExtension(*archiver, volume);
         }
     } catch (const std::exception& e) {

@@ -8,8 +8,9 @@
 // (ARJ name.arj, name.a01, ... name.a99, name.100, ...; RAR name.rar, name.r00, ... name.r99,
 // name.s00, ...; ACE name.ace, name.c00, ... name.c99, name.d00, ...; 7-Zip, given name.7z,
 // name.7z.001, ... name.7z.999, name.7z.1000), holding the bytes of the selected files of its
-// working folder in name order, cut to the volume size. Its volume names are its own on purpose,
-// so that a naming fault of the program's drivers shows.
+// working folder in name order, cut to the volume size, each written in place under its name as
+// the archivers do ($VELDRIN_STANDIN_VOLUME_DELAY_MS: a pause after each). Its volume names are
+// its own on purpose, so that a naming fault of the program's drivers shows.
 #pragma once
 
 #include <string>

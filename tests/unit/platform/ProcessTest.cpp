@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "TempFolder.h"
 #include "platform/Files.h"
@@ -117,14 +118,43 @@ TEST(Process, EachStartSaysHowItCameOut) {
 TEST(Process, TheWaitingHandlerIsCalledUntilTheProgramEnds) {
     TempFolder temp;
     std::vector<long long> calls;
-    process::TRunResult result = process::RunAndWait(
-        ProbeCommand({"--sleep", "300"}), temp.Path(), "title",
-        [&calls](std::chrono::milliseconds elapsed) { calls.push_back(elapsed.count()); });
+    process::TRunResult result =
+        process::RunAndWait(ProbeCommand({"--sleep", "300"}), temp.Path(), "title",
+                            [&calls](std::chrono::milliseconds elapsed) {
+                                calls.push_back(elapsed.count());
+                                return true;
+                            });
     ASSERT_TRUE(result.Started());
+    EXPECT_FALSE(result.stopped);
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls.front(), 0);
     EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
     EXPECT_GE(calls.back(), 200);
+}
+
+// A program that would sleep half a minute is ended once the handler says no, and the handler is
+// not asked again. The bound is far from both the grace time and the program's own time.
+TEST(Process, AHandlerThatReturnsFalseEndsTheProgram) {
+    TempFolder temp;
+    int calls = 0, callsAfterNo = 0;
+    bool said = false;
+    const auto start = std::chrono::steady_clock::now();
+    process::TRunResult result = process::RunAndWait(
+        ProbeCommand({"--sleep", "30000"}), temp.Path(), "title",
+        [&](std::chrono::milliseconds elapsed) {
+            ++calls;
+            if (said) ++callsAfterNo;
+            said = said || elapsed >= std::chrono::milliseconds(100);
+            return !said;
+        },
+        process::TOutput::Captured);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    ASSERT_TRUE(result.Started()) << result.Describe();
+    EXPECT_TRUE(result.stopped);
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(callsAfterNo, 0);
+    EXPECT_EQ(result.Describe(), result.program + ": stopped");
+    EXPECT_EQ(result.program.substr(0, 13), "process_probe");
 }
 
 // What a value may hold that would break out of its argument were it pasted into a command line.
@@ -176,7 +206,8 @@ TEST(Process, ACapturedOutputIsReadWhileTheProgramRunsAndItsEndKept) {
         int calls = 0;
         process::TRunResult result = process::RunAndWait(
             ProbeCommand({"--print", "30000"}), temp.Path(), "title",
-            waiting ? process::TWaitingHandler([&calls](std::chrono::milliseconds) { ++calls; })
+            waiting ? process::TWaitingHandler(
+                          [&calls](std::chrono::milliseconds) { return ++calls > 0; })
                     : process::TWaitingHandler(),
             process::TOutput::Captured);
         ASSERT_TRUE(result.Started()) << result.Describe();
@@ -229,6 +260,54 @@ TEST(Process, FindsNameExeAsNameOnThePath) {
 
     EXPECT_EQ(files::ReadFileBytes(temp / "work/made-by-fakearc"), "a -v1440 x y *\n");
     EXPECT_TRUE(process::FindProgram("/bin/sh"));
+}
+
+// Whether process `pid` has ended: gone, or a zombie that nobody has reaped yet.
+bool Ended(const std::string& pid) {
+    const std::string stat = "/proc/" + pid + "/stat";
+    if (!files::FileExists(stat)) return true;
+    const std::string text = files::ReadFileBytes(stat);
+    const std::size_t name = text.rfind(')');
+    return name != std::string::npos && text.compare(name, 3, ") Z") == 0;
+}
+
+// The program's group ends with it: what it started in the background, and a program that
+// ignores SIGTERM (SIGKILL follows).
+TEST(Process, AStopEndsTheProgramsWholeGroup) {
+    const char* scripts[] = {
+        "sleep 30 & echo $! > pid; sleep 30",
+        "trap '' TERM; sleep 30 & echo $! > pid; sleep 30",
+    };
+    for (const char* script : scripts) {
+        TempFolder temp;
+        const auto start = std::chrono::steady_clock::now();
+        process::TRunResult result = process::RunAndWait(
+            {"/bin/sh", "-c", script}, temp.Path(), "title", [&temp](std::chrono::milliseconds) {
+                return !files::FileExists(temp / "pid") ||
+                       files::ReadFileBytes(temp / "pid").empty();
+            });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << script;
+        EXPECT_TRUE(result.stopped) << script;
+        std::string pid = files::ReadFileBytes(temp / "pid");
+        pid.erase(pid.find_last_not_of('\n') + 1);
+        bool ended = false;
+        for (int i = 0; i < 100 && !ended; ++i) {
+            ended = Ended(pid);
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(ended) << script << ": the background sleep " << pid << " still runs";
+    }
+}
+
+// Apart from the terminal: input from /dev/null, so that a read never stops it, and a process
+// group of its own, so that a Ctrl-C there reaches only the caller.
+TEST(Process, TheChildRunsApartFromTheTerminal) {
+    TempFolder temp;
+    const std::string script =
+        "readlink /proc/self/fd/0 > input; cut -d' ' -f5 /proc/$$/stat > group; echo $$ > pid";
+    EXPECT_TRUE(process::RunAndWait({"/bin/sh", "-c", script}, temp.Path(), "title").Started());
+    EXPECT_EQ(files::ReadFileBytes(temp / "input"), "/dev/null\n");
+    EXPECT_EQ(files::ReadFileBytes(temp / "group"), files::ReadFileBytes(temp / "pid"));
 }
 
 TEST(Process, TheChildGetsOnlyTheStandardHandles) {
