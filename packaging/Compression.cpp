@@ -1,6 +1,6 @@
 #include "packaging/Compression.h"
 
-#include <unordered_set>
+#include <set>
 #include <utility>
 
 #include "platform/Exception.h"
@@ -49,14 +49,7 @@ int TCompression::volumeCount() {
 }
 
 int TCompression::ListedVolumes(const std::string& folder, const std::string& name) const {
-    std::unordered_set<std::string> listed;
-    try {
-        for (const files::TDirEntry& entry : files::ListDirectory(folder))
-            if (!(entry.attributes & files::faDirectory))
-                listed.insert(files::FileNameKey(entry.name));
-    } catch (const EInOutError&) {
-        return 0;
-    }
+    const std::set<std::string> listed = files::FileNameKeys(folder);
     int count = 0;
     while (listed.count(files::FileNameKey(VolumeName(name, count)))) ++count;
     return count;

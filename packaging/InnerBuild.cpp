@@ -4,7 +4,6 @@
 #include <set>
 
 #include "platform/AsciiCase.h"
-#include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/FolderLinks.h"
 #include "platform/ProgramHome.h"
@@ -39,23 +38,12 @@ std::string HeldFiles(const std::string& folder) {
     return Named(zips, "zip") + " and " + Named(others, "other file");
 }
 
-// The keys (files::FileNameKey) of the files `folder` holds; none when it cannot be read.
-std::set<std::string> FileKeys(const std::string& folder) {
-    std::set<std::string> keys;
-    try {
-        for (const files::TDirEntry& entry : files::ListDirectory(folder))
-            if (!(entry.attributes & files::faDirectory))
-                keys.insert(files::FileNameKey(entry.name));
-    } catch (const EInOutError&) {}
-    return keys;
-}
-
 // Deletes the volumes of `name` that a stopped run left in `folder`: the files under a volume
 // name that `before` does not hold. The run wrote its volumes in order, so their numbers are
 // below the count of the files there are now.
 void DeleteStoppedVolumes(const TCompression& driver, const std::string& folder,
                           const std::string& name, const std::set<std::string>& before) {
-    const std::set<std::string> now = FileKeys(folder);
+    const std::set<std::string> now = files::FileNameKeys(folder);
     for (int index = 0; index < int(now.size()); ++index) {
         const std::string key = files::FileNameKey(driver.VolumeName(name, index));
         if (now.count(key) && !before.count(key))
@@ -108,7 +96,7 @@ TInnerOutcome BuildInnerPackage(TCompression& driver, const TInnerBuildRequest& 
         outcome.firstVolume = files::ExtractFileName(driver.volumeFileName(found.first));
         return outcome;
     }
-    const std::set<std::string> before = FileKeys(folder);
+    const std::set<std::string> before = files::FileNameKeys(folder);
     driver.createArchive(folder, request.innerName, files::ProgramHomePath(request.sourceFolder),
                          request.otherOptions, request.volumeIndex, request.compressionIndex,
                          request.recurse);

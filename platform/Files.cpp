@@ -111,4 +111,13 @@ bool ForceDirectories(const std::string& path) {
     return native::MakeDirectory(folder);
 }
 
+std::set<std::string> FileNameKeys(const std::string& folder) {
+    std::set<std::string> keys;
+    try {
+        for (const TDirEntry& entry : ListDirectory(folder))
+            if (!(entry.attributes & faDirectory)) keys.insert(FileNameKey(entry.name));
+    } catch (const EInOutError&) {}
+    return keys;
+}
+
 }  // namespace files

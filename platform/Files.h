@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ std::string TempDir();      // with trailing separator
 // exactly when their keys are equal: the name as it is on Linux, its ASCII letters in lower case
 // on Windows.
 std::string FileNameKey(const std::string& name);
+// The keys of the names of the files (not folders) in `folder`; none when it cannot be read.
+std::set<std::string> FileNameKeys(const std::string& folder);
 
 // Entries of a folder in the order the system lists them, without "." and "..".
 // Throws EInOutError when the folder cannot be read. On Linux a symbolic link to a file is

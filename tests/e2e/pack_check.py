@@ -197,17 +197,20 @@ def rar_road(cli, standins, work):
     with open(log, encoding='utf-8', errors='replace') as f:
         args = [line[4:].rstrip('\n') for line in f if line.startswith('arg=')]
     check('-v1440k' in args and '-m5' in args and '-r' in args, 'rar: arguments %s' % args)
-    # On a terminal the running text shows with the elapsed time while the archiver runs, and the
-    # zips' progress as a bar.
+    # On a terminal the running text shows with the elapsed time and the volumes so far while the
+    # archiver runs, and the zips' progress as a bar.
     if shutil.which('script'):
         env = dict(os.environ, VELDRIN_REGISTRY=registry, VELDRIN_STANDIN_DELAY_MS='1300',
+                   VELDRIN_STANDIN_VOLUME_DELAY_MS='400',
                    PATH=standins + os.pathsep + os.environ['PATH'])
         line = ' '.join([cli, 'pack', '--source', source, '--target', 'SLOW', '--inner', 'slow', '--outer', 'slow', '--yes',
                          '>', os.path.join(work, 'slow.txt')])
         shown = subprocess.run(['script', '-qec', line, '/dev/null'], cwd=work, env=env,
                                capture_output=True).stdout.decode('utf-8', 'replace')
-        check('\rRunning rar to create inner files... 0:01' in shown,
+        check('\rRunning rar to create inner files... 0:01, 0 volumes so far' in shown,
               'terminal: no elapsed time: %r' % shown[:400])
+        check('1 volume so far' in shown and '2 volumes so far' in shown,
+              'terminal: the volumes are not counted: %r' % shown[:600])
         check('] 100% done.' in shown, 'terminal: no progress bar: %r' % shown[-400:])
     # Reading an archiver's choices makes its key, as in the window; no value is written.
     with open(registry, 'rb') as f:
