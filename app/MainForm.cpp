@@ -56,11 +56,12 @@
 #include "release/TodayTag.h"
 #include "settings/Preferences.h"
 #include "settings/SettingNames.h"
+#include "widgets/BuildInputBlock.h"
+#include "widgets/BuildThread.h"
 #include "widgets/Cp437Editor.h"
 #include "widgets/Cp437Text.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/Fonts.h"
-#include "widgets/InputBlockedWait.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/QtText.h"
 
@@ -199,6 +200,16 @@ TmainForm::TmainForm(QStringList parameters, QWidget* parent)
     statusLabel_ = new QLabel(ReadyText);
     statusBar_ = std::make_unique<TLabelStatusText>(statusLabel_);
     statusBar()->addWidget(statusLabel_, 1);
+    // Shown while the archiver runs: the one control the window answers then.
+    stopArchiverButton = new QPushButton(QStringLiteral("&Stop"));
+    stopArchiverButton->setToolTip(QStringLiteral("Stop the archiver (Esc)"));
+    stopArchiverButton->hide();
+    statusBar()->addPermanentWidget(stopArchiverButton);
+    connect(stopArchiverButton, &QPushButton::clicked, this, [this] {
+        archiverStopAsked_ = true;
+        stopArchiverButton->setEnabled(false);
+    });
+    buildThread_ = new TBuildThread(this);
     statusBar()->setSizeGripEnabled(true);
 
     ConnectGuarded(pages, &QTabWidget::currentChanged, this,
@@ -508,6 +519,11 @@ void TmainForm::FormShow() {
 }
 
 void TmainForm::closeEvent(QCloseEvent* event) {
+    // The archiver or the zips would go on writing after the window.
+    if (Building()) {
+        event->ignore();
+        return;
+    }
     if (draftTimer_->isActive()) KeepDraft();
     QMainWindow::closeEvent(event);
 }
@@ -842,38 +858,70 @@ void TmainForm::createFileIdDizButtonClick() {
 
 QString TmainForm::formatDiskNumber(int n) { return FromStd(::formatDiskNumber(n)); }
 
+// The archiver runs on the build's thread. Until the build has ended the window takes no input
+// but its Stop button, and the status bar counts the time and the volumes.
 void TmainForm::createInnerPackageButtonClick() {
     if (!currentCompression_) {
         ui::Dialogs().Information("you dont have a compressor!");
         return;
     }
-    // The status bar counts the time: the window takes no input while the archiver runs.
-    QString running;
-    auto showElapsed = [this, &running](const TArchiverWait& wait) {
-        if (running.isEmpty()) running = StatusText();  // as the driver put it before the start
-        SetStatusText(running + QLatin1Char(' ') + ElapsedText(wait.elapsed));
-    };
     TInnerBuildRequest request{ToStd(baseFolderEdit->text()),    ToStd(targetFolderEdit->text()),
                                ToStd(innerFilesEdit->text()),    ToStd(SourceFolderEdit->text()),
                                ToStd(optionsEdit->text()),       volumeSizeCombo->currentIndex(),
                                compressionCombo->currentIndex(), recurseCheckBox->isChecked(),
                                ToStd(outerFilesEdit->text())};
-    TInnerOutcome outcome;
-    {
-        TInputBlockedWait wait(currentCompression_->OnWaiting, showElapsed);
-        outcome = BuildInnerPackage(*currentCompression_, request,
-                                    [](const std::string& text, bool defaultNo) {
-                                        return defaultNo ? ui::Dialogs().QuestionDefaultNo(text)
-                                                         : ui::Dialogs().Question(text);
-                                    });
-    }
+    archiverStopAsked_ = false;
+    archiverRunningText_.clear();
+    inputBlock_ = std::make_unique<TBuildInputBlock>(this, stopArchiverButton);
+    // Shown when the second or the count changes, not on every tick.
+    currentCompression_->OnWaiting =
+        [this, shown = std::optional<TArchiverWait>()](const TArchiverWait& wait) mutable {
+            using std::chrono::seconds, std::chrono::duration_cast;
+            if (!shown ||
+                duration_cast<seconds>(wait.elapsed) != duration_cast<seconds>(shown->elapsed) ||
+                wait.volumes != shown->volumes) {
+                shown = wait;
+                OnWindowThread([this, wait] { ShowArchiverWait(wait); });
+            }
+            return !archiverStopAsked_;
+        };
+    auto ask = [this](const std::string& text, bool defaultNo) {
+        return OnWindowThreadAndWait([&text, defaultNo] {
+            return defaultNo ? ui::Dialogs().QuestionDefaultNo(text) : ui::Dialogs().Question(text);
+        });
+    };
+    buildThread_->Start(
+        [this, request, ask] {
+            innerOutcome_ = BuildInnerPackage(*currentCompression_, request, ask);
+        },
+        [this](std::exception_ptr failure) {
+            Guarded([this, failure] { InnerBuildEnded(failure); });
+        });
+}
+
+void TmainForm::ShowArchiverWait(const TArchiverWait& wait) {
+    // The driver named the archiver before it started it.
+    if (archiverRunningText_.isEmpty()) archiverRunningText_ = StatusText();
+    stopArchiverButton->show();
+    SetStatusText(archiverRunningText_ + QLatin1Char(' ') + ElapsedText(wait.elapsed) +
+                  QStringLiteral(", ") + FromStd(VolumesSoFarText(wait.volumes)));
+}
+
+void TmainForm::InnerBuildEnded(std::exception_ptr failure) {
+    inputBlock_.reset();
+    stopArchiverButton->hide();
+    stopArchiverButton->setEnabled(true);
+    currentCompression_->OnWaiting = nullptr;
     SetStatusText(ReadyText);
+    if (failure) std::rethrow_exception(failure);
+    const TInnerOutcome outcome = std::move(innerOutcome_);
     using Kind = TInnerOutcome::Kind;
     if (outcome.kind == Kind::Declined) return;
     if (outcome.kind != Kind::Ran && outcome.kind != Kind::Adopted) {
-        // Volumes of a run that failed are not offered for packing, nor a run that made none;
-        // a build that stopped before the folder changes nothing.
-        if (outcome.kind == Kind::CommandLineTooLong) innerBuildFailed_ = true;
+        // Volumes of a run that failed or was stopped are not offered for packing, nor a run
+        // that made none; a build that stopped before the folder changes nothing.
+        if (outcome.kind == Kind::CommandLineTooLong || outcome.kind == Kind::Stopped)
+            innerBuildFailed_ = true;
         ui::Dialogs().Information(InnerOutcomeText(outcome));
         return;
     }
@@ -897,6 +945,10 @@ void TmainForm::createInnerPackageButtonClick() {
     createNFOButtonClick();
 }
 
+bool TmainForm::Building() const {
+    return buildThread_->Running() || (progressForm_ && progressForm_->Building());
+}
+
 // What cannot be packed at all is said before the checks ask whether to pack anyway.
 void TmainForm::createOuterPackageButtonClick() {
     if (!currentCompression_ || !currentCompression_->isGenerated() || innerBuildFailed_) {
@@ -908,24 +960,36 @@ void TmainForm::createOuterPackageButtonClick() {
         return;
     }
     if (!ChecksAllowPacking()) return;
-    progressForm_->SetBuild([this] { createZips(); });
+    progressForm_->SetBuild({[this] { PrepareZips(); },
+                             [this] {
+                                 outerRun_.outcome =
+                                     BuildOuterPackage(*currentCompression_, outerRun_.release,
+                                                       *progressForm_, *statusBar_, outerRun_.jobs);
+                             },
+                             [this] { ZipsEnded(); }});
     RunModal(*progressForm_);
 }
 
-void TmainForm::createZips() {
-    const TOuterRelease release = OuterReleaseFor(
+// What the outer build needs of the window is taken before its thread starts.
+void TmainForm::PrepareZips() {
+    outerRun_ = {};
+    outerRun_.release = OuterReleaseFor(
         *regStorage_, ReleaseFolder(ToStd(baseFolderEdit->text()), ToStd(targetFolderEdit->text())),
         ToStd(outerFilesEdit->text()), releaseDocument());
     // The release's disks, those an earlier build zipped included: after a stop the first volumes
     // are gone and the build carries on from the lowest one left.
     const TCompression::TVolumesFound found = currentCompression_->VolumesFound();
-    const int volumes = found.first < 0 ? 0 : found.first + found.count;
-    const TOuterOutcome outcome =
-        BuildOuterPackage(*currentCompression_, release, *progressForm_, *statusBar_,
-                          OuterJobs(regStorage_->ReadInt(setting::ZipJobs)));
+    outerRun_.firstVolume = std::max(found.first, 0);
+    outerRun_.volumes = found.first < 0 ? 0 : found.first + found.count;
+    outerRun_.jobs = OuterJobs(regStorage_->ReadInt(setting::ZipJobs));
+}
+
+void TmainForm::ZipsEnded() {
     int left = 0;  // after a stop, the volumes still waiting for their zip
-    for (int i = std::max(found.first, 0); i < volumes; ++i)
+    for (int i = outerRun_.firstVolume; i < outerRun_.volumes; ++i)
         if (!currentCompression_->volumeFileName(i).empty()) ++left;
-    progressForm_->SetLabel(OuterSummary(outcome, volumes - left, volumes, release.releaseFolder));
-    if (outcome == TOuterOutcome::Done && volumes > 0) DropDraft();  // packed: nothing to offer
+    progressForm_->SetLabel(OuterSummary(outerRun_.outcome, outerRun_.volumes - left,
+                                         outerRun_.volumes, outerRun_.release.releaseFolder));
+    if (outerRun_.outcome == TOuterOutcome::Done && outerRun_.volumes > 0)
+        DropDraft();  // packed: nothing to offer
 }

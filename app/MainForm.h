@@ -4,11 +4,15 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <atomic>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "packaging/InnerBuild.h"
+#include "packaging/OuterBuild.h"
 #include "packaging/TableCompression.h"
 #include "release/NameProposals.h"
 #include "release/ReleaseChecks.h"
@@ -29,6 +33,8 @@ class QRadioButton;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class TBuildInputBlock;
+class TBuildThread;
 class TCp437Editor;
 class TRecentFolders;
 class TFindingsList;
@@ -95,8 +101,8 @@ public:
     void createFileIdDizButtonClick();
     void createInnerPackageButtonClick();
     void createOuterPackageButtonClick();
-    // The outer build, run by the progress dialog once it is active (packaging/OuterBuild.h).
-    void createZips();
+    // An inner or outer build runs on its thread: the window takes no other input meanwhile.
+    bool Building() const;
     void Check1Click();
     void checkButtonClick();
 
@@ -149,6 +155,7 @@ public:
     QComboBox* compressionCombo;
     QLineEdit* optionsEdit;
     QPushButton* checkButton;
+    QPushButton* stopArchiverButton;  // in the status bar while the archiver runs
     QDockWidget* findingsDock;
     TFindingsList* findingsList;
 
@@ -171,6 +178,12 @@ private:
                             QLabel* note = nullptr);
     QWidget* BuildPackageTab();
     void BuildFindingsDock();
+    // The inner build's reports while the archiver runs, and its end.
+    void ShowArchiverWait(const TArchiverWait& wait);
+    void InnerBuildEnded(std::exception_ptr failure);
+    // The outer build's steps in the progress dialog around BuildOuterPackage.
+    void PrepareZips();
+    void ZipsEnded();
     void setCell(int row, int column, const QString& text);
     QString cellText(int row, int column) const;
     std::vector<TTagRow> tagRows() const;
@@ -190,6 +203,19 @@ private:
     QRadioButton* lastArchiverButton_ = nullptr;
     std::unique_ptr<TTableCompression> currentCompression_;
     bool innerBuildFailed_ = false;  // the last inner build left nothing fit to pack
+    TBuildThread* buildThread_;      // the inner build's
+    std::unique_ptr<TBuildInputBlock> inputBlock_;
+    std::atomic<bool> archiverStopAsked_ = false;
+    QString archiverRunningText_;  // the status text the driver set as the archiver started
+    TInnerOutcome innerOutcome_;   // set on the build's thread, read once it has ended
+    // The outer build's release and outcome, between its steps.
+    struct TOuterRun {
+        TOuterRelease release;
+        int firstVolume = 0;
+        int volumes = 0;
+        int jobs = 1;
+        TOuterOutcome outcome = TOuterOutcome::Done;
+    } outerRun_;
     TPackagingNames proposedNames_;  // what the Packaging page proposed last
     // What initForm put into the grid and the NFO and file_id.diz editors, to tell what the user
     // typed or generated since.

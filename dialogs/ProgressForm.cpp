@@ -11,13 +11,15 @@
 #include <algorithm>
 #include <climits>
 
+#include "widgets/BuildThread.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/Fonts.h"
 #include "widgets/QtText.h"
 
 TprogressForm::TprogressForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowStaysOnTopHint) {
+                          Qt::WindowStaysOnTopHint),
+      buildThread_(new TBuildThread(this)) {
     setFont(FormFont());
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -70,19 +72,32 @@ void TprogressForm::FormActivate() {
     if (!buildPending_) return;
     buildPending_ = false;
     building_ = true;
+    if (!RanWell(steps_.prepare)) return;
+    buildThread_->Start(
+        steps_.work ? steps_.work : [] {},
+        [this](std::exception_ptr failure) { BuildEnded(failure); });
+}
+
+void TprogressForm::BuildEnded(std::exception_ptr failure) {
+    if (failure && !RanWell([failure] { std::rethrow_exception(failure); })) return;
+    if (!RanWell(steps_.finish)) return;
+    building_ = false;
+    // A stop asked for is over: the label says how the build ended.
+    setWindowTitle(QStringLiteral("Progress"));
+    cancelButton->setText(QStringLiteral("&OK"));
+}
+
+bool TprogressForm::RanWell(const std::function<void()>& step) {
     try {
-        if (build_) build_();
+        if (step) step();
+        return true;
     } catch (const std::exception& e) {
         // The button keeps "&Cancel": the build did not end as it should.
         building_ = false;
         setWindowTitle(QStringLiteral("Progress"));
         ShowErrorBox(FromStd(e.what()));
-        return;
+        return false;
     }
-    building_ = false;
-    // A stop asked for is over: the label says how the build ended.
-    setWindowTitle(QStringLiteral("Progress"));
-    cancelButton->setText(QStringLiteral("&OK"));
 }
 
 // While the build runs the press only asks it to stop; it is read between two volumes.
@@ -114,17 +129,23 @@ void TprogressForm::closeEvent(QCloseEvent* event) {
         QDialog::closeEvent(event);
 }
 
-void TprogressForm::SetLabel(const std::string& text) { progressLabel->setText(FromStd(text)); }
+void TprogressForm::SetLabel(const std::string& text) {
+    OnWindowThread([this, shown = FromStd(text)] { progressLabel->setText(shown); });
+}
 
 void TprogressForm::SetMaximum(std::int64_t maximum) {
-    maximum_ = std::max<std::int64_t>(maximum, 0);
-    position_ = std::min(position_, maximum_);
-    ShowScaled();
+    OnWindowThread([this, maximum] {
+        maximum_ = std::max<std::int64_t>(maximum, 0);
+        position_ = std::min(position_, maximum_);
+        ShowScaled();
+    });
 }
 
 void TprogressForm::SetPosition(std::int64_t position) {
-    position_ = std::clamp<std::int64_t>(position, 0, maximum_);
-    ShowScaled();
+    OnWindowThread([this, position] {
+        position_ = std::clamp<std::int64_t>(position, 0, maximum_);
+        ShowScaled();
+    });
 }
 
 // QProgressBar counts in int: a range beyond it is shown in coarser steps. An empty range would

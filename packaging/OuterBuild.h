@@ -27,7 +27,8 @@ int OuterJobs(int wanted);
 //
 // Up to `jobCount` zips (at least one) are written at a time on worker threads, each through a
 // writer of its own set up with OuterZipOptions, and put in place on the calling thread in volume
-// order (packaging/OuterBuildPool.h), which pumps the window's messages meanwhile. The zips come
+// order (packaging/OuterBuildPool.h); `progress` and `statusBar` are called on the calling thread
+// only, which the window runs apart from its own (dialogs/ProgressForm.h). The zips come
 // out the same byte for byte whatever the number, and a stop or a failure leaves the release folder
 // as it would be had they been written one after the other.
 //

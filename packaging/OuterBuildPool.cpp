@@ -18,7 +18,7 @@
 
 namespace {
 
-// How often the waiting thread shows the progress and pumps the window's messages.
+// How often the waiting thread shows the progress and looks for a stop.
 constexpr std::chrono::milliseconds Tick{50};
 // At most this many written zips are put in place together, with one flush of the folder.
 constexpr int MaxRun = 16;
@@ -371,32 +371,13 @@ private:
     std::vector<std::thread> workers_;  // last: the workers start once the rest is ready
 };
 
-// Pumps the window's messages, at most every Tick, and tells whether the user asked to stop.
-class TStopWatch {
-public:
-    explicit TStopWatch(IOuterProgress& progress) : progress_(progress) {}
-    bool StopAsked() {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - pumped_ >= Tick) {
-            ui::DoProcessMessages();
-            pumped_ = now;
-        }
-        return progress_.AbortRequested();
-    }
-
-private:
-    IOuterProgress& progress_;
-    std::chrono::steady_clock::time_point pumped_ = std::chrono::steady_clock::now() - Tick;
-};
-
 // Puts the written zips of jobs `first` to `end` in place, in order, with one flush of the folder,
 // then deletes their volumes; returns the job after the last one put in place. A stop asked for
 // meanwhile ends the run after the zip being put in place, the others left to be discarded. A
 // zip that failed, or cannot be put in place, ends the run too: those before it are finished,
 // and its exception is raised.
 int PutRunInPlace(TPool& pool, const std::vector<TOuterVolumeJob>& jobs, int first, int end,
-                  TStopWatch& stopWatch, IOuterProgress& progress, ui::IStatusText& statusBar,
-                  TPoolOutcome& outcome) {
+                  IOuterProgress& progress, ui::IStatusText& statusBar, TPoolOutcome& outcome) {
     std::exception_ptr failure;
     int placed = first;
     while (placed < end) {
@@ -413,8 +394,8 @@ int PutRunInPlace(TPool& pool, const std::vector<TOuterVolumeJob>& jobs, int fir
             break;
         }
         ++placed;
-        // A slow disk takes a while over a run: the window keeps answering.
-        if (placed < end && stopWatch.StopAsked()) {
+        // A slow disk takes a while over a run: a stop is taken between two zips.
+        if (placed < end && progress.AbortRequested()) {
             pool.StopAfter(placed - 1);
             break;
         }
@@ -438,7 +419,6 @@ TPoolOutcome ZipOnPool(const TZipOptions& options, const std::vector<TOuterVolum
     std::vector<TZipRoom> rooms = ZipRooms(jobs);
     RefuseReleaseThatCannotFit(jobs, rooms);
     TPool pool(options, jobs, folder, std::move(rooms), workers, keepCrcs);
-    TStopWatch stopWatch(progress);  // its first call pumps
     int shownLabel = -1;
     bool stopping = false;
     for (int index = 0; index < static_cast<int>(jobs.size());) {
@@ -451,14 +431,14 @@ TPoolOutcome ZipOnPool(const TZipOptions& options, const std::vector<TOuterVolum
                 statusBar.SetText("internal packager: currently zipping disk " + zipText);
             }
             progress.SetPosition(pool.Position(index));
-            if (stopWatch.StopAsked() && !stopping) {
+            if (progress.AbortRequested() && !stopping) {
                 // The zip being waited for is the lowest-numbered one running: it is finished.
                 stopping = true;
                 pool.StopAfter(index);
             }
         }
         const int end = stopping ? index + 1 : pool.WrittenRunEnd(index, MaxRun);
-        index = PutRunInPlace(pool, jobs, index, end, stopWatch, progress, statusBar, outcome);
+        index = PutRunInPlace(pool, jobs, index, end, progress, statusBar, outcome);
         if (stopping || progress.AbortRequested()) {
             outcome.aborted = true;
             pool.StopAfter(index - 1);

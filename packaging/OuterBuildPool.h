@@ -4,8 +4,9 @@
 // disk, rename, delete the volume), so a volume goes only after its own zip is safely on the
 // disk, and shows the progress from the workers' counters. Waiting for the disk thus overlaps
 // the writing of the next zips, and zips written meanwhile are put in place together with one
-// flush of the folder. The workers touch no widget and pump no messages: the calling thread
-// pumps them several times a second while it waits.
+// flush of the folder. Nothing here pumps window messages: the window runs the whole build on a
+// thread of its own, and the calling thread reads the progress's stop request several times a
+// second while it waits.
 #pragma once
 
 #include <cstdint>

@@ -4,9 +4,13 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "widgets/BuildThread.h"
 #include "widgets/QtText.h"
 
-void TLabelStatusText::SetText(const std::string& text) { label_->setText(FromStd(text)); }
+// A build's thread writes here too: the label changes on its own thread, in the order written.
+void TLabelStatusText::SetText(const std::string& text) {
+    OnWindowThread([label = label_, shown = FromStd(text)] { label->setText(shown); });
+}
 
 void TComboChoiceList::Clear() { combo_->clear(); }
 

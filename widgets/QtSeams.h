@@ -1,5 +1,5 @@
 // The Qt widgets behind the seams of the Qt-free code: a label as the status text, a drop-down
-// list as a choice list, a line edit as a text box.
+// list as a choice list, a line edit as a text box. The status text may be set from any thread.
 #pragma once
 
 #include "platform/UiSeams.h"

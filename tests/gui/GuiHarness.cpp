@@ -8,9 +8,14 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 #include "app/Application.h"
@@ -63,6 +68,23 @@ std::string OsPath(std::string path) {
 
 QString OsPathQ(const char* path) { return QString::fromStdString(OsPath(path)); }
 
+std::map<std::string, std::string> Tree(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            tree[fs::relative(entry.path(), root).string()] =
+                files::ReadFileBytes(entry.path().string());
+    return tree;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const files::TDirEntry& entry : files::ListDirectory(folder)) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void TypeText(QWidget& widget, const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         // A character outside the Basic Multilingual Plane is one key of two QChars.
@@ -73,6 +95,44 @@ void TypeText(QWidget& widget, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, key);
         QApplication::sendEvent(&widget, &press);
         QApplication::sendEvent(&widget, &release);
+    }
+}
+
+namespace {
+std::atomic<bool> waiting{false};
+std::atomic<int> folderChanges{0};
+}  // namespace
+
+#ifndef _WIN32
+// These definitions take the place of the C library's for the whole test program, the Qt and
+// standard libraries included.
+extern "C" int chdir(const char* path) {
+    if (waiting) ++folderChanges;
+    return static_cast<int>(syscall(SYS_chdir, path));
+}
+extern "C" int fchdir(int fd) {
+    if (waiting) ++folderChanges;
+    return static_cast<int>(syscall(SYS_fchdir, fd));
+}
+#endif
+
+int FolderChangesWhileWaiting() { return folderChanges; }
+void ResetFolderChanges() { folderChanges = 0; }
+
+void WaitUntil(const std::function<bool()>& done, const std::function<void()>& meanwhile,
+               std::chrono::milliseconds limit) {
+    struct TWaiting {
+        TWaiting() { waiting = true; }
+        ~TWaiting() { waiting = false; }
+    } counting;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "still waiting after " << limit.count() << " ms";
+            return;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (meanwhile) meanwhile();
     }
 }
 
@@ -93,6 +153,8 @@ int ScriptedRunner::Run(QDialog& dialog) {
     dialog.setResult(QDialog::Rejected);
     dialog.show();  // runs the dialog's show handler, as exec() would
     QCoreApplication::processEvents();
+    if (auto* progress = qobject_cast<TprogressForm*>(&dialog))
+        WaitUntil([progress] { return !progress->Building(); }, whileBuilding);
     if (onShow) onShow(dialog);
     int result = QDialog::Rejected;
     if (script.empty())
@@ -184,6 +246,8 @@ GuiTest::GuiTest() : hivePath(folder / "registry.reg") {
 }
 
 GuiTest::~GuiTest() {
+    EXPECT_EQ(FolderChangesWhileWaiting(), 0) << "the current folder changed while a build ran";
+    ResetFolderChanges();
     ui::SetDialogs(nullptr);
     SetModalRunner(nullptr);
 #ifdef _WIN32

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QDialog>
 #include <QString>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -28,15 +29,32 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 std::string OsPath(std::string path);
 QString OsPathQ(const char* path);
 
+// Every regular file below `root`, by relative path, with its bytes.
+std::map<std::string, std::string> Tree(const std::string& root);
+// The names in `folder`, sorted.
+std::vector<std::string> Names(const std::string& folder);
+
 // Types the text into the widget one key at a time, any character at all (QTest's key clicks
 // take ASCII only).
 void TypeText(QWidget& widget, const QString& text);
+
+// Handles the window's events until `done` is true, calling `meanwhile` (when set) between two
+// rounds; a failure of the test once `limit` has passed.
+void WaitUntil(const std::function<bool()>& done, const std::function<void()>& meanwhile = {},
+               std::chrono::milliseconds limit = std::chrono::minutes(2));
+
+// The changes of the process's current folder (chdir, fchdir; std::filesystem::current_path
+// calls them too) made from any thread while WaitUntil waited: a build must make none, since
+// every thread shares that folder. Not counted on Windows.
+int FolderChangesWhileWaiting();
+void ResetFolderChanges();
 
 // Saves a picture of the widget as <screens>/<name>.png.
 void SaveScreen(QWidget& widget, const QString& name);
 
 // Shows each dialog without blocking, photographs it and lets the next scripted action close it.
-// Error boxes are answered by the runner itself and recorded.
+// Error boxes are answered by the runner itself and recorded. The progress dialog's build is
+// waited for before its action, with `whileBuilding` called meanwhile.
 class ScriptedRunner final : public TModalRunner {
 public:
     using Action = std::function<int(QDialog&)>;
@@ -46,6 +64,7 @@ public:
     std::vector<std::string> shown;        // class names of the dialogs run, error boxes as "error"
     std::vector<QString> errors;           // texts of the error boxes
     std::function<void(QDialog&)> onShow;  // called with each scripted dialog while it is shown
+    std::function<void()> whileBuilding;
 };
 
 // Message boxes and pickers answered from lists; what was said is recorded.

@@ -67,16 +67,6 @@ protected:
     std::string release = folder / OsPath("out/demo/");
 };
 
-// Every regular file below `root`, by relative path, with its bytes.
-std::map<std::string, std::string> Tree(const std::string& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            tree[fs::relative(entry.path(), root).string()] =
-                files::ReadFileBytes(entry.path().string());
-    return tree;
-}
-
 bool HasLineWith(const std::vector<std::string>& lines, const std::string& text) {
     return std::any_of(lines.begin(), lines.end(),
                        [&text](const std::string& line) { return line.find(text) != line.npos; });
@@ -99,7 +89,7 @@ TEST_F(InnerPackageTest, TheRealArjPacksTheSourceFolderIntoVolumes) {
     EXPECT_EQ(form.compressionCombo->currentIndex(), 1);
     EXPECT_FALSE(HasLineWith(form.fileIdDizMemo->Lines(), "[xx/03]"));
     dialogs.answers = {true};
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     EXPECT_EQ(dialogs.informations,
               std::vector<std::string>{"Release generated 3 files. Update nfo & diz?"});
     EXPECT_TRUE(files::FileExists(release + "cvt-dr.arj"));
@@ -123,7 +113,7 @@ TEST_F(InnerPackageTest, TheRealArjPacksTheSourceFolderIntoVolumes) {
     form.recurseCheckBox->click();
     form.targetFolderEdit->setText(QStringLiteral("flat"));
     dialogs.informations.clear();
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     ASSERT_EQ(dialogs.informations.size(), 1u);
     EXPECT_EQ(form.getTag(QStringLiteral("disks"), QString()), QStringLiteral("03"));
     std::string flat = folder / "y/";
@@ -198,7 +188,7 @@ TEST_F(InnerPackageTest, EachFailureOfTheArchiverNamesItsCause) {
         form.optionsEdit->setText(c.options);
         form.changeTag(QStringLiteral("disks"), QStringLiteral("kept"));
         dialogs.informations.clear();
-        form.createInnerPackageButton->click();
+        CreateInner(form);
         std::erase_if(dialogs.informations, [](const std::string& text) {
             return text.find("ontinue?") != std::string::npos;
         });
@@ -228,7 +218,7 @@ TEST_F(InnerPackageTest, TheStandInRarIsGivenThePagesChoices) {
     form.compressionCombo->setCurrentIndex(5);
     form.optionsEdit->setText(QStringLiteral("-s -t"));
     dialogs.answers = {true};
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     std::vector<StandInRun> runs = ReadStandInLog(folder / "log.txt");
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].cwd, folder / "src");
@@ -264,7 +254,7 @@ TEST_F(InnerPackageTest, TheWindowTakesNoInputWhileTheArchiverRuns) {
     });
     form.pages->setCurrentWidget(form.packageTab);
     dialogs.answers = {true};
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     SetEnv("VELDRIN_STANDIN_DELAY_MS", "");
     EXPECT_TRUE(looked);
     // The stand-in is found as "ace" ("ace.exe" on Windows); the time counts on.
@@ -274,7 +264,8 @@ TEST_F(InnerPackageTest, TheWindowTakesNoInputWhileTheArchiverRuns) {
     const QString running = QStringLiteral("Running ace to create inner files... 0:0");
 #endif
     EXPECT_TRUE(status.startsWith(running)) << status.toStdString();
-    EXPECT_EQ(cursor, Qt::WaitCursor);
+    EXPECT_TRUE(status.endsWith(QStringLiteral(" volumes so far"))) << status.toStdString();
+    EXPECT_EQ(cursor, Qt::BusyCursor);
     EXPECT_EQ(form.optionsEdit->text(), QString());
     EXPECT_FALSE(closed);
     EXPECT_TRUE(form.isVisible());
@@ -285,6 +276,107 @@ TEST_F(InnerPackageTest, TheWindowTakesNoInputWhileTheArchiverRuns) {
     EXPECT_EQ(form.StatusText(), QStringLiteral("Ready..."));
 }
 
+// Text that the real arj takes a few seconds over: words of a small vocabulary.
+std::string Words(std::size_t bytes) {
+    std::mt19937 random(7);
+    std::vector<std::string> vocabulary;
+    for (int i = 0; i < 4000; ++i) {
+        std::string word(4 + random() % 6, ' ');
+        for (char& c : word) c = char('a' + random() % 26);
+        vocabulary.push_back(word);
+    }
+    std::string text;
+    text.reserve(bytes + 16);
+    while (text.size() < bytes) text += vocabulary[random() % vocabulary.size()] + ' ';
+    return text;
+}
+
+// Counts the window's paint events.
+struct PaintCounter final : QObject {
+    explicit PaintCounter(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget && widget->window() == &window_) ++paints;
+        return false;
+    }
+    QWidget& window_;
+    int paints = 0;
+};
+
+// The real arj runs for a few seconds on the build's thread: the window paints, counts the time
+// and the volumes, and takes no click or key but the Stop button's. Stop, the button or Escape,
+// ends arj within a second and deletes its volumes; the release folder holds what it held
+// before, and the outer build is not offered.
+TEST_F(InnerPackageTest, StopEndsTheRealArjAndLeavesTheReleaseFolderAsItWas) {
+    if (!process::FindProgram("arj")) GTEST_SKIP() << "arj is not installed";
+    Write(source + "words.txt", Words(96 << 20));
+    TmainForm& form = StartPacking(0);
+    form.pages->setCurrentWidget(form.packageTab);
+    Write(release + "notes.txt", "the user's own notes");
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "the Stop button");
+        dialogs.answers = {true};  // the release folder exists: go on
+        dialogs.informations.clear();
+        const QString options = form.optionsEdit->text();
+        form.createInnerPackageButton->click();
+        PaintCounter painted(form);
+        WaitUntil([&] {
+            const QString status = form.StatusText();
+            return !form.Building() || (status.contains(QStringLiteral(" 0:01, ")) &&
+                                        !status.endsWith(" 0 volumes so far"));
+        });
+        ASSERT_TRUE(form.Building()) << "arj ended before it could be stopped";
+        EXPECT_TRUE(form.StatusText().startsWith(
+            QStringLiteral("Running arj to create inner files... 0:01, ")))
+            << form.StatusText().toStdString();
+        EXPECT_TRUE(form.stopArchiverButton->isVisible());
+        EXPECT_GT(painted.paints, 0);
+        if (!byEscape) SaveScreen(form, QStringLiteral("main-archiver-stop"));
+
+        // Typing, a click on the outer Create and a change of page are not taken.
+        QTest::keyClicks(form.optionsEdit, QStringLiteral("typed"));
+        QTest::mouseClick(form.createOuterPackageButton, Qt::LeftButton);
+        QTest::keyClick(form.pages, Qt::Key_PageUp, Qt::ControlModifier);
+        EXPECT_EQ(form.optionsEdit->text(), options);
+        EXPECT_EQ(form.pages->currentWidget(), form.packageTab);
+        EXPECT_TRUE(runner.shown.empty());
+
+        const auto pressed = std::chrono::steady_clock::now();
+        if (byEscape)
+            QTest::keyClick(form.optionsEdit, Qt::Key_Escape);
+        else
+            QTest::mouseClick(form.stopArchiverButton, Qt::LeftButton);
+        WaitUntil([&] { return !form.Building(); });
+        EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1));
+        EXPECT_EQ(Names(release), std::vector<std::string>{"notes.txt"});
+        ASSERT_EQ(dialogs.informations.size(), 2u);
+        EXPECT_EQ(dialogs.informations[1].rfind("Stopped", 0), 0u) << dialogs.informations[1];
+        EXPECT_FALSE(form.stopArchiverButton->isVisible());
+        EXPECT_EQ(form.StatusText(), QStringLiteral("Ready..."));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    dialogs.informations.clear();
+    form.createOuterPackageButton->click();
+    EXPECT_EQ(dialogs.informations,
+              std::vector<std::string>{"you need to create inner files first."});
+}
+
+// The count of changes of the current folder sees one made while a build is waited for.
+TEST_F(InnerPackageTest, AChangeOfTheCurrentFolderWhileABuildRunsIsSeen) {
+#ifdef _WIN32
+    GTEST_SKIP() << "not counted on Windows";
+#endif
+    int rounds = 0;
+    WaitUntil([&] { return rounds > 0; },
+              [&] {
+                  ++rounds;
+                  std::filesystem::current_path(std::filesystem::current_path());
+              });
+    EXPECT_EQ(FolderChangesWhileWaiting(), 1);
+    ResetFolderChanges();
+}
+
 TEST_F(InnerPackageTest, QuestionsAndMessagesOfTheBuild) {
     TmainForm& form = StartPacking(2);
     files::ForceDirectories(folder / "empty");
@@ -292,7 +384,7 @@ TEST_F(InnerPackageTest, QuestionsAndMessagesOfTheBuild) {
 
     // An existing release folder asks; No stops before the archiver.
     files::ForceDirectories(release);
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     EXPECT_EQ(dialogs.informations,
               std::vector<std::string>{"Target directory \"" + release +
                                        "\" aldready exists (or cannot be created). Continue?"});
@@ -302,7 +394,7 @@ TEST_F(InnerPackageTest, QuestionsAndMessagesOfTheBuild) {
     dialogs.informations.clear();
     form.baseFolderEdit->clear();
     form.targetFolderEdit->clear();
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     EXPECT_EQ(dialogs.informations,
               std::vector<std::string>{"Please enter a target folder first."});
 
@@ -311,7 +403,7 @@ TEST_F(InnerPackageTest, QuestionsAndMessagesOfTheBuild) {
     form.targetFolderEdit->setText(QStringLiteral("long"));
     form.baseFolderEdit->setText(QString::fromStdString(out));
     form.optionsEdit->setText(QString(1000, QLatin1Char('x')));
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     EXPECT_EQ(dialogs.informations,
               std::vector<std::string>{"Command line too long for the archiver."});
 }
@@ -327,7 +419,7 @@ TEST_F(InnerPackageTest, HostileNamesRunAndWriteNothing) {
     TmainForm& form = StartPacking(0);
     form.targetFolderEdit->setText(QStringLiteral("x\"\t-d1\t\"y"));
     dialogs.answers = {true, true};
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     ASSERT_EQ(dialogs.informations.size(), 1u);
     EXPECT_TRUE(dialogs.informations[0].starts_with(
         "The release cannot be packed: the target folder \"x\"\\t-d1\\t\"y\" holds a double quote"))
@@ -345,7 +437,7 @@ TEST_F(InnerPackageTest, HostileNamesRunAndWriteNothing) {
     // The outer Create refuses the names as the boxes hold them then, before it asks anything.
     form.targetFolderEdit->setText(QStringLiteral("demo"));
     dialogs.answers = {false};  // the volumes, but not the texts
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     ASSERT_TRUE(form.currentCompression()->isGenerated());
     const std::map<std::string, std::string> made = Tree(out);
     dialogs.informations.clear();
@@ -361,7 +453,7 @@ TEST_F(InnerPackageTest, HostileNamesRunAndWriteNothing) {
 TEST_F(InnerPackageTest, WithoutAnArchiveTypeThereIsNoCompressor) {
     TmainForm& form = StartPacking(9);  // no archiver's number
     EXPECT_EQ(form.currentCompression(), nullptr);
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     EXPECT_EQ(dialogs.informations, std::vector<std::string>{"you dont have a compressor!"});
     EXPECT_FALSE(files::DirectoryExists(release));
 }
@@ -420,7 +512,7 @@ TEST_F(InnerPackageTest, GeneratedVolumesAreForgottenOnlyWithConsent) {
     ArchiverPath path(folder / "empty", folder / "log.txt");
     Write(release + "cvt-dr.rar", "left by an earlier run");
     dialogs.answers = {true, false};  // the folder exists: go on; the count question: No
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     TCompression* generated = form.currentCompression();
     ASSERT_TRUE(generated && generated->isGenerated());
     EXPECT_EQ(generated->volumeCount(), 1);

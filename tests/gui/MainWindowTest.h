@@ -24,6 +24,11 @@ protected:
         QCoreApplication::processEvents();
         return *main;
     }
+    // Presses the Packaging page's inner "&Create" and waits for the build to end.
+    static void CreateInner(TmainForm& form) {
+        form.createInnerPackageButton->click();
+        WaitUntil([&form] { return !form.Building(); });
+    }
     // A machine where this version has run before.
     void SeedInstalled(std::map<std::string, std::string> values = {}) {
         values.emplace("CurrentVersion", "23");

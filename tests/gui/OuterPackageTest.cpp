@@ -33,22 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, std::string> Tree(const std::string& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            tree[fs::relative(entry.path(), root).string()] =
-                files::ReadFileBytes(entry.path().string());
-    return tree;
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const files::TDirEntry& entry : files::ListDirectory(folder)) names.push_back(entry.name);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::vector<std::string> Entries(const std::string& zipPath) {
     TZipReader reader;
     reader.SetZipName(zipPath);
@@ -82,26 +66,8 @@ std::string Noise(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-// The message pump of the zip writer, with a hook the test runs at one of its calls (at 0: at
-// each).
-struct Pump {
-    static inline int calls = 0;
-    static inline int at = -1;
-    static inline std::function<void()> hook;
-    static void Run() {
-        ++calls;
-        if (hook && (at == 0 || calls == at)) hook();
-        QCoreApplication::processEvents();
-    }
-};
-
 class OuterPackageTest : public MainWindowTest {
 protected:
-    OuterPackageTest() { ui::SetProcessMessages(&Pump::Run); }
-    ~OuterPackageTest() override {
-        ui::SetProcessMessages(nullptr);
-        Pump::calls = 0, Pump::at = -1, Pump::hook = nullptr;
-    }
     // The window on an installed machine, set up to pack `source` into <folder>/out/demo/.
     TmainForm& StartPacking(int archiver, std::map<std::string, std::string> settings = {}) {
         settings.emplace("LastArchiver", "dword:" + std::to_string(archiver));
@@ -123,13 +89,13 @@ protected:
         files::ForceDirectories(files::ExtractFileDir(path));
         files::WriteFileAtomically(path, bytes);
     }
-    // Inner build with the stand-in RAR in volumes of 4 KiB, "disks" set.
-    void InnerWithStandIn(TmainForm& form, std::size_t bytes) {
+    // Inner build with the stand-in RAR in volumes of `volumeKiB` KiB, "disks" set.
+    void InnerWithStandIn(TmainForm& form, std::size_t bytes, int volumeKiB = 4) {
         Write(source + "setup.exe", Noise(bytes, 5));
         ArchiverPath path(ArchiverPath::StandIns(), folder / "log.txt");
-        form.optionsEdit->setText(QStringLiteral("-v4k"));
+        form.optionsEdit->setText(QStringLiteral("-v%1k").arg(volumeKiB));
         dialogs.answers = {true};
-        form.createInnerPackageButton->click();
+        CreateInner(form);
         dialogs.informations.clear();
     }
     void EscapeDuringTheFirstZip(int zipJobs);
@@ -156,7 +122,7 @@ TEST_F(OuterPackageTest, TheRealArjVolumesAreZippedAndComeBackByteForByte) {
     Write(source + "sub/notes.txt", "notes\n");
     TmainForm& form = StartPacking(0);
     dialogs.answers = {true};
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     ASSERT_EQ(form.currentCompression()->volumeCount(), 3);
     const std::string nfo = JoinCrLf(form.nfoMemo->Lines());
     const std::string diz = JoinCrLf(form.fileIdDizMemo->Lines());
@@ -215,7 +181,7 @@ TEST_F(OuterPackageTest, ASecondReleaseLeavesTheFirstAsItWas) {
         form.changeTag(QStringLiteral("release-name"), name);
         form.pages->setCurrentWidget(form.packageTab);
         dialogs.answers = {true};  // the count question
-        form.createInnerPackageButton->click();
+        CreateInner(form);
         runner.script = {PressOk};
         CreateOuter(form);
     };
@@ -233,7 +199,7 @@ TEST_F(OuterPackageTest, ASecondReleaseLeavesTheFirstAsItWas) {
     form.targetFolderEdit->setText(QStringLiteral("First.Game-CVT"));
     dialogs.informations.clear();
     dialogs.answers.clear();
-    form.createInnerPackageButton->click();  // No
+    CreateInner(form);  // No
     ASSERT_EQ(dialogs.defaultNo.size(), 1u);
     EXPECT_EQ(dialogs.defaultNo[0], "Target directory \"" + first +
                                         "\" already holds 1 zip (cvt-fg01.zip). The archiver and "
@@ -338,7 +304,7 @@ TEST_F(OuterPackageTest, TheReal7ZipVolumesAreZippedAndComeBackByteForByte) {
     EXPECT_EQ(form.volumeSizeCombo->currentText(), QStringLiteral("1440kb"));
     EXPECT_EQ(form.compressionCombo->currentText(), QStringLiteral("normal compression (default)"));
     dialogs.answers = {true};
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     EXPECT_EQ(dialogs.informations,
               std::vector<std::string>{"Release generated 4 files. Update nfo & diz?"});
     dialogs.informations.clear();
@@ -398,7 +364,7 @@ TEST_F(OuterPackageTest, RelativeSettingsAreTheProgramsFolderWhereverTheWindowSt
     EXPECT_EQ(form.nfoMemo->Lines(), LoadLines(home + "clean/corvath98.nfo"));
     form.checkButton->click();
     dialogs.answers = {true};
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     ASSERT_EQ(form.currentCompression()->volumeCount(), 1);
     runner.script = {PressOk};
     CreateOuter(form);
@@ -425,7 +391,7 @@ TEST_F(OuterPackageTest, TheConsoleArjStandInsVolumesAreZipped) {
         files::FullPath(files::ProgramDir() + "..\\console-archivers\\");
     ArchiverPath path(consoleArchivers, folder / "log.txt");
     dialogs.answers = {true};
-    form.createInnerPackageButton->click();
+    CreateInner(form);
     ASSERT_EQ(form.currentCompression()->volumeCount(), 3);
     EXPECT_EQ(ReadStandInLog(folder / "log.txt").size(), 1u);
     const char* volumes[] = {"cvt-dr.arj", "cvt-dr.a01", "cvt-dr.a02"};
@@ -487,16 +453,17 @@ TEST_F(OuterPackageTest, TheExtrasTickedInThePreferencesDriveTheBuild) {
     EXPECT_EQ(ParseSfv(files::ReadFileBytes(release + "cvt-dr.sfv")).lines, crcs);
 }
 
-// Presses during the first zip, at the first pump of the dialog's messages while it waits, with
-// the preference of `zipJobs` zips at a time.
+// Presses during the first zip, as soon as the dialog handles its events while the build runs,
+// with the preference of `zipJobs` zips at a time.
 void OuterPackageTest::EscapeDuringTheFirstZip(int zipJobs) {
     TmainForm& form = StartPacking(1, {{"zipJobs", "dword:" + std::to_string(zipJobs)}});
-    InnerWithStandIn(form, 3 * 4096);  // three volumes of 4 KiB, each zipped in pieces
+    // Three volumes of 4 MiB of noise: the first zip takes a while.
+    InnerWithStandIn(form, 3 * 4096 * 1024, 4096);
     ASSERT_EQ(form.currentCompression()->volumeCount(), 3);
 
-    bool zipWritten = true;
-    Pump::at = 1;
-    Pump::hook = [&] {
+    bool zipWritten = true, pressed = false;
+    runner.whileBuilding = [&] {
+        if (std::exchange(pressed, true)) return;
         // Inside the first zip: both presses are taken, neither closes the dialog.
         QTest::mouseClick(progress.cancelButton, Qt::LeftButton);
         QTest::keyClick(progress.cancelButton, Qt::Key_Escape);
@@ -520,7 +487,7 @@ void OuterPackageTest::EscapeDuringTheFirstZip(int zipJobs) {
         return dialog.result();
     }};
     CreateOuter(form);
-    EXPECT_GE(Pump::calls, 1);
+    EXPECT_TRUE(pressed);
     EXPECT_FALSE(zipWritten) << "the press was handled only after the zip";
     EXPECT_EQ(Names(release),
               (std::vector<std::string>{"cvt-dr.r00", "cvt-dr.r01", "cvt-dr01.zip"}));
@@ -536,7 +503,7 @@ void OuterPackageTest::EscapeDuringTheFirstZip(int zipJobs) {
     }};
     std::vector<QString> titles;
     runner.onShow = nullptr;
-    Pump::calls = 0, Pump::hook = nullptr;
+    runner.whileBuilding = nullptr;
     QObject::connect(&progress, &QWidget::windowTitleChanged, &progress,
                      [&](const QString& title) { titles.push_back(title); });
     CreateOuter(form);
@@ -545,8 +512,8 @@ void OuterPackageTest::EscapeDuringTheFirstZip(int zipJobs) {
     EXPECT_TRUE(titles.empty());  // the first build ended with it
 }
 
-// The dialog pumps its messages while it waits for the first zip; the stop is acted on once
-// that zip is in place, and the others are discarded.
+// The dialog takes the presses while the first zip is written; the stop is acted on once that
+// zip is in place, and the others are discarded.
 TEST_F(OuterPackageTest, EscapeDuringTheOneZipAtATimeIsActedOnOnceItIsInPlace) {
     EscapeDuringTheFirstZip(1);
 }
@@ -564,14 +531,14 @@ TEST_F(OuterPackageTest, CreateAfterACancelCarriesOnUntilEveryVolumeHasItsZip) {
     ASSERT_EQ(form.currentCompression()->volumeCount(), 91);
 
     bool pressed = false;
-    Pump::hook = [&] {
+    runner.whileBuilding = [&] {
         if (pressed || !files::FileExists(release + "cvt-dr23.zip")) return;
         pressed = true;
         QTest::mouseClick(progress.cancelButton, Qt::LeftButton);
     };
-    Pump::at = 0;  // the hook runs at every pump
     runner.script = {[](QDialog& dialog) { return PressOk(dialog); }};
     CreateOuter(form);
+    runner.whileBuilding = nullptr;
     ASSERT_TRUE(pressed);
     std::vector<std::string> made = Names(release);
     std::erase_if(made, [](const std::string& name) { return !name.ends_with(".zip"); });
@@ -584,7 +551,7 @@ TEST_F(OuterPackageTest, CreateAfterACancelCarriesOnUntilEveryVolumeHasItsZip) {
     {
         ArchiverPath path(ArchiverPath::StandIns(), folder / "log.txt");
         dialogs.answers = {true, true};
-        form.createInnerPackageButton->click();
+        CreateInner(form);
     }
     EXPECT_EQ(ReadStandInLog(folder / "log.txt").size(), 1u) << "the archiver ran again";
     dialogs.informations.clear();
@@ -614,13 +581,13 @@ TEST_F(OuterPackageTest, ADialogShownAgainStartsWithItsFirstTexts) {
     progress.progressLabel->setText(QStringLiteral("done."));
     progress.cancelButton->setText(QStringLiteral("&OK"));
     bool ran = false;
-    progress.SetBuild([&] {
+    progress.SetBuild({.prepare = [&] {
         ran = true;
         EXPECT_EQ(progress.windowTitle(), QStringLiteral("Progress"));
         EXPECT_EQ(progress.progressLabel->text(), QStringLiteral("Progress..."));
         EXPECT_EQ(progress.cancelButton->text(), QStringLiteral("&Cancel"));
         EXPECT_TRUE(progress.Building());
-    });
+    }});
     runner.script = {PressOk};
     RunModal(progress);
     EXPECT_TRUE(ran);
@@ -689,7 +656,7 @@ TEST_F(OuterPackageTest, AZipThatCannotBeWrittenBringsTheErrorBoxAndKeepsTheCanc
 
 TEST_F(OuterPackageTest, InItsOwnModalLoopTheDialogRunsTheBuildOnceItIsActive) {
     int runs = 0;
-    progress.SetBuild([&] { ++runs; });
+    progress.SetBuild({.work = [&] { ++runs; }});
     // Closed by its button once the build has ended, whatever happens.
     QTimer::singleShot(500, &progress, [this] { progress.cancelButton->click(); });
     SetModalRunner(nullptr);

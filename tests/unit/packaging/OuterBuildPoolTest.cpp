@@ -131,14 +131,9 @@ bool StopAtSecondRename(files::TAtomicStep step, const std::string& path) {
     return false;
 }
 
-// The pumps the build makes, and whether one came from another thread than the test's.
+// The window's messages pumped during a build: none, the window runs it on a thread of its own.
 std::atomic<int> pumps{0};
-std::atomic<bool> pumpedElsewhere{false};
-std::thread::id testThread;
-void CountPump() {
-    ++pumps;
-    if (std::this_thread::get_id() != testThread) pumpedElsewhere = true;
-}
+void CountPump() { ++pumps; }
 
 class OuterBuildPoolTest : public testing::Test {
 protected:
@@ -159,7 +154,6 @@ protected:
         }
         files::WriteFileAtomically(temp / "extra.txt", "the additional file");
         fs::last_write_time(temp / "extra.txt", FakeVolumes::Pinned());
-        testThread = std::this_thread::get_id();
         ui::SetProcessMessages(CountPump);
     }
     ~OuterBuildPoolTest() override {
@@ -214,7 +208,6 @@ protected:
 TEST_F(OuterBuildPoolTest, FourWorkersWriteTheZipsOneWritesByteForByte) {
     Progress inTurn;
     ASSERT_EQ(Build(Folder("one"), 1, inTurn), TOuterOutcome::Done);
-    pumps = 0;
     Progress onPool;
     ASSERT_EQ(Build(Folder("four"), 4, onPool), TOuterOutcome::Done);
 
@@ -232,8 +225,7 @@ TEST_F(OuterBuildPoolTest, FourWorkersWriteTheZipsOneWritesByteForByte) {
     EXPECT_EQ(onPool.position, VolumeCount * 100);
     EXPECT_FALSE(onPool.wentBack);
     EXPECT_EQ(onPool.labels, inTurn.labels);  // each zip named as it starts, then the end
-    // Messages are pumped on a timer by the waiting thread, never by a worker.
-    EXPECT_FALSE(pumpedElsewhere);
+    EXPECT_EQ(pumps, 0) << "a build pumped the window's messages";
 }
 
 // Each worker's writer takes the whole of the options the build gives, not only those it knew.
