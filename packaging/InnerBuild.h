@@ -44,11 +44,11 @@ struct TInnerOutcome {
 // answer No.
 using TInnerQuestion = std::function<bool(const std::string& text, bool defaultNo)>;
 
-// Makes the program's folder current, forms and creates the release folder (asking through `ask`
-// whether to go on when it cannot be created, or when it is a symbolic link), runs the archiver
-// through `driver` and counts the volumes. A release folder that holds volumes of the inner name
-// already (an earlier run's, whose outer build stopped or failed) does not get the archiver
-// again: the driver adopts them. Names and folders that cannot be used safely
+// Forms the release folder (a relative one below the program's folder) and creates it (asking
+// through `ask` whether to go on when it cannot be created, or when it is a symbolic link), runs
+// the archiver through `driver` and counts the volumes. A release folder that holds volumes of the
+// inner name already (an earlier run's, whose outer build stopped or failed) does not get the
+// archiver again: the driver adopts them. Names and folders that cannot be used safely
 // (ReleasePathsRefusal) are refused before anything is asked. When the driver's OnWaiting stops
 // the archiver, the files that the run added under the volume names of the inner name are
 // deleted, and nothing else: what the folder held before the archiver started stays.
