@@ -861,6 +861,7 @@ QString TmainForm::formatDiskNumber(int n) { return FromStd(::formatDiskNumber(n
 // The archiver runs on the build's thread. Until the build has ended the window takes no input
 // but its Stop button, and the status bar counts the time and the volumes.
 void TmainForm::createInnerPackageButtonClick() {
+    if (Building()) return;  // the window takes no input then; a call from code is ignored too
     if (!currentCompression_) {
         ui::Dialogs().Information("you dont have a compressor!");
         return;
@@ -951,6 +952,7 @@ bool TmainForm::Building() const {
 
 // What cannot be packed at all is said before the checks ask whether to pack anyway.
 void TmainForm::createOuterPackageButtonClick() {
+    if (Building()) return;
     if (!currentCompression_ || !currentCompression_->isGenerated() || innerBuildFailed_) {
         ui::Dialogs().Information("you need to create inner files first.");
         return;

@@ -334,9 +334,12 @@ TEST_F(InnerPackageTest, StopEndsTheRealArjAndLeavesTheReleaseFolderAsItWas) {
         EXPECT_GT(painted.paints, 0);
         if (!byEscape) SaveScreen(form, QStringLiteral("main-archiver-stop"));
 
-        // Typing, a click on the outer Create and a change of page are not taken.
+        // Typing, a click on the outer Create and a change of page are not taken, nor a press of
+        // either Create from the program's own code.
         QTest::keyClicks(form.optionsEdit, QStringLiteral("typed"));
         QTest::mouseClick(form.createOuterPackageButton, Qt::LeftButton);
+        form.createInnerPackageButton->click();
+        form.createOuterPackageButton->click();
         QTest::keyClick(form.pages, Qt::Key_PageUp, Qt::ControlModifier);
         EXPECT_EQ(form.optionsEdit->text(), options);
         EXPECT_EQ(form.pages->currentWidget(), form.packageTab);
