@@ -112,7 +112,7 @@ TBufferedFileStream::TBufferedFileStream(const std::string& path, TFileOpenMode 
     handle_ = filehandle::Open(path, mode, regular);
     if (!regular) throw EFOpenError("Cannot open file \"" + path + "\". It is not a regular file");
     if (handle_ == -1) {
-        if (mode == fmCreate)
+        if (mode == fmCreate || mode == fmWriteNew)
             throw EFCreateError("Cannot create file \"" + path + "\". " + files::LastErrorText());
         throw EFOpenError("Cannot open file \"" + path + "\". " + files::LastErrorText());
     }

@@ -53,6 +53,7 @@ enum TFileOpenMode {
     fmOpenReadDenyWrite,  // read an archive, others may not write it meanwhile
     fmOpenReadShared,     // read a source file, others may read and write it
     fmCreate,             // create empty (replacing an existing file), read and write
+    fmWriteNew,           // the empty file just made for the purpose, read and write
 };
 
 // What tells one state of a file from another: which file it is and its size and times at
@@ -70,7 +71,7 @@ struct TFileStamp {
 
 class TBufferedFileStream : public TBufferStream {
 public:
-    // Raises EFOpenError (open modes) or EFCreateError (fmCreate) with the path and the
+    // Raises EFOpenError (open modes) or EFCreateError (fmCreate, fmWriteNew) with the path and the
     // system's reason. The open modes take regular files only: a pipe or a device, which could
     // block a read for ever, is refused ("not a regular file") without waiting for it.
     TBufferedFileStream(const std::string& path, TFileOpenMode mode);

@@ -22,8 +22,8 @@ std::uint32_t CarriedThroughZeros(std::uint32_t raw, std::uint64_t count) {
 
 }  // namespace
 
-TCrc32FileStream::TCrc32FileStream(const std::string& path, std::uint32_t& crc)
-    : TBufferedFileStream(path, fmCreate), crc_(crc) {
+TCrc32FileStream::TCrc32FileStream(const std::string& path, TFileOpenMode mode, std::uint32_t& crc)
+    : TBufferedFileStream(path, mode), crc_(crc) {
     crc_ = 0;
 }
 

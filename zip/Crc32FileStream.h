@@ -9,10 +9,11 @@
 
 class TCrc32FileStream : public TBufferedFileStream {
 public:
-    // Creates the file (fmCreate). `crc` is kept equal to the CRC-32 of the bytes the file
+    // Opens the file for writing in `mode` (fmCreate or fmWriteNew). `crc` is kept equal to the
+    // CRC-32 of the bytes the file
     // holds, as far as they have been written out (Flush); it must outlive the stream, so the
     // caller still has the value after the writer has closed the stream.
-    TCrc32FileStream(const std::string& path, std::uint32_t& crc);
+    TCrc32FileStream(const std::string& path, TFileOpenMode mode, std::uint32_t& crc);
     ~TCrc32FileStream() override;
 
 protected:

@@ -121,10 +121,15 @@ std::uint64_t TDeflater::Compress(TZipHeaderInfo& entry, const TDeflateReadFn& r
     const bool mark = entry.InternalAttributes == 2;
     std::size_t marked = 0, plain = 0, binary = 0;
     const auto count = [&](std::size_t got) {
-        for (std::size_t i = 0; mark && marked < MarkBytes && i < got; ++i, ++marked) {
-            const unsigned char c = input_[i];
-            ++((c <= 6 || c >= 128) ? binary : plain);
-        }
+        if (!mark) return;
+        // Counted without a branch on each byte, which random bytes would mispredict half the
+        // time.
+        const std::size_t n = std::min(got, MarkBytes - marked);
+        std::size_t high = 0;
+        for (std::size_t i = 0; i < n; ++i) high += input_[i] <= 6 || input_[i] >= 128;
+        binary += high;
+        plain += n - high;
+        marked += n;
     };
     std::uint64_t written = 0;
     if (store_) {

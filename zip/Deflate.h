@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,10 @@ public:
     TDeflater& operator=(const TDeflater&) = delete;
 
     int Level() const { return level_; }
+    // Whether it compresses as one made with `level` and `store` does.
+    bool IsFor(int level, bool store) const {
+        return level_ == std::clamp(level, 0, 9) && store_ == store;
+    }
 
     // Compresses the bytes `read` delivers, handing the file data to `write`, and returns its
     // size (the bytes given to `write`). Sets the effort bits of GeneralPurposeFlags, marks the

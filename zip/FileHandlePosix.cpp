@@ -13,13 +13,18 @@ namespace filehandle {
 
 std::intptr_t Open(const std::string& path, TFileOpenMode mode, bool& regular) {
     // A pipe would block the open itself; O_NONBLOCK does nothing to a regular file.
-    const int flags = mode == fmCreate ? O_RDWR | O_CREAT | O_TRUNC : O_RDONLY | O_NONBLOCK;
+    // A new file is not truncated again: on ext4 a file truncated to nothing is written out as
+    // it is closed, which would put the disk's work on the thread that writes the file.
+    const bool writes = mode == fmCreate || mode == fmWriteNew;
+    const int flags = mode == fmCreate     ? O_RDWR | O_CREAT | O_TRUNC
+                      : mode == fmWriteNew ? O_RDWR
+                                           : O_RDONLY | O_NONBLOCK;
     // A backslash separates folders here as in every other file call, so that the file
     // opened is the one looked up and deleted.
     const int fd = ::open(files::NormalizeSeparators(path).c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     struct stat st;
-    regular = mode == fmCreate || (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
+    regular = writes || (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
     if (!regular) ::close(fd);
     return regular ? fd : -1;
 }

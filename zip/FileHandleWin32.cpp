@@ -29,15 +29,16 @@ std::intptr_t Open(const std::string& path, TFileOpenMode mode, bool& regular) {
     DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     DWORD disposition = OPEN_EXISTING;
     if (mode == fmOpenReadDenyWrite) share = FILE_SHARE_READ;
-    if (mode == fmCreate) {
+    const bool writes = mode == fmCreate || mode == fmWriteNew;
+    if (writes) {
         access |= GENERIC_WRITE;
         share = 0;
-        disposition = CREATE_ALWAYS;
+        if (mode == fmCreate) disposition = CREATE_ALWAYS;
     }
     HANDLE file = CreateFileA(path.c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return -1;
-    regular = mode == fmCreate || GetFileType(file) == FILE_TYPE_DISK;
+    regular = writes || GetFileType(file) == FILE_TYPE_DISK;
     if (!regular) CloseHandle(file);
     return regular ? reinterpret_cast<std::intptr_t>(file) : -1;
 }

@@ -135,7 +135,6 @@ std::string FullFolder(const std::string& folder) {
 struct TZipCall {
     std::unique_ptr<files::TAtomicFile> temp;  // first: deleted only after the output is closed
     std::unique_ptr<TBufferStream> out;
-    std::unique_ptr<TDeflater> deflater;
     // The entries written, by EntryNameKey of their names, and by name for OnSkippingFile.
     std::unordered_map<std::string, TZipEntryPtr> byKey;
     std::shared_ptr<TSortedZip> byName = std::make_shared<TSortedZip>(AcceptDuplicates, ByName);
@@ -173,8 +172,10 @@ void TZipWriter::SetStoreVolumes(bool store) {
 }
 
 std::unique_ptr<TBufferStream> TZipWriter::CreateOutputStream(const std::string& path) {
-    if (options_.keepOutputCrc) return std::make_unique<TCrc32FileStream>(path, outputCrc_);
-    return std::make_unique<TBufferedFileStream>(path, fmCreate);
+    // The temporary file is new and empty.
+    if (options_.keepOutputCrc)
+        return std::make_unique<TCrc32FileStream>(path, fmWriteNew, outputCrc_);
+    return std::make_unique<TBufferedFileStream>(path, fmWriteNew);
 }
 
 std::optional<std::string> TZipWriter::DirectoryOf(const std::string& path) const {
@@ -303,7 +304,8 @@ void TZipWriter::WriteToTemporary(TZipCall& call) {
     call.temp = std::make_unique<files::TAtomicFile>(files::ResolveLinks(ZipName()));
     call.out = CreateOutputStream(call.temp->Path());
     try {
-        call.deflater = std::make_unique<TDeflater>(options_.packLevel, options_.storeOnly);
+        if (!deflater_ || !deflater_->IsFor(options_.packLevel, options_.storeOnly))
+            deflater_ = std::make_unique<TDeflater>(options_.packLevel, options_.storeOnly);
         if (update) {
             if (EndCentral().HasComment()) ReadArchiveComment();
             call.end = EndCentral();
@@ -326,7 +328,6 @@ void TZipWriter::WriteToTemporary(TZipCall& call) {
             }
         }
         WriteCentralDirectory(call);
-        call.deflater.reset();
         if (!call.out->Flush()) throw EStreamError("Stream write error");
         RefuseUnreadableEnd(*call.out, call.end, ZipName(), update);
     } catch (const EStreamError&) {
@@ -585,7 +586,7 @@ TZipEntryPtr TZipWriter::CompressFile(TZipCall& call, const std::string& path) {
         out.WriteBuffer(buffer, count);
         if (DoProcessMessages()) ui::DoProcessMessages();
     };
-    const std::uint64_t compressed = call.deflater->Compress(*entry, read, write);
+    const std::uint64_t compressed = deflater_->Compress(*entry, read, write);
 
     // The sizes and CRC describe the bytes actually read, should the file have changed size.
     entry->CompressedSize = static_cast<std::uint32_t>(compressed);

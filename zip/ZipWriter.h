@@ -48,6 +48,8 @@ namespace files {
 class TAtomicFile;
 }
 
+class TDeflater;
+
 class TZipWriter : public TZipReader {
 public:
     TZipWriter();
@@ -149,4 +151,7 @@ private:
 
     TZipOptions options_;
     std::uint32_t outputCrc_ = 0;
+    // Kept from archive to archive: its working memory (about 1 MiB, with an entry held for the
+    // stored fallback) is taken from the system once, not again for every archive written.
+    std::unique_ptr<TDeflater> deflater_;
 };

@@ -56,7 +56,7 @@ TEST(Crc32FileStream, CrcFollowsAppendsOverwritesAndGaps) {
         const std::string path = dir.Path("out.bin");
         std::uint32_t crc = 1;
         {
-            TCrc32FileStream out(path, crc);
+            TCrc32FileStream out(path, fmCreate, crc);
             EXPECT_EQ(crc, 0u);
             for (const auto& [at, length] : c.writes) {
                 std::string bytes(length, '\0');
