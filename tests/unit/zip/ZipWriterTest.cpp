@@ -111,6 +111,37 @@ TEST_F(ZipWriter, UncommittedZipIsInPlaceOnlyOnceCommitted) {
     EXPECT_EQ(files::ReadFileBytes(archive), files::ReadFileBytes(inTurn));
 }
 
+TEST_F(ZipWriter, WriterUsedBeforeMakesEachArchiveAsAFreshOneDoes) {
+    // A writer makes archive after archive (each worker of the outer build does), and the
+    // settings may change between them: each archive has the bytes a new writer gives it.
+    std::string text;
+    for (int line = 0; text.size() < 200000; ++line)
+        text += "line " + std::to_string(line % 97) + " of the release notes\r\n";
+    Put("notes.txt", text);
+    Put("noise.bin", Pseudorandom(70000, 5));
+    const Names list = {"notes.txt", "noise.bin"};
+    const struct {
+        int level;
+        bool store;
+    } settings[] = {{9, false}, {1, false}, {0, false}, {9, true}, {6, false}};
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.level);
+        zip.SetPackLevel(setting.level);
+        zip.SetStoreOnly(setting.store);
+        files::DeleteFile(rel + "again.zip");
+        files::DeleteFile(rel + "fresh.zip");
+        ASSERT_EQ(Zip(rel + "again.zip", list), 2);
+        TZipWriter fresh;
+        fresh.SetOptions(zip.Options());
+        fresh.SetRootDir(rel);
+        fresh.SetZipName(rel + "fresh.zip");
+        fresh.FilesList() = list;
+        ASSERT_EQ(fresh.ZipFiles(), 2);
+        EXPECT_TRUE(files::ReadFileBytes(rel + "again.zip") ==
+                    files::ReadFileBytes(rel + "fresh.zip"));
+    }
+}
+
 TEST_F(ZipWriter, SameCallAgainReplacesEveryEntryAtItsPlaceAndKeepsTheOthers) {
     PutVolumeFiles();
     Put("keep.txt", "kept as it was");
