@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
@@ -250,19 +251,33 @@ private:
     // Waits until job `index` is less than `lead_` zips ahead of those in place, so that the
     // written zips waiting for their turn (each an open file, and disk space beside its volume)
     // stay few however far the disk lags behind the workers, and until the disk has room for its
-    // zip beside the running ones; the zips start in volume order. False once the job is not
-    // wanted, or when its zip cannot fit even with every zip before it in place.
-    bool WaitForRoom(int index) {
+    // zip beside the running ones; the zips start in volume order. A zip the worker still owes
+    // the disk (`owed`, or -1) is flushed before it waits, as the wait may be for that very zip.
+    // False once the job is not wanted, or when its zip cannot fit even with every zip before it
+    // in place.
+    bool WaitForRoom(int index, int& owed) {
         std::unique_lock lock(mutex_);
+        const auto flushOwed = [&] {
+            lock.unlock();
+            FlushOwed(std::exchange(owed, -1));
+            lock.lock();
+        };
         for (;;) {
             if (index > lastWanted_.load()) return false;
             if (index >= placed_ + lead_ || index != started_) {
-                room_.wait(lock);
+                if (owed >= 0)
+                    flushOwed();
+                else
+                    room_.wait(lock);
                 continue;
             }
             const std::optional<std::uint64_t> free = files::FreeDiskSpace(folder_);
             const std::uint64_t need = reserved_ + rooms_[index].zip + FreeSpaceMargin;
             if (!free || *free >= need) break;
+            if (owed >= 0) {
+                flushOwed();
+                continue;
+            }
             if (reserved_ == 0 && index == placed_) {
                 FailLocked(index, std::make_exception_ptr(EInOutError(
                                       "There is no room on the disk for \"" + jobs_[index].zipPath +
@@ -294,16 +309,47 @@ private:
             if (worker.joinable()) worker.join();
     }
 
+    // One worker leaves each zip's flush to the calling thread, which has the time while the
+    // worker writes the next zip. Several take their own zips to the disk, side by side rather
+    // than queued on the calling thread: each starts a zip on its way there as it is written and
+    // waits for it once it has written its next one, so that the disk's work overlaps its own.
     void Work() {
         TWorkerZip zip(options_, folder_, keepCrcs_);
+        int owed = -1;  // the zip this worker wrote and has still to flush
         for (;;) {
             const int index = next_.fetch_add(1);
-            if (index >= static_cast<int>(jobs_.size()) || !WaitForRoom(index)) return;
-            Run(zip, index);
+            if (index >= static_cast<int>(jobs_.size()) || !WaitForRoom(index, owed)) break;
+            const bool owes = Run(zip, index);
+            if (owed >= 0) FlushOwed(owed);
+            owed = owes ? index : -1;
         }
+        if (owed >= 0) FlushOwed(owed);
     }
 
-    void Run(TWorkerZip& zip, int index) {
+    // Flushes the written zip of job `index`, which is then ready to be put in place. A zip no
+    // longer wanted is left to be discarded.
+    void FlushOwed(int index) {
+        TSlot& slot = slots_[index];
+        if (index > lastWanted_.load()) return;
+        std::exception_ptr error;
+        try {
+            slot.zip->Sync();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (error)
+                FailLocked(index, error);
+            else
+                slot.state = TSlotState::Written;
+            room_.notify_all();
+        }
+        ended_.notify_all();
+    }
+
+    // Writes and checks job `index`'s zip; true when the worker owes its flush.
+    bool Run(TWorkerZip& zip, int index) {
         const TOuterVolumeJob& job = jobs_[index];
         TSlot& slot = slots_[index];
         std::unique_ptr<files::TAtomicFile> written;
@@ -322,13 +368,7 @@ private:
                 std::replace(files.begin(), files.end(), job.dizPath, ownDiz.emplace(job).Path());
             written = zip.ZipFilesUncommitted();
             CheckZipHoldsVolume(*written, job.volumePath, events.Read());
-            // One worker leaves the flush to the calling thread, so that the wait for the disk
-            // overlaps its next zip; several flush their own zips, side by side, rather than
-            // queue them all on the calling thread.
-            if (workersFlush_)
-                written->Sync();
-            else
-                written->StartSync();
+            if (workersFlush_) written->StartSync();
         } catch (...) {
             error = std::current_exception();
         }
@@ -342,13 +382,14 @@ private:
             } else {
                 slot.zip = std::move(written);
                 slot.zipCrc = zip.OutputCrc();
-                slot.state = TSlotState::Written;
+                if (!workersFlush_) slot.state = TSlotState::Written;
             }
             room_.notify_all();
         }
         ended_.notify_all();
         // A zip discarded here (cancelled, or written past a stop) takes its temporary file with
         // it.
+        return !error && workersFlush_;
     }
 
     const TZipOptions options_;
