@@ -429,6 +429,15 @@ TEST_F(OuterBuildPoolTest, TheZipsWaitForDiskSpaceAndAReleaseThatCannotFitIsRefu
          false,
          nullptr,
          {"cvt-dr01.zip", "cvt-dr02.zip", "cvt-dr03.zip", "cvt-dr04.zip"}},
+        // A worker that goes on to wait holds no zip unflushed: that zip's volume may be the
+        // room waited for.
+        {"room for one zip at a time, more volumes than workers",
+         16,
+         6,
+         false,
+         nullptr,
+         {"cvt-dr01.zip", "cvt-dr02.zip", "cvt-dr03.zip", "cvt-dr04.zip", "cvt-dr05.zip",
+          "cvt-dr06.zip"}},
         {"no room for one zip",
          8,
          3,
