@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -29,6 +30,9 @@ constexpr std::uint64_t WaitingBytes = 64 << 20;
 // A zip is started only while the release folder's disk holds it, and the zips running beside
 // it, each as large as it can grow, with this much to spare.
 constexpr std::uint64_t FreeSpaceMargin = 1 << 20;
+// How many written zips a worker may hold unflushed, on their way to the disk, while it writes
+// the next (measured: 3 against 1 took 0.8 to 0.9 of the time at four workers).
+constexpr std::size_t OwedZips = 3;
 // How often a zip waiting for disk space looks at the free space again.
 constexpr std::chrono::milliseconds SpaceRecheck{100};
 
@@ -251,21 +255,21 @@ private:
     // Waits until job `index` is less than `lead_` zips ahead of those in place, so that the
     // written zips waiting for their turn (each an open file, and disk space beside its volume)
     // stay few however far the disk lags behind the workers, and until the disk has room for its
-    // zip beside the running ones; the zips start in volume order. A zip the worker still owes
-    // the disk (`owed`, or -1) is flushed before it waits, as the wait may be for that very zip.
+    // zip beside the running ones; the zips start in volume order. The zips the worker still owes
+    // the disk (`owed`) are flushed before it waits, as the wait may be for one of them.
     // False once the job is not wanted, or when its zip cannot fit even with every zip before it
     // in place.
-    bool WaitForRoom(int index, int& owed) {
+    bool WaitForRoom(int index, std::deque<int>& owed) {
         std::unique_lock lock(mutex_);
         const auto flushOwed = [&] {
             lock.unlock();
-            FlushOwed(std::exchange(owed, -1));
+            FlushAllOwed(owed);
             lock.lock();
         };
         for (;;) {
             if (index > lastWanted_.load()) return false;
             if (index >= placed_ + lead_ || index != started_) {
-                if (owed >= 0)
+                if (!owed.empty())
                     flushOwed();
                 else
                     room_.wait(lock);
@@ -274,7 +278,7 @@ private:
             const std::optional<std::uint64_t> free = files::FreeDiskSpace(folder_);
             const std::uint64_t need = reserved_ + rooms_[index].zip + FreeSpaceMargin;
             if (!free || *free >= need) break;
-            if (owed >= 0) {
+            if (!owed.empty()) {
                 flushOwed();
                 continue;
             }
@@ -312,18 +316,25 @@ private:
     // One worker leaves each zip's flush to the calling thread, which has the time while the
     // worker writes the next zip. Several take their own zips to the disk, side by side rather
     // than queued on the calling thread: each starts a zip on its way there as it is written and
-    // waits for it once it has written its next one, so that the disk's work overlaps its own.
+    // waits for it only once it has written OwedZips more, so that the disk's work overlaps its
+    // own.
     void Work() {
         TWorkerZip zip(options_, folder_, keepCrcs_);
-        int owed = -1;  // the zip this worker wrote and has still to flush
+        std::deque<int> owed;  // the zips this worker wrote and has still to flush
         for (;;) {
             const int index = next_.fetch_add(1);
             if (index >= static_cast<int>(jobs_.size()) || !WaitForRoom(index, owed)) break;
-            const bool owes = Run(zip, index);
-            if (owed >= 0) FlushOwed(owed);
-            owed = owes ? index : -1;
+            if (Run(zip, index)) owed.push_back(index);
+            if (owed.size() > OwedZips) {
+                FlushOwed(owed.front());
+                owed.pop_front();
+            }
         }
-        if (owed >= 0) FlushOwed(owed);
+        FlushAllOwed(owed);
+    }
+
+    void FlushAllOwed(std::deque<int>& owed) {
+        for (; !owed.empty(); owed.pop_front()) FlushOwed(owed.front());
     }
 
     // Flushes the written zip of job `index`, which is then ready to be put in place. A zip no

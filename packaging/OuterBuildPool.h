@@ -1,12 +1,13 @@
 // The outer build's zips on a pool of worker threads. Each worker has a writer and a deflater
 // of its own, writes the zips it takes to their temporary files and reads each back to check
-// that it holds its volume; the calling thread puts them in place in volume order (flush to the
-// disk, rename, delete the volume), so a volume goes only after its own zip is safely on the
-// disk, and shows the progress from the workers' counters. Waiting for the disk thus overlaps
-// the writing of the next zips, and zips written meanwhile are put in place together with one
-// flush of the folder. Nothing here pumps window messages: the window runs the whole build on a
-// thread of its own, and the calling thread reads the progress's stop request several times a
-// second while it waits.
+// that it holds its volume; several workers also flush their own zips to the disk, each while
+// it writes its next ones. The calling thread puts the zips in place in volume order (flush to
+// the disk where no worker did, rename, delete the volume), so a volume goes only after its own
+// zip is safely on the disk, and shows the progress from the workers' counters. Waiting for the
+// disk thus overlaps the writing of the next zips, and zips written meanwhile are put in place
+// together with one flush of the folder. Nothing here pumps window messages: the window runs the
+// whole build on a thread of its own, and the calling thread reads the progress's stop request
+// several times a second while it waits.
 #pragma once
 
 #include <cstdint>
