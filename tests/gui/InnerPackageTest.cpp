@@ -241,9 +241,13 @@ TEST_F(InnerPackageTest, TheWindowTakesNoInputWhileTheArchiverRuns) {
     bool looked = false, closed = true;
     QString status;
     Qt::CursorShape cursor = Qt::ArrowCursor;
-    // A timer fires only while the window handles its events; typing, a click on Create (which
-    // would start a second build) and closing the window are all refused meanwhile.
-    QTimer::singleShot(150, &form, [&] {
+    form.pages->setCurrentWidget(form.packageTab);
+    dialogs.answers = {true};
+    form.createInnerPackageButton->click();
+    // Once the archiver runs, typing, a click on Create (which would start a second build) and
+    // closing the window are all refused.
+    WaitUntil([&] { return !form.Building() || form.StatusText().endsWith(" volumes so far"); });
+    if (form.Building()) {
         looked = true;
         status = form.StatusText();
         if (QApplication::overrideCursor()) cursor = QApplication::overrideCursor()->shape();
@@ -251,10 +255,8 @@ TEST_F(InnerPackageTest, TheWindowTakesNoInputWhileTheArchiverRuns) {
         QTest::mouseClick(form.createInnerPackageButton, Qt::LeftButton);
         closed = form.close();
         SaveScreen(form, QStringLiteral("main-archiver-running"));
-    });
-    form.pages->setCurrentWidget(form.packageTab);
-    dialogs.answers = {true};
-    CreateInner(form);
+    }
+    WaitUntil([&] { return !form.Building(); });
     SetEnv("VELDRIN_STANDIN_DELAY_MS", "");
     EXPECT_TRUE(looked);
     // The stand-in is found as "ace" ("ace.exe" on Windows); the time counts on.
