@@ -31,7 +31,16 @@ TOuterStart FindOuterStart(TCompression& driver, const TOuterRelease& release) {
                               "\" but not \"" + OuterZipName(release, disk) +
                               "\", the zip of a volume before it; the volumes there are not "
                               "those of a whole release.");
-    return {found.first + 1, found.first + found.count};
+    // A volume after a missing one would be left behind by a build that says it is done.
+    const int end = found.first + found.count;
+    const int entries = static_cast<int>(files::ListDirectory(release.releaseFolder).size());
+    for (int index = end + 1; index <= end + entries; ++index)
+        if (const std::string later = driver.volumeFileName(index); !later.empty())
+            throw EInOutError("The release folder holds \"" + files::ExtractFileName(later) +
+                              "\" but not \"" + driver.VolumeName(driver.InnerName(), end) +
+                              "\", a volume before it; the volumes there are not those of a "
+                              "whole release.");
+    return {found.first + 1, end};
 }
 
 TOuterTexts::TOuterTexts(const TOuterRelease& release, const std::string& firstDiz)

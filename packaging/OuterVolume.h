@@ -37,8 +37,9 @@ struct TOuterStart {
     int disks = 0;
 };
 
-// From the lowest volume the driver finds on. EInOutError when a disk before it has no zip: the
-// volumes are then not all of the release, and their numbers would not be the disks'.
+// From the lowest volume the driver finds on. EInOutError when a disk before it has no zip, or
+// when a volume is missing between two others: the volumes are then not all of the release, and
+// their numbers would not be the disks' (or the build would leave those after the gap).
 TOuterStart FindOuterStart(TCompression& driver, const TOuterRelease& release);
 
 // The zip of disk `disk`: the outer name, the disk number and ".zip".

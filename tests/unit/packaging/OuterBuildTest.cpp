@@ -271,6 +271,22 @@ TEST_F(OuterBuildTest, ABuildAfterAStopCarriesOnFromTheFirstVolumeLeft) {
     EXPECT_TRUE(files::FileExists(release + "cvt-dr.r00"));
 }
 
+// A volume missing among the others: nothing is zipped, since the build would stop at the gap
+// and leave the volumes after it.
+TEST_F(OuterBuildTest, AVolumeMissingBetweenOthersIsRefusedBeforeAnyZip) {
+    MakeVolumes();
+    files::DeleteFile(release + "cvt-dr.r00");
+    try {
+        Build(Release());
+        ADD_FAILURE() << "the build went on";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find("holds \"cvt-dr.r01\" but not \"cvt-dr.r00\""),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(ReleaseFiles(), (std::vector<std::string>{"cvt-dr.r01", "cvt-dr.rar"}));
+}
+
 TEST_F(OuterBuildTest, AnAbortEndsTheBuildAfterTheZipBeingWritten) {
     MakeVolumes();
     // Asked for while the last zip is written: every volume is zipped, and still it says so.
