@@ -17,14 +17,7 @@ import tempfile
 import zipfile
 import zlib
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print('FAIL', message)
-    return condition
+from pack_check import check, failures
 
 
 def run_cli(cli, args, cwd, registry):

@@ -30,17 +30,11 @@ import tempfile
 import time
 import zipfile
 
-failures = []
+from pack_check import check, failures
+
 VOLUMES = 250
 SOURCE_BYTES = 2_315_000  # arj's volumes of 10 KB for this data: 250
 FOLDER = 'Some.Great.Game-CVT'
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print('FAIL', message)
-    return condition
 
 
 def pack(cli, work, base, wait=True, limit_kb=None):

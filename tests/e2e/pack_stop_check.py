@@ -23,18 +23,12 @@ import tempfile
 import time
 import zipfile
 
-failures = []
+from pack_check import check, failures
+
 VOLUMES = 31  # arj's volumes of 1440 KB: cvt-sgg.arj, cvt-sgg.a01, ..., cvt-sgg.a30
 STORED_JOBS_1 = ('Windows Registry Editor Version 5.00\n\n'
                  '[HKEY_CURRENT_USER\\Software\\Morvane\\Tessik\\Settings]\n'
                  '"CurrentVersion"="23"\n"zipJobs"=dword:00000001\n')
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print('FAIL', message)
-    return condition
 
 
 def start_pack(cli, work, label, options, env=None):

@@ -15,14 +15,7 @@ import tempfile
 import time
 import zipfile
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print('FAIL', message)
-    return condition
+from pack_check import check, failures
 
 
 def readers_accept(path):

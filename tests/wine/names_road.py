@@ -17,14 +17,8 @@ import sys
 import tempfile
 import zipfile
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print('FAIL', message)
-    return condition
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'e2e'))
+from pack_check import check, failures  # noqa: E402
 
 
 def run(wine, *args, cwd):

@@ -24,14 +24,8 @@ SETTINGS = 'HKEY_CURRENT_USER\\Software\\Morvane\\Tessik\\Settings'
 TITLE = b'creating inner archives...'
 EXTRA = 'l\u00e4smig.txt'  # the additional file; "ä" is 0xE4 in code page 1252, 0x84 in 437
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print('FAIL', message)
-    return condition
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'e2e'))
+from pack_check import check, failures  # noqa: E402
 
 
 class Wine:
