@@ -1,5 +1,6 @@
 #include "packaging/OuterVolume.h"
 
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -32,12 +33,14 @@ TOuterStart FindOuterStart(TCompression& driver, const TOuterRelease& release) {
                               "\", the zip of a volume before it; the volumes there are not "
                               "those of a whole release.");
     // A volume after a missing one would be left behind by a build that says it is done.
+    // One listing of the folder, not a look for each name past the gap.
     const int end = found.first + found.count;
-    const int entries = static_cast<int>(files::ListDirectory(release.releaseFolder).size());
-    for (int index = end + 1; index <= end + entries; ++index)
-        if (const std::string later = driver.volumeFileName(index); !later.empty())
-            throw EInOutError("The release folder holds \"" + files::ExtractFileName(later) +
-                              "\" but not \"" + driver.VolumeName(driver.InnerName(), end) +
+    const std::set<std::string> listed = files::FileNameKeys(release.releaseFolder);
+    for (int index = end + 1; index <= end + static_cast<int>(listed.size()); ++index)
+        if (const std::string later = driver.VolumeName(driver.InnerName(), index);
+            listed.count(files::FileNameKey(later)))
+            throw EInOutError("The release folder holds \"" + later + "\" but not \"" +
+                              driver.VolumeName(driver.InnerName(), end) +
                               "\", a volume before it; the volumes there are not those of a "
                               "whole release.");
     return {found.first + 1, end};
